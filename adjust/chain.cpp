@@ -5,6 +5,11 @@
 #include "adjust/per_colour.h"
 #include "adjust/setting_object.h"
 
+#include <opencv2/core.hpp>
+
+#include <exception>
+#include <new>
+
 namespace tonelift {
 
 namespace {
@@ -15,95 +20,191 @@ float f32(double value)
     return float(value);
 }
 
+// What one graph step asks of its filter; `runs` is false for neutral values.
+struct StepInputs {
+    bool runs;
+    std::vector<std::pair<const char*, float>> numbers;
+    std::vector<std::pair<const char*, QPointF>> vectors = {};
+};
+
+struct GraphStepRule {
+    int step;
+    const char* filter;
+    // k is the width scale W / 700 that steps 5 and 6 share.
+    StepInputs (*inputs)(const SettingObject& s, float k);
+};
+
+// Steps 1 to 12 in order, one row each: read a row as "step n runs filter F
+// with these inputs, unless they are neutral".
+const GraphStepRule kGraphSteps[] = {
+    {1, "CIColorControls", [](const SettingObject& s, float) -> StepInputs {
+         const float c = f32(double(s.contrastAmmount()) / 800.0 + 1.0);
+         return {c != 1.0f, {{"inputBrightness", 0.0f}, {"inputContrast", c}, {"inputSaturation", 1.0f}}};
+     }},
+    {2, "CIHighlightShadowAdjust", [](const SettingObject& s, float) -> StepInputs {
+         const float h = f32(double(s.highlightAmmount()) / 100.0);
+         const float sh = f32(double(s.shadowAmmount()) / 100.0);
+         return {!(h == 1.0f && sh == 0.0f), {{"inputHighlightAmount", h}, {"inputShadowAmount", sh}}};
+     }},
+    {3, "CIColorControls", [](const SettingObject& s, float) -> StepInputs {
+         const float b = f32(double(s.brightnessAmmount()) / 1000.0);
+         return {b != 0.0f, {{"inputBrightness", b}, {"inputContrast", 1.0f}, {"inputSaturation", 1.0f}}};
+     }},
+    {4, "CIExposureAdjust", [](const SettingObject& s, float) -> StepInputs {
+         const float e = f32(double(s.exposureAmmount()) / 25.0);
+         return {e != 0.0f, {{"inputEV", e}}};
+     }},
+    // Sharpening and softness follow the picture's width, so a preview and the
+    // full-size export look alike.
+    {5, "CISharpenLuminance", [](const SettingObject& s, float k) -> StepInputs {
+         const float p = f32(double(s.sharpnessAmmount()) * k / 50.0);
+         return {p != 0.0f, {{"inputSharpness", p}}};
+     }},
+    {6, "CIGaussianBlur", [](const SettingObject& s, float k) -> StepInputs {
+         const float r = f32(double(s.softnessAmmount()) * k / 50.0);
+         return {r != 0.0f, {{"inputRadius", r}}};
+     }},
+    {7, "CITemperatureAndTint", [](const SettingObject& s, float) -> StepInputs {
+         const float t = f32(double(s.tempAmount()) / 0.04 + 6500.0);
+         const float n = f32(double(s.tintAmount()) * 4.0);
+         return {!(t == 6500.0f && n == 0.0f),
+                 {},
+                 {{"inputNeutral", QPointF(6500, 0)}, {"inputTargetNeutral", QPointF(t, n)}}};
+     }},
+    {8, "CIVibrance", [](const SettingObject& s, float) -> StepInputs {
+         const float v = f32(double(s.vibranceAmmount()) / 100.0);
+         return {v != 0.0f, {{"inputAmount", v}}};
+     }},
+    {9, "CIGammaAdjust", [](const SettingObject& s, float) -> StepInputs {
+         const float g = f32(double(s.gammaAmount()) / 25.0 + 1.0);
+         return {g != 1.0f, {{"inputPower", g}}};
+     }},
+    {10, "CIHueAdjust", [](const SettingObject& s, float) -> StepInputs {
+         const float a = f32(double(s.hueAmmount()) / 114.65);
+         return {a != 0.0f, {{"inputAngle", a}}};
+     }},
+    {11, "CIColorControls", [](const SettingObject& s, float) -> StepInputs {
+         const float q = f32(double(s.saturateAmmount()) / 50.0);
+         return {q != 1.0f, {{"inputBrightness", 0.0f}, {"inputContrast", 1.0f}, {"inputSaturation", q}}};
+     }},
+    {12, "CINoiseReduction", [](const SettingObject& s, float) -> StepInputs {
+         const float d = f32(double(s.denoiseAmmount()) / 1000.0);
+         return {d != 0.0f, {{"inputNoiseLevel", d}}};
+     }},
+};
+
+// Step 14's order: hue of the six colours, then saturation, then luminance.
+struct ColourField {
+    ColourOperation kind;
+    ColorKey color;
+    float (SettingObject::*amount)() const;
+};
+
+using Op = ColourOperation;
+using S = SettingObject;
+const ColourField kColourFields[] = {
+    {Op::Hue, ColorKey::Red, &S::redColorAmmountHue},
+    {Op::Hue, ColorKey::Green, &S::greenColorAmmountHue},
+    {Op::Hue, ColorKey::Blue, &S::blueColorAmmountHue},
+    {Op::Hue, ColorKey::Yellow, &S::yellowColorAmmountHue},
+    {Op::Hue, ColorKey::Cyan, &S::cyanColorAmmountHue},
+    {Op::Hue, ColorKey::Violet, &S::violetColorAmmountHue},
+    {Op::Saturation, ColorKey::Red, &S::redColorAmmountSaturation},
+    {Op::Saturation, ColorKey::Green, &S::greenColorAmmountSaturation},
+    {Op::Saturation, ColorKey::Blue, &S::blueColorAmmountSaturation},
+    {Op::Saturation, ColorKey::Yellow, &S::yellowColorAmmountSaturation},
+    {Op::Saturation, ColorKey::Cyan, &S::cyanColorAmmountSaturation},
+    {Op::Saturation, ColorKey::Violet, &S::violetColorAmmountSaturation},
+    {Op::Luminance, ColorKey::Red, &S::redColorAmmountLuminance},
+    {Op::Luminance, ColorKey::Green, &S::greenColorAmmountLuminance},
+    {Op::Luminance, ColorKey::Blue, &S::blueColorAmmountLuminance},
+    {Op::Luminance, ColorKey::Yellow, &S::yellowColorAmmountLuminance},
+    {Op::Luminance, ColorKey::Cyan, &S::cyanColorAmmountLuminance},
+    {Op::Luminance, ColorKey::Violet, &S::violetColorAmmountLuminance},
+};
+
+ChainResult failed(const char* reason)
+{
+    return {Picture(), QString::fromLatin1(reason)};
+}
+
+ChainResult runChain(const Picture& picture, const SettingObject& settings)
+{
+    const Utils& utils = Utils::sharedUtils();
+    if (picture.isNull())
+        return failed("no picture to adjust");
+    FilterImage current = utils.getCIImageFromNSImage(picture);
+    const QRectF extent = current.extent();
+    if (current.isNull() || !(extent.width() > 0) || !(extent.height() > 0))
+        return failed("the picture to adjust is empty");
+    const ChainPlan plan = planChain(settings, extent.size());
+
+    // Steps 1 to 12: one lazy graph.
+    for (const GraphStep& step : plan.graph) {
+        auto filter = Filter::filterWithName(step.filter);
+        filter->setDefaults();
+        filter->setImage(kCIInputImageKey, current);
+        for (const auto& [key, value] : step.numbers)
+            filter->setValue(key, value);
+        for (const auto& [key, value] : step.vectors)
+            filter->setVector(key, value);
+        current = filter->outputImage();
+        utils.clearAllInPutParametersFromcurrentFilter(*filter);
+        if (current.isNull())
+            return failed("an adjustment gave no picture");
+    }
+
+    // Step 13: render once. With no step the base picture comes back as it is.
+    Picture result =
+        utils.getDrawedImage(current, extent.size(), QPointF(0, 0), QRectF(QPointF(0, 0), extent.size()));
+
+    // Step 14: per-colour operations on the bitmap, as hueAdjustWithColor() and
+    // its two siblings; the pixels' bands are found once and kept up to date.
+    if (!plan.colours.empty() && !result.isNull()) {
+        thread_local std::vector<uint8_t> bandStorage; // reused: fresh pages are slow
+        std::vector<uint8_t>& bands = bandStorage;
+        computeBands(result.image(), bands);
+        for (const ColourStep& step : plan.colours) {
+            result = adjustColourBand(utils, result, step.kind, step.color, step.amount, bands);
+            if (result.isNull())
+                break;
+        }
+    }
+
+    // Steps 15 and 16.
+    if (plan.glow != 0.0f && !result.isNull())
+        result = utils.glowImageWithAmount(result, plan.glow);
+    if (plan.vignette && !result.isNull())
+        result = utils.vignetteWithCenter(result, plan.vignetteCenter, plan.vignetteRadius, plan.vignetteIntensity);
+    if (result.isNull())
+        return failed("not enough memory to render the adjusted picture");
+    return {result, QString()};
+}
+
 } // namespace
 
 ChainPlan planChain(const SettingObject& s, QSizeF extent)
 {
     ChainPlan plan;
-    auto add = [&](int step, const char* filter, std::vector<std::pair<QString, float>> numbers,
-                   std::vector<std::pair<QString, QPointF>> vectors = {}) {
-        plan.graph.push_back({step, QLatin1String(filter), std::move(numbers), std::move(vectors)});
-    };
-    const QString brightness = QStringLiteral("inputBrightness");
-    const QString contrast = QStringLiteral("inputContrast");
-    const QString saturation = QStringLiteral("inputSaturation");
     const double W = extent.width(), H = extent.height();
-
-    const float c = f32(double(s.contrastAmmount()) / 800.0 + 1.0);
-    if (c != 1.0f)
-        add(1, "CIColorControls", {{brightness, 0.0f}, {contrast, c}, {saturation, 1.0f}});
-
-    const float h = f32(double(s.highlightAmmount()) / 100.0);
-    const float sh = f32(double(s.shadowAmmount()) / 100.0);
-    if (!(h == 1.0f && sh == 0.0f))
-        add(2, "CIHighlightShadowAdjust",
-            {{QStringLiteral("inputHighlightAmount"), h}, {QStringLiteral("inputShadowAmount"), sh}});
-
-    const float b = f32(double(s.brightnessAmmount()) / 1000.0);
-    if (b != 0.0f)
-        add(3, "CIColorControls", {{brightness, b}, {contrast, 1.0f}, {saturation, 1.0f}});
-
-    const float e = f32(double(s.exposureAmmount()) / 25.0);
-    if (e != 0.0f)
-        add(4, "CIExposureAdjust", {{kCIInputEVKey, e}});
-
-    // Sharpening and softness follow the picture's width, so a preview and the
-    // full-size export look alike.
     const float k = f32(W / 700.0);
-    const float p = f32(double(s.sharpnessAmmount()) * k / 50.0);
-    if (p != 0.0f)
-        add(5, "CISharpenLuminance", {{kCIInputSharpnessKey, p}});
+    for (const GraphStepRule& rule : kGraphSteps) {
+        StepInputs inputs = rule.inputs(s, k);
+        if (!inputs.runs)
+            continue;
+        GraphStep step{rule.step, QLatin1String(rule.filter), {}, {}};
+        for (const auto& [key, value] : inputs.numbers)
+            step.numbers.emplace_back(QLatin1String(key), value);
+        for (const auto& [key, value] : inputs.vectors)
+            step.vectors.emplace_back(QLatin1String(key), value);
+        plan.graph.push_back(std::move(step));
+    }
 
-    const float r = f32(double(s.softnessAmmount()) * k / 50.0);
-    if (r != 0.0f)
-        add(6, "CIGaussianBlur", {{kCIInputRadiusKey, r}});
-
-    const float t = f32(double(s.tempAmount()) / 0.04 + 6500.0);
-    const float n = f32(double(s.tintAmount()) * 4.0);
-    if (!(t == 6500.0f && n == 0.0f))
-        add(7, "CITemperatureAndTint", {},
-            {{QStringLiteral("inputNeutral"), QPointF(6500, 0)}, {QStringLiteral("inputTargetNeutral"), QPointF(t, n)}});
-
-    const float v = f32(double(s.vibranceAmmount()) / 100.0);
-    if (v != 0.0f)
-        add(8, "CIVibrance", {{QStringLiteral("inputAmount"), v}});
-
-    const float g = f32(double(s.gammaAmount()) / 25.0 + 1.0);
-    if (g != 1.0f)
-        add(9, "CIGammaAdjust", {{QStringLiteral("inputPower"), g}});
-
-    const float a = f32(double(s.hueAmmount()) / 114.65);
-    if (a != 0.0f)
-        add(10, "CIHueAdjust", {{kCIInputAngleKey, a}});
-
-    const float q = f32(double(s.saturateAmmount()) / 50.0);
-    if (q != 1.0f)
-        add(11, "CIColorControls", {{brightness, 0.0f}, {contrast, 1.0f}, {saturation, q}});
-
-    const float d = f32(double(s.denoiseAmmount()) / 1000.0);
-    if (d != 0.0f)
-        add(12, "CINoiseReduction", {{QStringLiteral("inputNoiseLevel"), d}});
-
-    using Kind = ColourStep::Kind;
-    const struct {
-        Kind kind;
-        float amounts[6];
-    } perColour[] = {
-        {Kind::Hue, {s.redColorAmmountHue(), s.greenColorAmmountHue(), s.blueColorAmmountHue(),
-                     s.yellowColorAmmountHue(), s.cyanColorAmmountHue(), s.violetColorAmmountHue()}},
-        {Kind::Saturation, {s.redColorAmmountSaturation(), s.greenColorAmmountSaturation(),
-                            s.blueColorAmmountSaturation(), s.yellowColorAmmountSaturation(),
-                            s.cyanColorAmmountSaturation(), s.violetColorAmmountSaturation()}},
-        {Kind::Luminance, {s.redColorAmmountLuminance(), s.greenColorAmmountLuminance(),
-                           s.blueColorAmmountLuminance(), s.yellowColorAmmountLuminance(),
-                           s.cyanColorAmmountLuminance(), s.violetColorAmmountLuminance()}},
-    };
-    const ColorKey order[6] = {ColorKey::Red, ColorKey::Green, ColorKey::Blue,
-                               ColorKey::Yellow, ColorKey::Cyan, ColorKey::Violet};
-    for (const auto& group : perColour)
-        for (int i = 0; i < 6; ++i)
-            if (group.amounts[i] != 0.0f)
-                plan.colours.push_back({group.kind, order[i], group.amounts[i]});
+    for (const ColourField& field : kColourFields) {
+        const float amount = (s.*field.amount)();
+        if (amount != 0.0f)
+            plan.colours.push_back({field.kind, field.color, amount});
+    }
 
     plan.glow = f32(double(s.glowAmmount()) / 10.0);
 
@@ -117,59 +218,25 @@ ChainPlan planChain(const SettingObject& s, QSizeF extent)
     return plan;
 }
 
-} // namespace tonelift
+ChainResult applyChain(const Picture& picture, const SettingObject& settings)
+{
+    // The libraries throw on what they cannot do (a kernel they refuse, memory
+    // running out); a render must fail with a reason, never take the program down.
+    try {
+        return runChain(picture, settings);
+    } catch (const cv::Exception& e) {
+        return {Picture(), QStringLiteral("the adjustments failed: %1").arg(QString::fromStdString(e.err))};
+    } catch (const std::bad_alloc&) {
+        return failed("not enough memory to apply the adjustments");
+    } catch (const std::exception& e) {
+        return {Picture(), QStringLiteral("the adjustments failed: %1").arg(QString::fromLocal8Bit(e.what()))};
+    }
+}
 
-using namespace tonelift;
+} // namespace tonelift
 
 Picture Utils::customEnhanceImageWithPresetObject(const Picture& picture, const QString&, const QString&,
                                                   const SettingObject& settings) const
 {
-    if (picture.isNull())
-        return {};
-    FilterImage current = getCIImageFromNSImage(picture);
-    const QRectF extent = current.extent();
-    if (current.isNull() || !(extent.width() > 0) || !(extent.height() > 0))
-        return {};
-    const ChainPlan plan = planChain(settings, extent.size());
-
-    // Steps 1 to 12: one lazy graph.
-    for (const GraphStep& step : plan.graph) {
-        auto filter = Filter::filterWithName(step.filter);
-        filter->setDefaults();
-        filter->setImage(kCIInputImageKey, current);
-        for (const auto& [key, value] : step.numbers)
-            filter->setValue(key, value);
-        for (const auto& [key, value] : step.vectors)
-            filter->setVector(key, value);
-        current = filter->outputImage();
-        clearAllInPutParametersFromcurrentFilter(*filter);
-        if (current.isNull())
-            return {};
-    }
-
-    // Step 13: render once. With no step the base picture comes back as it is.
-    Picture result = getDrawedImage(current, extent.size(), QPointF(0, 0), QRectF(QPointF(0, 0), extent.size()));
-
-    // Step 14: per-colour operations on the bitmap, as hueAdjustWithColor() and
-    // its two siblings; the pixels' bands are found once and kept up to date.
-    if (!plan.colours.empty() && !result.isNull()) {
-        thread_local std::vector<uint8_t> bandStorage; // reused: fresh pages are slow
-        std::vector<uint8_t>& bands = bandStorage;
-        computeBands(result.image(), bands);
-        for (const ColourStep& step : plan.colours) {
-            const ColourOperation operation = step.kind == ColourStep::Kind::Hue          ? ColourOperation::Hue
-                                              : step.kind == ColourStep::Kind::Saturation ? ColourOperation::Saturation
-                                                                                          : ColourOperation::Luminance;
-            result = adjustColourBand(*this, result, operation, step.color, step.amount, bands);
-            if (result.isNull())
-                return {};
-        }
-    }
-
-    // Steps 15 and 16.
-    if (plan.glow != 0.0f && !result.isNull())
-        result = glowImageWithAmount(result, plan.glow);
-    if (plan.vignette && !result.isNull())
-        result = vignetteWithCenter(result, plan.vignetteCenter, plan.vignetteRadius, plan.vignetteIntensity);
-    return result;
+    return tonelift::applyChain(picture, settings).picture;
 }

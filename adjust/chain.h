@@ -4,7 +4,9 @@
 // run, with which filter and which values. The chain in chain.cpp executes
 // this plan; tests read it to check the derived values.
 
+#include "adjust/per_colour.h"
 #include "adjust/utils.h"
+#include "platform/picture.h"
 
 #include <QPointF>
 #include <QSizeF>
@@ -27,7 +29,7 @@ struct GraphStep {
 
 // One per-colour operation of step 14.
 struct ColourStep {
-    enum class Kind { Hue, Saturation, Luminance };
+    using Kind = ColourOperation;
     Kind kind;
     ColorKey color;
     float amount; // the field, unscaled
@@ -45,5 +47,15 @@ struct ChainPlan {
 
 // The steps that a record asks for on a base image whose extent is `extent`.
 ChainPlan planChain(const SettingObject& settings, QSizeF extent);
+
+// The chain's result: the adjusted picture, or a null one and the reason.
+struct ChainResult {
+    Picture picture;
+    QString failure; // empty when the picture is there
+};
+
+// Runs the chain on a picture. Never throws: whatever the libraries throw
+// (a kernel they refuse, memory running out) comes back as the failure.
+ChainResult applyChain(const Picture& picture, const SettingObject& settings);
 
 } // namespace tonelift

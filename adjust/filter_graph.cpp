@@ -23,11 +23,6 @@ namespace {
 // each pass makes one. Fresh pages cost a fault and a clear each, more than some
 // passes themselves, so large buffers come from transparent huge pages and a
 // few freed ones are kept for the next pass.
-cv::Mat newMat(cv::Size size, int type)
-{
-    return largeMat(size.height, size.width, type);
-}
-
 void releasePooled(void* info)
 {
     auto* bytes = static_cast<std::pair<void*, size_t>*>(info);
@@ -37,27 +32,31 @@ void releasePooled(void* info)
 
 // ---- sRGB transfer --------------------------------------------------------
 
-double srgbDecodeExact(double v)
-{
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-
-double srgbEncodeExact(double v)
-{
-    return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
-}
-
+// Linear light to 8-bit levels without a wide table: a table over 1/65536
+// steps gives each step's first level, and one comparison with the next level's
+// lower boundary settles the rest. Steps are far narrower than the gap between
+// two boundaries (3e-4 at black, wider above), so a step holds at most one.
 struct SrgbTables {
     float decode[256];              // byte -> linear
     static constexpr int kFine = 65536;
-    uint8_t encode[kFine + 1];      // linear in [0, 1] at 1/65536 steps -> byte
+    uint8_t levelAt[kFine + 1];     // the level of linear i / kFine
+    float rise[256];                // the least float that rounds to level i + 1; above 1 for 255
 
     SrgbTables()
     {
         for (int i = 0; i < 256; ++i)
             decode[i] = float(srgbDecodeExact(i / 255.0));
         for (int i = 0; i <= kFine; ++i)
-            encode[i] = uint8_t(std::lround(std::clamp(srgbEncodeExact(double(i) / kFine), 0.0, 1.0) * 255.0));
+            levelAt[i] = uint8_t(std::lround(std::clamp(srgbEncodeExact(double(i) / kFine), 0.0, 1.0) * 255.0));
+        for (int i = 0; i < 255; ++i) {
+            // Halfway between two levels rounds up, as lround does.
+            const double boundary = srgbDecodeExact((i + 0.5) / 255.0);
+            float f = float(boundary);
+            if (double(f) < boundary)
+                f = std::nextafter(f, 2.0f);
+            rise[i] = f;
+        }
+        rise[255] = 2.0f;
     }
 };
 
@@ -74,53 +73,9 @@ inline uint8_t encodeByte(const SrgbTables& t, float linear)
         return 0;
     if (linear >= 1.0f)
         return 255;
-    return t.encode[int(linear * SrgbTables::kFine + 0.5f)];
-}
-
-// Float transfer functions for point operations that work on encoded values:
-// fine tables inside [0, 1] (nearest entry; 1/65536 steps are far below what
-// an 8-bit result can show), the exact curve outside.
-struct TransferTables {
-    static constexpr int kSteps = kCurveSteps;
-    std::vector<float> encode = std::vector<float>(kSteps + 2);
-    std::vector<float> decode = std::vector<float>(kSteps + 2);
-    TransferTables()
-    {
-        for (int i = 0; i <= kSteps + 1; ++i) {
-            encode[i] = float(srgbEncodeExact(double(i) / kSteps));
-            decode[i] = float(srgbDecodeExact(double(i) / kSteps));
-        }
-    }
-};
-
-const TransferTables& transfer()
-{
-    static const TransferTables t;
-    return t;
-}
-
-inline float lookUp(const float* table, float v)
-{
-    return table[int(v * TransferTables::kSteps + 0.5f)];
-}
-
-inline float encodeValue(const TransferTables& t, float v)
-{
-    if (v >= 0.0f && v <= 1.0f)
-        return lookUp(t.encode.data(), v);
-    return v < 0.0f ? v * 12.92f : float(srgbEncodeExact(v));
-}
-
-inline float decodeValue(const TransferTables& t, float v)
-{
-    if (v >= 0.0f && v <= 1.0f)
-        return lookUp(t.decode.data(), v);
-    return v < 0.0f ? v / 12.92f : float(srgbDecodeExact(v));
-}
-
-inline float luminance(const float* px)
-{
-    return 0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2];
+    // Scaling by a power of two is exact, so the step is the true floor.
+    const int level = t.levelAt[int(linear * SrgbTables::kFine)];
+    return uint8_t(level + (linear >= t.rise[level] ? 1 : 0));
 }
 
 // ---- rows in and out ---------------------------------------------------------
@@ -171,12 +126,6 @@ void encodeRow(const SrgbTables& t, const float* in, uint8_t* out, int width)
 
 // ---- point operations ----------------------------------------------------------
 
-float smoothstep(float t)
-{
-    t = std::clamp(t, 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
 // Applies the fused operations to one row of premultiplied pixels, in place.
 void applyOps(float* row, int width, int y, const std::vector<PointOp>& ops)
 {
@@ -193,97 +142,8 @@ void applyOps(float* row, int width, int y, const std::vector<PointOp>& ops)
         }
     }
 
-    for (const PointOp& op : ops) {
-        const auto& p = op.p;
-        switch (op.kind) {
-        case PointOp::Kind::ColorControls: {
-            // Saturation mixes with the luminance grey in linear light. Brightness
-            // and contrast act on encoded values, where 0.5 is mid-grey: in linear
-            // light a contrast about 0.5 would crush every shadow to black.
-            const float sat = p[0], bright = p[1], contrast = p[2];
-            const bool tone = bright != 0.0f || contrast != 1.0f;
-            const TransferTables& t = transfer();
-            for (int x = 0; x < width; ++x) {
-                float* px = row + 4 * x;
-                if (sat != 1.0f) {
-                    const float grey = luminance(px);
-                    for (int c = 0; c < 3; ++c)
-                        px[c] = grey + (px[c] - grey) * sat;
-                }
-                if (tone)
-                    for (int c = 0; c < 3; ++c) {
-                        const float encoded = (encodeValue(t, px[c]) + bright - 0.5f) * contrast + 0.5f;
-                        px[c] = decodeValue(t, encoded);
-                    }
-            }
-            break;
-        }
-        case PointOp::Kind::Exposure:
-            for (int x = 0; x < width; ++x)
-                for (int c = 0; c < 3; ++c)
-                    row[4 * x + c] *= p[0];
-            break;
-        case PointOp::Kind::Gamma: {
-            const float* table = op.table->data();
-            const TransferTables& t = transfer();
-            for (int x = 0; x < width; ++x)
-                for (int c = 0; c < 3; ++c) {
-                    const float v = row[4 * x + c];
-                    if (v >= 0.0f && v <= 1.0f) {
-                        const float level = lookUp(t.encode.data(), v);
-                        if (level >= p[1]) {
-                            row[4 * x + c] = lookUp(table, level);
-                            continue;
-                        }
-                    }
-                    row[4 * x + c] = v < 0.0f ? -std::pow(-v, p[0]) : std::pow(v, p[0]);
-                }
-            break;
-        }
-        case PointOp::Kind::Matrix:
-            for (int x = 0; x < width; ++x) {
-                float* px = row + 4 * x;
-                const float r = px[0], g = px[1], b = px[2];
-                px[0] = p[0] * r + p[1] * g + p[2] * b;
-                px[1] = p[3] * r + p[4] * g + p[5] * b;
-                px[2] = p[6] * r + p[7] * g + p[8] * b;
-            }
-            break;
-        case PointOp::Kind::Vibrance: {
-            const float amount = p[0];
-            for (int x = 0; x < width; ++x) {
-                float* px = row + 4 * x;
-                const float mx = std::max({px[0], px[1], px[2]});
-                const float mn = std::min({px[0], px[1], px[2]});
-                if (!(mx > mn))
-                    continue;
-                // Weakly saturated colours move most; saturated ones hardly at all.
-                const float saturation = mx > 0.0f ? std::min(1.0f, (mx - mn) / mx) : 0.0f;
-                const float factor = std::max(0.0f, 1.0f + amount * (1.0f - saturation));
-                const float grey = luminance(px);
-                for (int c = 0; c < 3; ++c)
-                    px[c] = grey + (px[c] - grey) * factor;
-            }
-            break;
-        }
-        case PointOp::Kind::Vignette: {
-            const float cx = p[0], cy = p[1], radius = p[2], intensity = p[3], ramp = p[4];
-            const float dy = y + 0.5f - cy;
-            for (int x = 0; x < width; ++x) {
-                const float dx = x + 0.5f - cx;
-                const float d = std::sqrt(dx * dx + dy * dy);
-                if (d <= radius)
-                    continue;
-                const float m = ramp > 0.0f ? smoothstep((d - radius) / ramp) : 1.0f;
-                const float gain = std::max(0.0f, 1.0f - intensity * m);
-                float* px = row + 4 * x;
-                for (int c = 0; c < 3; ++c)
-                    px[c] *= gain;
-            }
-            break;
-        }
-        }
-    }
+    for (const PointOp& op : ops)
+        op.apply(row, width, y, op);
 
     if (translucent)
         for (int x = 0; x < width; ++x) {
@@ -342,6 +202,42 @@ void pointPass(const QImage* in8, const cv::Mat* inF, const std::vector<PointOp>
     });
 }
 
+} // namespace
+
+cv::Mat newMat(cv::Size size, int type)
+{
+    return largeMat(size.height, size.width, type);
+}
+
+double srgbDecodeExact(double v)
+{
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+double srgbEncodeExact(double v)
+{
+    return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+}
+
+uint8_t linearToByte(float linear)
+{
+    return encodeByte(tables(), linear);
+}
+
+TransferTables::TransferTables() : encode(kSteps + 2), decode(kSteps + 2)
+{
+    for (int i = 0; i <= kSteps + 1; ++i) {
+        encode[i] = float(srgbEncodeExact(double(i) / kSteps));
+        decode[i] = float(srgbDecodeExact(double(i) / kSteps));
+    }
+}
+
+const TransferTables& transfer()
+{
+    static const TransferTables t;
+    return t;
+}
+
 // Gaussian with sigma in pixels. Large sigmas run on a reduced copy: a blur that
 // wide has no detail a reduction could lose, and it keeps glow and tone mapping
 // fast at 12 megapixels.
@@ -352,6 +248,10 @@ void gaussian(const cv::Mat& in, cv::Mat& out, double sigma, int border)
         in.copyTo(out);
         return;
     }
+    // Beyond a few diagonals every pixel already sees the whole picture alike;
+    // wider kernels only cost memory (a huge radius would ask for gigabytes).
+    constexpr double kWidestPerDiagonal = 4.0;
+    sigma = std::min(sigma, kWidestPerDiagonal * std::max(1.0, std::hypot(double(in.cols), double(in.rows))));
     constexpr double kDirectLimit = 3.0;
     if (sigma <= kDirectLimit || std::min(in.cols, in.rows) < 16) {
         cv::GaussianBlur(in, out, cv::Size(), sigma, sigma, border);
@@ -396,7 +296,6 @@ cv::Mat lumaOf(const cv::Mat& img)
     return y;
 }
 
-// Adds the change of luminance (new - old) to R, G and B: a luminance-only change.
 void addLumaDelta(cv::Mat& img, const cv::Mat& oldY, const cv::Mat& newY)
 {
     cv::parallel_for_(cv::Range(0, img.rows), [&](const cv::Range& r) {
@@ -414,7 +313,6 @@ void addLumaDelta(cv::Mat& img, const cv::Mat& oldY, const cv::Mat& newY)
     });
 }
 
-// Y + amount x (Y - Gaussian(Y)).
 cv::Mat sharpenLuma(const cv::Mat& y, float amount, double sigma)
 {
     cv::Mat blurred;
@@ -490,7 +388,8 @@ cv::Mat highlightShadow(cv::Mat img, float highlight, float shadow, double sigma
             float* px = img.ptr<float>(row);
             const float* s = smooth.ptr<float>(row);
             for (int x = 0; x < img.cols; ++x) {
-                const float ys = std::clamp(s[x], 0.0f, 1.0f);
+                // NaN (from overflowing steps before) reads as black, not as an index.
+                const float ys = s[x] > 0.0f ? std::min(s[x], 1.0f) : 0.0f;
                 const float gain = gains[int(ys * kSteps + 0.5f)];
                 px[4 * x] *= gain;
                 px[4 * x + 1] *= gain;
@@ -501,8 +400,6 @@ cv::Mat highlightShadow(cv::Mat img, float highlight, float shadow, double sigma
     return img;
 }
 
-// The second image's pixels on the first one's grid, origin at (0, 0); what it
-// does not cover is transparent.
 cv::Mat onGrid(const cv::Mat& img, cv::Size grid)
 {
     if (img.size() == grid)
@@ -514,7 +411,6 @@ cv::Mat onGrid(const cv::Mat& img, cv::Size grid)
     return out;
 }
 
-} // namespace
 
 std::shared_ptr<const std::vector<float>> tableOverEncodedLevels(double (*f)(double, double), double parameter)
 {
@@ -575,72 +471,8 @@ cv::Mat evaluateNode(const FilterNode& node)
         }
         return out;
     }
-    case Kind::Blur: {
-        const cv::Mat in = evaluateNode(*node.in0);
-        cv::Mat out;
-        // A picture repeats its edge pixels beyond the frame; a layer with
-        // transparency (the glow) fades into transparency instead.
-        gaussian(in, out, node.k[0], isOpaque(in) ? cv::BORDER_REPLICATE : cv::BORDER_CONSTANT);
-        return out;
-    }
-    case Kind::SharpenLuminance: {
-        cv::Mat img = evaluateNode(*node.in0);
-        const cv::Mat y = lumaOf(img);
-        addLumaDelta(img, y, sharpenLuma(y, node.k[0], node.k[1]));
-        return img;
-    }
-    case Kind::NoiseReduction: {
-        cv::Mat img = evaluateNode(*node.in0);
-        const cv::Mat y = lumaOf(img);
-        cv::Mat smooth = node.k[0] > 0.0f ? denoiseLuma(y, node.k[0]) : y;
-        if (node.k[1] != 0.0f)
-            smooth = sharpenLuma(smooth, node.k[1], node.k[2]);
-        addLumaDelta(img, y, smooth);
-        return img;
-    }
-    case Kind::HighlightShadow:
-        return highlightShadow(evaluateNode(*node.in0), node.k[0], node.k[1], node.k[2]);
-    case Kind::SourceOver: {
-        cv::Mat back = evaluateNode(*node.in1);
-        const cv::Mat front = onGrid(evaluateNode(*node.in0), back.size());
-        cv::parallel_for_(cv::Range(0, back.rows), [&](const cv::Range& r) {
-            for (int row = r.start; row < r.end; ++row) {
-                float* b = back.ptr<float>(row);
-                const float* f = front.ptr<float>(row);
-                for (int x = 0; x < back.cols * 4; x += 4) {
-                    const float keep = 1.0f - f[x + 3];
-                    for (int c = 0; c < 4; ++c)
-                        b[x + c] = f[x + c] + b[x + c] * keep;
-                }
-            }
-        });
-        return back;
-    }
-    case Kind::BlendWithMask: {
-        cv::Mat front = evaluateNode(*node.in0);
-        const cv::Mat back = onGrid(evaluateNode(*node.in1), front.size());
-        const cv::Mat mask = onGrid(evaluateNode(*node.in2), front.size());
-        cv::parallel_for_(cv::Range(0, front.rows), [&](const cv::Range& r) {
-            for (int row = r.start; row < r.end; ++row) {
-                float* f = front.ptr<float>(row);
-                const float* b = back.ptr<float>(row);
-                const float* m = mask.ptr<float>(row);
-                for (int x = 0; x < front.cols * 4; x += 4) {
-                    // The mask's grey level as painted (encoded), times its coverage.
-                    const float alpha = m[x + 3];
-                    float level = 0.0f;
-                    if (alpha > 0.0f)
-                        level = std::clamp(linearToSrgb(std::min(1.0f, luminance(m + x) / alpha)), 0.0f, 1.0f) *
-                                std::min(alpha, 1.0f);
-                    if (level >= 1.0f)
-                        continue;
-                    for (int c = 0; c < 4; ++c)
-                        f[x + c] = level * f[x + c] + (1.0f - level) * b[x + c];
-                }
-            }
-        });
-        return front;
-    }
+    case Kind::Pass:
+        return node.pass(node);
     }
     return {};
 }
@@ -655,8 +487,8 @@ bool renderRgbWhere(const FilterImage& image, const std::vector<uint8_t>& where,
     if (into.size() != node.pixels || into.format() != Picture::kFormat || where.size() != size_t(width) * height)
         return false;
 
-    const bool positionFree = std::none_of(node.ops.begin(), node.ops.end(),
-                                           [](const PointOp& op) { return op.kind == PointOp::Kind::Vignette; });
+    const bool positionFree =
+        std::none_of(node.ops.begin(), node.ops.end(), [](const PointOp& op) { return op.positional; });
     const QImage* source = nullptr;
     if (node.kind == FilterNode::Kind::Source)
         source = &node.source;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Inside the filter layer: the graph's nodes, the fused point operations and
-// the passes that evaluate them. Not for use outside adjust/filter*.cpp.
+// the building blocks of the passes that evaluate them. Not for use outside
+// adjust/filter*.cpp and adjust/per_colour.cpp.
 
 #include "adjust/filters.h"
 
@@ -9,26 +10,23 @@
 #include <opencv2/core.hpp>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace tonelift {
 
-// One per-pixel operation on unpremultiplied linear RGB.
+// One per-pixel operation on unpremultiplied linear RGB. Each filter brings
+// its own row function; the parameters mean what that function says.
 struct PointOp {
-    enum class Kind {
-        ColorControls, // p0 saturation, p1 brightness, p2 contrast (the last two on encoded values)
-        Exposure,      // p0 gain = 2^EV
-        Gamma,         // p0 power, p1 encoded level below which the table is not used; table
-        Matrix,        // p0..p8 row-major 3x3 on linear RGB
-        Vibrance,      // p0 amount
-        Vignette,      // p0, p1 centre (px), p2 radius (px), p3 intensity, p4 ramp width (px)
-    };
-    Kind kind;
+    using Row = void (*)(float* row, int width, int y, const PointOp& op);
+    Row apply = nullptr;
     std::array<float, 9> p{};
     // A curve tabled over encoded levels 0..1 (kCurveSteps + 2 entries), for
     // operations whose exact form is too slow per pixel.
     std::shared_ptr<const std::vector<float>> table{};
+    // The result depends on where the pixel is, not only on its colour.
+    bool positional = false;
 };
 
 constexpr int kCurveSteps = 65536;
@@ -37,17 +35,20 @@ std::shared_ptr<const std::vector<float>> tableOverEncodedLevels(double (*f)(dou
                                                                   double parameter);
 
 struct FilterNode {
-    enum class Kind { Source, Point, Blur, SharpenLuminance, NoiseReduction, HighlightShadow, SourceOver, BlendWithMask };
+    // Source: a picture's pixels. Point: fused point operations on in0.
+    // Pass: a whole-picture pass, `pass`, over the node's inputs.
+    enum class Kind { Source, Point, Pass };
     Kind kind = Kind::Source;
 
     QSizeF extent;      // points
     QSize pixels;       // evaluation grid
     double scale = 1.0; // pixels per point
 
-    QImage source;                                // Source: RGBA8888 premultiplied
-    std::shared_ptr<const FilterNode> in0, in1, in2; // inputs (front/back/mask by kind)
-    std::vector<PointOp> ops;                     // Point
-    std::array<float, 4> k{};                     // kind-specific parameters, see filter_graph.cpp
+    QImage source;                                   // Source: RGBA8888 premultiplied
+    std::shared_ptr<const FilterNode> in0, in1, in2; // inputs (front/back/mask by pass)
+    std::vector<PointOp> ops;                        // Point
+    cv::Mat (*pass)(const FilterNode& node) = nullptr; // Pass: evaluates the node
+    std::array<float, 4> k{};                        // the pass's parameters
 };
 
 using NodePtr = std::shared_ptr<const FilterNode>;
@@ -57,10 +58,75 @@ using NodePtr = std::shared_ptr<const FilterNode>;
 QImage newPictureImage(QSize size);
 // A copy of the image in such a buffer.
 QImage copyToPictureImage(const QImage& image);
+// A float picture buffer from the same pool.
+cv::Mat newMat(cv::Size size, int type);
 
 // Evaluates a node to linear premultiplied float RGBA (CV_32FC4, pixels of the node's grid).
 cv::Mat evaluateNode(const FilterNode& node);
 // Evaluates and encodes to 8-bit sRGB premultiplied RGBA. A source node comes back untouched.
 QImage renderNode(const FilterNode& node);
+
+// ---- sRGB transfer -------------------------------------------------------------
+
+double srgbDecodeExact(double encoded);
+double srgbEncodeExact(double linear);
+
+// The nearest 8-bit level of a linear value: exactly what the formula rounds
+// to. NaN and negatives give 0, 1 and above 255.
+uint8_t linearToByte(float linear);
+
+// Float transfer functions for point operations that work on encoded values:
+// fine tables inside [0, 1] (nearest entry; 1/65536 steps are far below what
+// an 8-bit result can show), the exact curve outside.
+struct TransferTables {
+    static constexpr int kSteps = kCurveSteps;
+    std::vector<float> encode;
+    std::vector<float> decode;
+    TransferTables();
+};
+const TransferTables& transfer();
+
+// Callers keep v inside [0, 1].
+inline float lookUp(const float* table, float v)
+{
+    return table[int(v * TransferTables::kSteps + 0.5f)];
+}
+
+inline float encodeValue(const TransferTables& t, float v)
+{
+    if (v >= 0.0f && v <= 1.0f)
+        return lookUp(t.encode.data(), v);
+    return v < 0.0f ? v * 12.92f : float(srgbEncodeExact(v));
+}
+
+inline float decodeValue(const TransferTables& t, float v)
+{
+    if (v >= 0.0f && v <= 1.0f)
+        return lookUp(t.decode.data(), v);
+    return v < 0.0f ? v / 12.92f : float(srgbDecodeExact(v));
+}
+
+inline float luminance(const float* px)
+{
+    return 0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2];
+}
+
+// ---- building blocks of the passes --------------------------------------------------
+
+// Gaussian with sigma in pixels; sigma is bounded by the picture's size.
+void gaussian(const cv::Mat& in, cv::Mat& out, double sigma, int border);
+bool isOpaque(const cv::Mat& img);
+// The luminance plane (CV_32F) of a float picture.
+cv::Mat lumaOf(const cv::Mat& img);
+// Adds the change of luminance (new - old) to R, G and B: a luminance-only change.
+void addLumaDelta(cv::Mat& img, const cv::Mat& oldY, const cv::Mat& newY);
+// Y + amount x (Y - Gaussian(Y)).
+cv::Mat sharpenLuma(const cv::Mat& y, float amount, double sigma);
+// Edge-preserving smoothing of the luminance within a noise level.
+cv::Mat denoiseLuma(const cv::Mat& y, float level);
+// The highlight and shadow tone map on a picture, by its smoothed luminance.
+cv::Mat highlightShadow(cv::Mat img, float highlight, float shadow, double sigma);
+// The image's pixels on another grid, origin at (0, 0); what it does not cover is transparent.
+cv::Mat onGrid(const cv::Mat& img, cv::Size grid);
 
 } // namespace tonelift

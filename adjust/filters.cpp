@@ -3,71 +3,41 @@
 #include "adjust/filter_graph.h"
 
 #include <opencv2/core/matx.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace tonelift {
 
 namespace {
 
-// ---- the filters' inputs and defaults ---------------------------------------------
-
-struct NumberInput {
-    const char* key;
-    double value;
-};
-struct VectorInput {
-    const char* key;
-    QPointF value;
-};
-struct FilterDefinition {
-    const char* name;
-    std::vector<NumberInput> numbers;
-    std::vector<VectorInput> vectors;
-    std::vector<const char*> images;
-};
-
-const std::vector<FilterDefinition>& definitions()
-{
-    static const std::vector<FilterDefinition> table = {
-        {"CIColorControls", {{"inputSaturation", 1.0}, {"inputBrightness", 0.0}, {"inputContrast", 1.0}}, {}, {"inputImage"}},
-        {"CIExposureAdjust", {{"inputEV", 0.5}}, {}, {"inputImage"}},
-        {"CIGammaAdjust", {{"inputPower", 1.0}}, {}, {"inputImage"}},
-        {"CIHueAdjust", {{"inputAngle", 0.0}}, {}, {"inputImage"}},
-        {"CITemperatureAndTint", {}, {{"inputNeutral", {6500, 0}}, {"inputTargetNeutral", {6500, 0}}}, {"inputImage"}},
-        {"CIVibrance", {{"inputAmount", 0.0}}, {}, {"inputImage"}},
-        {"CIHighlightShadowAdjust", {{"inputHighlightAmount", 1.0}, {"inputShadowAmount", 0.0}, {"inputRadius", 0.0}}, {}, {"inputImage"}},
-        {"CISharpenLuminance", {{"inputSharpness", 0.4}, {"inputRadius", 1.69}}, {}, {"inputImage"}},
-        {"CIGaussianBlur", {{"inputRadius", 10.0}}, {}, {"inputImage"}},
-        {"CINoiseReduction", {{"inputNoiseLevel", 0.02}, {"inputSharpness", 0.4}}, {}, {"inputImage"}},
-        {"CISourceOverCompositing", {}, {}, {"inputImage", "inputBackgroundImage"}},
-        {"CIVignetteEffect", {{"inputRadius", 150.0}, {"inputIntensity", 1.0}, {"inputFalloff", 0.5}},
-         {{"inputCenter", {150, 150}}}, {"inputImage"}},
-        {"CIBlendWithMask", {}, {}, {"inputImage", "inputBackgroundImage", "inputMaskImage"}},
-    };
-    return table;
-}
-
-const FilterDefinition* definitionOf(const QString& name)
-{
-    for (const FilterDefinition& d : definitions())
-        if (name == QLatin1String(d.name))
-            return &d;
-    return nullptr;
-}
-
 // ---- building nodes ------------------------------------------------------------------
 
-std::shared_ptr<FilterNode> derived(const NodePtr& input, FilterNode::Kind kind)
+std::shared_ptr<FilterNode> derived(const NodePtr& input, cv::Mat (*pass)(const FilterNode&))
 {
     auto node = std::make_shared<FilterNode>();
-    node->kind = kind;
+    node->kind = FilterNode::Kind::Pass;
+    node->pass = pass;
     node->extent = input->extent;
     node->pixels = input->pixels;
     node->scale = input->scale;
     node->in0 = input;
     return node;
+}
+
+void matrixRow(float* row, int width, int, const PointOp& op)
+{
+    const auto& p = op.p;
+    for (int x = 0; x < width; ++x) {
+        float* px = row + 4 * x;
+        const float r = px[0], g = px[1], b = px[2];
+        px[0] = p[0] * r + p[1] * g + p[2] * b;
+        px[1] = p[3] * r + p[4] * g + p[5] * b;
+        px[2] = p[6] * r + p[7] * g + p[8] * b;
+    }
 }
 
 // Point operations pile up on one node, so a run of them is one pass.
@@ -78,29 +48,34 @@ FilterImage withPointOp(const FilterImage& input, PointOp op)
     if (in->kind == FilterNode::Kind::Point) {
         node = std::make_shared<FilterNode>(*in);
     } else {
-        node = derived(in, FilterNode::Kind::Point);
+        node = std::make_shared<FilterNode>();
+        node->kind = FilterNode::Kind::Point;
+        node->extent = in->extent;
+        node->pixels = in->pixels;
+        node->scale = in->scale;
+        node->in0 = in;
     }
     // Two colour matrices in a row are one.
-    if (op.kind == PointOp::Kind::Matrix && !node->ops.empty() && node->ops.back().kind == PointOp::Kind::Matrix) {
+    if (op.apply == matrixRow && !node->ops.empty() && node->ops.back().apply == matrixRow) {
         const auto& a = node->ops.back().p;
         cv::Matx33f earlier(a.data()), later(op.p.data());
         const cv::Matx33f both = later * earlier;
         std::copy(both.val, both.val + 9, node->ops.back().p.begin());
         return FilterImage(node);
     }
-    node->ops.push_back(op);
+    node->ops.push_back(std::move(op));
     return FilterImage(node);
 }
 
-using Matrix3 = cv::Matx33d;
-
-PointOp matrixOp(const Matrix3& m)
+PointOp pointOp(PointOp::Row apply, std::initializer_list<float> parameters)
 {
-    PointOp op{PointOp::Kind::Matrix, {}};
-    for (int i = 0; i < 9; ++i)
-        op.p[i] = float(m.val[i]);
+    PointOp op;
+    op.apply = apply;
+    std::copy(parameters.begin(), parameters.end(), op.p.begin());
     return op;
 }
+
+using Matrix3 = cv::Matx33d;
 
 // Hue turn about the grey axis in YIQ; Y stays. A positive angle moves red towards yellow.
 Matrix3 hueMatrix(double angle)
@@ -184,6 +159,410 @@ Matrix3 temperatureMatrix(QPointF neutral, QPointF target)
                         0, to[1] / from[1], 0,
                         0, 0, to[2] / from[2]);
     return rgbToXyz.inv() * bradford.inv() * gains * bradford * rgbToXyz;
+}
+
+
+PointOp matrixOp(const Matrix3& m)
+{
+    PointOp op = pointOp(matrixRow, {});
+    for (int i = 0; i < 9; ++i)
+        op.p[i] = float(m.val[i]);
+    return op;
+}
+
+float number(const Filter& f, const char* key)
+{
+    return float(f.value(QLatin1String(key)));
+}
+
+// ---- the filters, one block each ---------------------------------------------------
+// Each filter turns its inputs into a node (or gives its input back when they
+// change nothing); point filters bring a row function, the others a pass.
+
+// CIColorControls: p0 saturation, p1 brightness, p2 contrast.
+void colorControlsRow(float* row, int width, int, const PointOp& op)
+{
+    // Saturation mixes with the luminance grey in linear light. Brightness
+    // and contrast act on encoded values, where 0.5 is mid-grey: in linear
+    // light a contrast about 0.5 would crush every shadow to black.
+    const float sat = op.p[0], bright = op.p[1], contrast = op.p[2];
+    const bool tone = bright != 0.0f || contrast != 1.0f;
+    const TransferTables& t = transfer();
+    for (int x = 0; x < width; ++x) {
+        float* px = row + 4 * x;
+        if (sat != 1.0f) {
+            const float grey = luminance(px);
+            for (int c = 0; c < 3; ++c)
+                px[c] = grey + (px[c] - grey) * sat;
+        }
+        if (tone)
+            for (int c = 0; c < 3; ++c) {
+                const float encoded = (encodeValue(t, px[c]) + bright - 0.5f) * contrast + 0.5f;
+                px[c] = decodeValue(t, encoded);
+            }
+    }
+}
+
+FilterImage colorControls(const Filter& f, const FilterImage& input)
+{
+    const float sat = number(f, "inputSaturation"), bright = number(f, "inputBrightness"),
+                contrast = number(f, "inputContrast");
+    if (sat == 1.0f && bright == 0.0f && contrast == 1.0f)
+        return input;
+    if (bright == 0.0f && contrast == 1.0f) {
+        // Saturation alone is a mix with the luminance grey: a matrix.
+        const double k = 1.0 - sat;
+        return withPointOp(input, matrixOp(Matrix3(sat + k * 0.2126, k * 0.7152, k * 0.0722,
+                                                   k * 0.2126, sat + k * 0.7152, k * 0.0722,
+                                                   k * 0.2126, k * 0.7152, sat + k * 0.0722)));
+    }
+    return withPointOp(input, pointOp(colorControlsRow, {sat, bright, contrast}));
+}
+
+// CIExposureAdjust: p0 gain = 2^EV.
+void exposureRow(float* row, int width, int, const PointOp& op)
+{
+    for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c)
+            row[4 * x + c] *= op.p[0];
+}
+
+FilterImage exposure(const Filter& f, const FilterImage& input)
+{
+    const float ev = number(f, "inputEV");
+    if (ev == 0.0f)
+        return input;
+    return withPointOp(input, pointOp(exposureRow, {float(std::exp2(double(ev)))}));
+}
+
+// CIGammaAdjust: p0 power, p1 encoded level below which the table is not used.
+void gammaRow(float* row, int width, int, const PointOp& op)
+{
+    const float* table = op.table->data();
+    const TransferTables& t = transfer();
+    for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c) {
+            const float v = row[4 * x + c];
+            if (v >= 0.0f && v <= 1.0f) {
+                const float level = lookUp(t.encode.data(), v);
+                if (level >= op.p[1]) {
+                    row[4 * x + c] = lookUp(table, level);
+                    continue;
+                }
+            }
+            row[4 * x + c] = v < 0.0f ? -std::pow(-v, op.p[0]) : std::pow(v, op.p[0]);
+        }
+}
+
+FilterImage gammaAdjust(const Filter& f, const FilterImage& input)
+{
+    const float power = number(f, "inputPower");
+    if (power == 1.0f)
+        return input;
+    // A power below 1 is too steep near black for the table there.
+    PointOp op = pointOp(gammaRow, {power, power < 1.0f ? 0.06f : 0.0f});
+    op.table = tableOverEncodedLevels([](double v, double p) { return std::pow(v, p); }, power);
+    return withPointOp(input, op);
+}
+
+// CIHueAdjust: a matrix.
+FilterImage hue(const Filter& f, const FilterImage& input)
+{
+    const double angle = f.value(kCIInputAngleKey);
+    if (angle == 0.0)
+        return input;
+    return withPointOp(input, matrixOp(hueMatrix(angle)));
+}
+
+// CITemperatureAndTint: a matrix.
+FilterImage temperatureAndTint(const Filter& f, const FilterImage& input)
+{
+    const QPointF neutral = f.vector(QStringLiteral("inputNeutral"));
+    const QPointF target = f.vector(QStringLiteral("inputTargetNeutral"));
+    if (neutral == target)
+        return input;
+    return withPointOp(input, matrixOp(temperatureMatrix(neutral, target)));
+}
+
+// CIVibrance: p0 amount.
+void vibranceRow(float* row, int width, int, const PointOp& op)
+{
+    const float amount = op.p[0];
+    for (int x = 0; x < width; ++x) {
+        float* px = row + 4 * x;
+        const float mx = std::max({px[0], px[1], px[2]});
+        const float mn = std::min({px[0], px[1], px[2]});
+        if (!(mx > mn))
+            continue;
+        // Weakly saturated colours move most; saturated ones hardly at all.
+        const float saturation = mx > 0.0f ? std::min(1.0f, (mx - mn) / mx) : 0.0f;
+        const float factor = std::max(0.0f, 1.0f + amount * (1.0f - saturation));
+        const float grey = luminance(px);
+        for (int c = 0; c < 3; ++c)
+            px[c] = grey + (px[c] - grey) * factor;
+    }
+}
+
+FilterImage vibrance(const Filter& f, const FilterImage& input)
+{
+    const float amount = number(f, "inputAmount");
+    if (amount == 0.0f)
+        return input;
+    return withPointOp(input, pointOp(vibranceRow, {amount}));
+}
+
+// CIVignetteEffect: p0, p1 centre (px), p2 radius (px), p3 intensity, p4 ramp width (px).
+float smoothstep(float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+void vignetteRow(float* row, int width, int y, const PointOp& op)
+{
+    const float cx = op.p[0], cy = op.p[1], radius = op.p[2], intensity = op.p[3], ramp = op.p[4];
+    const float dy = y + 0.5f - cy;
+    for (int x = 0; x < width; ++x) {
+        const float dx = x + 0.5f - cx;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        if (d <= radius)
+            continue;
+        const float m = ramp > 0.0f ? smoothstep((d - radius) / ramp) : 1.0f;
+        const float gain = std::max(0.0f, 1.0f - intensity * m);
+        float* px = row + 4 * x;
+        for (int c = 0; c < 3; ++c)
+            px[c] *= gain;
+    }
+}
+
+FilterImage vignette(const Filter& f, const FilterImage& input)
+{
+    const float intensity = number(f, "inputIntensity");
+    if (intensity == 0.0f)
+        return input;
+    const NodePtr& in = input.node();
+    const QPointF centre = f.vector(QStringLiteral("inputCenter")) * in->scale;
+    const double radius = std::max(0.0, f.value(kCIInputRadiusKey)) * in->scale;
+    // The falloff spreads the darkening from the radius out to the farthest corner.
+    const double w = in->pixels.width(), h = in->pixels.height();
+    const double farthest = std::hypot(std::max(centre.x(), w - centre.x()), std::max(centre.y(), h - centre.y()));
+    const double ramp = 2.0 * std::clamp(f.value(QStringLiteral("inputFalloff")), 0.0, 1.0) *
+                        std::max(farthest - radius, 0.0);
+    PointOp op = pointOp(vignetteRow, {float(centre.x()), float(centre.y()), float(radius), intensity, float(ramp)});
+    op.positional = true;
+    return withPointOp(input, op);
+}
+
+// CIGaussianBlur: k0 sigma (px).
+cv::Mat blurPass(const FilterNode& node)
+{
+    const cv::Mat in = evaluateNode(*node.in0);
+    cv::Mat out;
+    // A picture repeats its edge pixels beyond the frame; a layer with
+    // transparency (the glow) fades into transparency instead.
+    gaussian(in, out, node.k[0], isOpaque(in) ? cv::BORDER_REPLICATE : cv::BORDER_CONSTANT);
+    return out;
+}
+
+FilterImage gaussianBlur(const Filter& f, const FilterImage& input)
+{
+    const double radius = f.value(kCIInputRadiusKey);
+    if (!(radius > 0.0))
+        return input;
+    auto node = derived(input.node(), blurPass);
+    node->k[0] = float(radius * input.node()->scale);
+    return FilterImage(node);
+}
+
+// CISharpenLuminance: k0 amount, k1 sigma (px).
+cv::Mat sharpenPass(const FilterNode& node)
+{
+    cv::Mat img = evaluateNode(*node.in0);
+    const cv::Mat y = lumaOf(img);
+    addLumaDelta(img, y, sharpenLuma(y, node.k[0], node.k[1]));
+    return img;
+}
+
+FilterImage sharpenLuminance(const Filter& f, const FilterImage& input)
+{
+    const float sharpness = number(f, "inputSharpness");
+    const double radius = f.value(kCIInputRadiusKey);
+    if (sharpness == 0.0f || !(radius > 0.0))
+        return input;
+    auto node = derived(input.node(), sharpenPass);
+    node->k[0] = sharpness;
+    node->k[1] = float(radius * input.node()->scale);
+    return FilterImage(node);
+}
+
+// CINoiseReduction: k0 noise level, k1 sharpness, k2 the sharpening's sigma (px).
+cv::Mat noiseReductionPass(const FilterNode& node)
+{
+    cv::Mat img = evaluateNode(*node.in0);
+    const cv::Mat y = lumaOf(img);
+    cv::Mat smooth = node.k[0] > 0.0f ? denoiseLuma(y, node.k[0]) : y;
+    if (node.k[1] != 0.0f)
+        smooth = sharpenLuma(smooth, node.k[1], node.k[2]);
+    addLumaDelta(img, y, smooth);
+    return img;
+}
+
+FilterImage noiseReduction(const Filter& f, const FilterImage& input)
+{
+    const float level = std::max(0.0f, number(f, "inputNoiseLevel"));
+    const float sharpness = number(f, "inputSharpness");
+    if (level == 0.0f && sharpness == 0.0f)
+        return input;
+    auto node = derived(input.node(), noiseReductionPass);
+    node->k[0] = level;
+    node->k[1] = sharpness;
+    node->k[2] = float(1.69 * input.node()->scale);
+    return FilterImage(node);
+}
+
+// CIHighlightShadowAdjust: k0 highlight, k1 shadow, k2 sigma (px).
+cv::Mat highlightShadowPass(const FilterNode& node)
+{
+    return highlightShadow(evaluateNode(*node.in0), node.k[0], node.k[1], node.k[2]);
+}
+
+FilterImage highlightShadowAdjust(const Filter& f, const FilterImage& input)
+{
+    const float highlight = number(f, "inputHighlightAmount"), shadow = number(f, "inputShadowAmount");
+    if (highlight == 1.0f && shadow == 0.0f)
+        return input;
+    // Without a radius, the tone map looks at a neighbourhood that grows with the picture.
+    double radius = f.value(kCIInputRadiusKey);
+    if (!(radius > 0.0))
+        radius = input.node()->extent.width() / 150.0;
+    auto node = derived(input.node(), highlightShadowPass);
+    node->k[0] = highlight;
+    node->k[1] = shadow;
+    node->k[2] = float(radius * input.node()->scale);
+    return FilterImage(node);
+}
+
+// CISourceOverCompositing: in0 front, in1 back; on the back's grid.
+cv::Mat sourceOverPass(const FilterNode& node)
+{
+    cv::Mat back = evaluateNode(*node.in1);
+    const cv::Mat front = onGrid(evaluateNode(*node.in0), back.size());
+    cv::parallel_for_(cv::Range(0, back.rows), [&](const cv::Range& r) {
+        for (int row = r.start; row < r.end; ++row) {
+            float* b = back.ptr<float>(row);
+            const float* f = front.ptr<float>(row);
+            for (int x = 0; x < back.cols * 4; x += 4) {
+                const float keep = 1.0f - f[x + 3];
+                for (int c = 0; c < 4; ++c)
+                    b[x + c] = f[x + c] + b[x + c] * keep;
+            }
+        }
+    });
+    return back;
+}
+
+FilterImage sourceOver(const Filter& f, const FilterImage& input)
+{
+    const FilterImage background = f.image(kCIInputBackgroundImageKey);
+    if (background.isNull())
+        return input;
+    auto node = derived(background.node(), sourceOverPass);
+    node->in0 = input.node();
+    node->in1 = background.node();
+    return FilterImage(node);
+}
+
+// CIBlendWithMask: in0 front, in1 back, in2 mask; on the front's grid.
+cv::Mat blendWithMaskPass(const FilterNode& node)
+{
+    cv::Mat front = evaluateNode(*node.in0);
+    const cv::Mat back = onGrid(evaluateNode(*node.in1), front.size());
+    const cv::Mat mask = onGrid(evaluateNode(*node.in2), front.size());
+    cv::parallel_for_(cv::Range(0, front.rows), [&](const cv::Range& r) {
+        for (int row = r.start; row < r.end; ++row) {
+            float* f = front.ptr<float>(row);
+            const float* b = back.ptr<float>(row);
+            const float* m = mask.ptr<float>(row);
+            for (int x = 0; x < front.cols * 4; x += 4) {
+                // The mask's grey level as painted (encoded), times its coverage.
+                const float alpha = m[x + 3];
+                float level = 0.0f;
+                if (alpha > 0.0f)
+                    level = std::clamp(linearToSrgb(std::min(1.0f, luminance(m + x) / alpha)), 0.0f, 1.0f) *
+                            std::min(alpha, 1.0f);
+                if (level >= 1.0f)
+                    continue;
+                for (int c = 0; c < 4; ++c)
+                    f[x + c] = level * f[x + c] + (1.0f - level) * b[x + c];
+            }
+        }
+    });
+    return front;
+}
+
+FilterImage blendWithMask(const Filter& f, const FilterImage& input)
+{
+    const FilterImage background = f.image(kCIInputBackgroundImageKey);
+    const FilterImage mask = f.image(kCIInputMaskImageKey);
+    if (background.isNull() || mask.isNull())
+        return {};
+    auto node = derived(input.node(), blendWithMaskPass);
+    node->in1 = background.node();
+    node->in2 = mask.node();
+    return FilterImage(node);
+}
+
+// ---- the table: one entry per filter --------------------------------------------------
+
+struct NumberInput {
+    const char* key;
+    double value;
+};
+struct VectorInput {
+    const char* key;
+    QPointF value;
+};
+struct FilterDefinition {
+    const char* name;
+    std::vector<NumberInput> numbers; // with their defaults
+    std::vector<VectorInput> vectors; // with their defaults
+    std::vector<const char*> images;
+    // The output for a present input image.
+    FilterImage (*output)(const Filter& filter, const FilterImage& input);
+};
+
+const std::vector<FilterDefinition>& definitions()
+{
+    static const std::vector<FilterDefinition> table = {
+        {"CIColorControls", {{"inputSaturation", 1.0}, {"inputBrightness", 0.0}, {"inputContrast", 1.0}}, {},
+         {"inputImage"}, colorControls},
+        {"CIExposureAdjust", {{"inputEV", 0.5}}, {}, {"inputImage"}, exposure},
+        {"CIGammaAdjust", {{"inputPower", 1.0}}, {}, {"inputImage"}, gammaAdjust},
+        {"CIHueAdjust", {{"inputAngle", 0.0}}, {}, {"inputImage"}, hue},
+        {"CITemperatureAndTint", {}, {{"inputNeutral", {6500, 0}}, {"inputTargetNeutral", {6500, 0}}},
+         {"inputImage"}, temperatureAndTint},
+        {"CIVibrance", {{"inputAmount", 0.0}}, {}, {"inputImage"}, vibrance},
+        {"CIHighlightShadowAdjust", {{"inputHighlightAmount", 1.0}, {"inputShadowAmount", 0.0}, {"inputRadius", 0.0}},
+         {}, {"inputImage"}, highlightShadowAdjust},
+        {"CISharpenLuminance", {{"inputSharpness", 0.4}, {"inputRadius", 1.69}}, {}, {"inputImage"},
+         sharpenLuminance},
+        {"CIGaussianBlur", {{"inputRadius", 10.0}}, {}, {"inputImage"}, gaussianBlur},
+        {"CINoiseReduction", {{"inputNoiseLevel", 0.02}, {"inputSharpness", 0.4}}, {}, {"inputImage"},
+         noiseReduction},
+        {"CISourceOverCompositing", {}, {}, {"inputImage", "inputBackgroundImage"}, sourceOver},
+        {"CIVignetteEffect", {{"inputRadius", 150.0}, {"inputIntensity", 1.0}, {"inputFalloff", 0.5}},
+         {{"inputCenter", {150, 150}}}, {"inputImage"}, vignette},
+        {"CIBlendWithMask", {}, {}, {"inputImage", "inputBackgroundImage", "inputMaskImage"}, blendWithMask},
+    };
+    return table;
+}
+
+const FilterDefinition* definitionOf(const QString& name)
+{
+    for (const FilterDefinition& d : definitions())
+        if (name == QLatin1String(d.name))
+            return &d;
+    return nullptr;
 }
 
 } // namespace
@@ -311,133 +690,7 @@ FilterImage Filter::outputImage() const
     const FilterImage input = image(kCIInputImageKey);
     if (input.isNull())
         return {};
-    const NodePtr& in = input.node();
-    auto number = [&](const char* key) { return float(value(QLatin1String(key))); };
-
-    if (name_ == QLatin1String("CIColorControls")) {
-        const float sat = number("inputSaturation"), bright = number("inputBrightness"), contrast = number("inputContrast");
-        if (sat == 1.0f && bright == 0.0f && contrast == 1.0f)
-            return input;
-        if (bright == 0.0f && contrast == 1.0f) {
-            // Saturation alone is a mix with the luminance grey: a matrix.
-            const double k = 1.0 - sat;
-            return withPointOp(input, matrixOp(Matrix3(sat + k * 0.2126, k * 0.7152, k * 0.0722,
-                                                       k * 0.2126, sat + k * 0.7152, k * 0.0722,
-                                                       k * 0.2126, k * 0.7152, sat + k * 0.0722)));
-        }
-        return withPointOp(input, {PointOp::Kind::ColorControls, {sat, bright, contrast}});
-    }
-    if (name_ == QLatin1String("CIExposureAdjust")) {
-        const float ev = number("inputEV");
-        if (ev == 0.0f)
-            return input;
-        return withPointOp(input, {PointOp::Kind::Exposure, {float(std::exp2(double(ev)))}});
-    }
-    if (name_ == QLatin1String("CIGammaAdjust")) {
-        const float power = number("inputPower");
-        if (power == 1.0f)
-            return input;
-        // A power below 1 is too steep near black for the table there.
-        PointOp op{PointOp::Kind::Gamma, {power, power < 1.0f ? 0.06f : 0.0f}};
-        op.table = tableOverEncodedLevels([](double v, double p) { return std::pow(v, p); }, power);
-        return withPointOp(input, op);
-    }
-    if (name_ == QLatin1String("CIHueAdjust")) {
-        const double angle = value(kCIInputAngleKey);
-        if (angle == 0.0)
-            return input;
-        return withPointOp(input, matrixOp(hueMatrix(angle)));
-    }
-    if (name_ == QLatin1String("CITemperatureAndTint")) {
-        const QPointF neutral = vector(QStringLiteral("inputNeutral"));
-        const QPointF target = vector(QStringLiteral("inputTargetNeutral"));
-        if (neutral == target)
-            return input;
-        return withPointOp(input, matrixOp(temperatureMatrix(neutral, target)));
-    }
-    if (name_ == QLatin1String("CIVibrance")) {
-        const float amount = number("inputAmount");
-        if (amount == 0.0f)
-            return input;
-        return withPointOp(input, {PointOp::Kind::Vibrance, {amount}});
-    }
-    if (name_ == QLatin1String("CIVignetteEffect")) {
-        const float intensity = number("inputIntensity");
-        if (intensity == 0.0f)
-            return input;
-        const QPointF centre = vector(QStringLiteral("inputCenter")) * in->scale;
-        const double radius = std::max(0.0, value(kCIInputRadiusKey)) * in->scale;
-        // The falloff spreads the darkening from the radius out to the farthest corner.
-        const double w = in->pixels.width(), h = in->pixels.height();
-        const double farthest = std::hypot(std::max(centre.x(), w - centre.x()), std::max(centre.y(), h - centre.y()));
-        const double ramp = 2.0 * std::clamp(value(QStringLiteral("inputFalloff")), 0.0, 1.0) *
-                            std::max(farthest - radius, 0.0);
-        return withPointOp(input, {PointOp::Kind::Vignette,
-                                   {float(centre.x()), float(centre.y()), float(radius), intensity, float(ramp)}});
-    }
-    if (name_ == QLatin1String("CIGaussianBlur")) {
-        const double radius = value(kCIInputRadiusKey);
-        if (!(radius > 0.0))
-            return input;
-        auto node = derived(in, FilterNode::Kind::Blur);
-        node->k[0] = float(radius * in->scale);
-        return FilterImage(node);
-    }
-    if (name_ == QLatin1String("CISharpenLuminance")) {
-        const float sharpness = number("inputSharpness");
-        const double radius = value(kCIInputRadiusKey);
-        if (sharpness == 0.0f || !(radius > 0.0))
-            return input;
-        auto node = derived(in, FilterNode::Kind::SharpenLuminance);
-        node->k[0] = sharpness;
-        node->k[1] = float(radius * in->scale);
-        return FilterImage(node);
-    }
-    if (name_ == QLatin1String("CINoiseReduction")) {
-        const float level = std::max(0.0f, number("inputNoiseLevel"));
-        const float sharpness = number("inputSharpness");
-        if (level == 0.0f && sharpness == 0.0f)
-            return input;
-        auto node = derived(in, FilterNode::Kind::NoiseReduction);
-        node->k[0] = level;
-        node->k[1] = sharpness;
-        node->k[2] = float(1.69 * in->scale);
-        return FilterImage(node);
-    }
-    if (name_ == QLatin1String("CIHighlightShadowAdjust")) {
-        const float highlight = number("inputHighlightAmount"), shadow = number("inputShadowAmount");
-        if (highlight == 1.0f && shadow == 0.0f)
-            return input;
-        // Without a radius, the tone map looks at a neighbourhood that grows with the picture.
-        double radius = value(kCIInputRadiusKey);
-        if (!(radius > 0.0))
-            radius = in->extent.width() / 150.0;
-        auto node = derived(in, FilterNode::Kind::HighlightShadow);
-        node->k[0] = highlight;
-        node->k[1] = shadow;
-        node->k[2] = float(radius * in->scale);
-        return FilterImage(node);
-    }
-    if (name_ == QLatin1String("CISourceOverCompositing")) {
-        const FilterImage background = image(kCIInputBackgroundImageKey);
-        if (background.isNull())
-            return input;
-        auto node = derived(background.node(), FilterNode::Kind::SourceOver);
-        node->in0 = in;
-        node->in1 = background.node();
-        return FilterImage(node);
-    }
-    if (name_ == QLatin1String("CIBlendWithMask")) {
-        const FilterImage background = image(kCIInputBackgroundImageKey);
-        const FilterImage mask = image(kCIInputMaskImageKey);
-        if (background.isNull() || mask.isNull())
-            return {};
-        auto node = derived(in, FilterNode::Kind::BlendWithMask);
-        node->in1 = background.node();
-        node->in2 = mask.node();
-        return FilterImage(node);
-    }
-    return {};
+    return definitionOf(name_)->output(*this, input);
 }
 
 // ---- rendering --------------------------------------------------------------------------------

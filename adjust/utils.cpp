@@ -138,13 +138,13 @@ struct SelectedFormat {
 };
 
 const SelectedFormat kSelectedFormats[] = {
-    {"public.jpeg", ImageFileType::Jpeg, {0.7f, 1, -1, false}, "kJPEG_TYPE:"},
-    {"public.tiff", ImageFileType::Tiff, {-1, 5, -1, false}, "kTIFF_TYPE:"},
-    {"com.microsoft.bmp", ImageFileType::Bmp, {1.0f, 1, -1, false}, "kBMP_TYPE:"},
-    {"com.compuserve.gif", ImageFileType::Gif, {1.0f, 1, -1, false}, "kGIF_TYPE:"},
+    {"public.jpeg", ImageFileType::Jpeg, {0.7f, 1, -1, false, {}}, "kJPEG_TYPE:"},
+    {"public.tiff", ImageFileType::Tiff, {-1, 5, -1, false, {}}, "kTIFF_TYPE:"},
+    {"com.microsoft.bmp", ImageFileType::Bmp, {1.0f, 1, -1, false, {}}, "kBMP_TYPE:"},
+    {"com.compuserve.gif", ImageFileType::Gif, {1.0f, 1, -1, false, {}}, "kGIF_TYPE:"},
     // Only the engine's input files are written as PNG here: encoded for speed.
-    {"public.png", ImageFileType::Png, {-1, 1, 1, true}, nullptr},
-    {"public.jpeg-2000", ImageFileType::Jpeg2000, {-1, 1, -1, false}, "kJPEG2000_TYPE:"},
+    {"public.png", ImageFileType::Png, {-1, 1, 1, true, {}}, nullptr},
+    {"public.jpeg-2000", ImageFileType::Jpeg2000, {-1, 1, -1, false, {}}, "kJPEG2000_TYPE:"},
 };
 
 } // namespace

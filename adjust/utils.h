@@ -10,7 +10,6 @@
 
 #include <memory>
 
-class QWidget;
 class SettingObject;
 namespace tonelift {
 class FilterImage;
@@ -28,7 +27,7 @@ enum class ColorKey { Red, Yellow, Green, Cyan, Blue, Violet, Other };
 //   utils_filters.cpp  filter wrappers, mask blend, glow, vignette
 //   chain.cpp          the adjustment chain
 //   per_colour.cpp     per-colour hue, saturation and lightness
-//   utils_views.cpp    widget helpers (in the widgets target)
+// The widget helpers are in adjust/views/utils_views.h (the widgets target).
 class Utils {
 public:
     static Utils& sharedUtils();
@@ -90,9 +89,7 @@ public:
     // Index 0 JPEG, 1 TIFF (LZW), 2 BMP, 3 GIF, 4 PNG, 5 JPEG 2000; others write nothing.
     void saveImageInSelectedFormat(int index, const QString& path, const QImage& bitmap) const;
 
-    // --- Views and points (widgets target) ------------------------------
-    void disableSubViewsForView(QWidget* view) const;
-    void enableSubViewsForView(QWidget* view) const;
+    // --- Points ---------------------------------------------------------
     QPointF convertedPointToFrameBase(QPointF point, QSizeF containerSize) const;
     QPointF convertedPointToPercentBase(QPointF point, QSizeF containerSize) const;
 

@@ -19,8 +19,9 @@ const std::vector<PanelGroup>& panelGroups()
     return groups;
 }
 
-#define ROW(slider, text, label, title, Field, SetField, fmt, def, section, lo, hi, group) \
-    {slider, text, label, title, &SettingObject::Field, &SettingObject::SetField, fmt, def, section, lo, hi, group, -1}
+// Defaults are left 0 here and taken from the settings record's panel defaults below.
+#define ROW(slider, text, label, title, Field, SetField, fmt, section, lo, hi, group) \
+    {slider, text, label, title, &SettingObject::Field, &SettingObject::SetField, fmt, 0, section, lo, hi, group, -1}
 
 #define COLOR_ROW(Colour, colour, Kind, mode)                                                                     \
     {"slider" #Colour "Color" #Kind, "txt" #Colour "Color" #Kind, "lbl" #Colour "Color" #Kind, #Colour,           \
@@ -31,50 +32,71 @@ const std::vector<PanelGroup>& panelGroups()
     COLOR_ROW(Red, red, Kind, mode), COLOR_ROW(Green, green, Kind, mode), COLOR_ROW(Blue, blue, Kind, mode),      \
         COLOR_ROW(Yellow, yellow, Kind, mode), COLOR_ROW(Cyan, cyan, Kind, mode), COLOR_ROW(Violet, violet, Kind, mode)
 
+namespace {
+
+// The panel's defaults live in the settings record alone; the rows read them there.
+std::vector<PanelRow> withPanelDefaults(std::vector<PanelRow> rows)
+{
+    const SettingObject defaults = SettingObject::panelDefaults();
+    for (PanelRow& row : rows)
+        row.defaultValue = (defaults.*row.get)();
+    return rows;
+}
+
+std::vector<PanelSwitch> withPanelDefaults(std::vector<PanelSwitch> switches)
+{
+    const SettingObject defaults = SettingObject::panelDefaults();
+    for (PanelSwitch& info : switches)
+        info.defaultValue = (defaults.*info.get)();
+    return switches;
+}
+
+} // namespace
+
 // Ranges are ours to choose; each holds its default, and the chain scales the
 // values (brightness / 1000, exposure / 25 EV, denoise / 1000 and so on).
 const std::vector<PanelRow>& panelRows()
 {
-    static const std::vector<PanelRow> rows = {
-        ROW("sliderHDRAmount", "txtHdrAmount", "lblAmount", "Amount", HdrAmount, setHdrAmount, "%.0f", 15, 0, 10,
+    static const std::vector<PanelRow> rows = withPanelDefaults({
+        ROW("sliderHDRAmount", "txtHdrAmount", "lblAmount", "Amount", HdrAmount, setHdrAmount, "%.0f", 0, 10,
             100, kGroupHdr),
-        ROW("sliderContrast", "txtContrast", "lblContrast", "Contrast", contrastAmmount, setContrastAmmount, "%.0f", 0,
+        ROW("sliderContrast", "txtContrast", "lblContrast", "Contrast", contrastAmmount, setContrastAmmount, "%.0f",
             2, -100, 100, kGroupTone),
         ROW("sliderHighlights", "txtHightlights", "lblHighlights", "Highlights", highlightAmmount,
-            setHighlightAmmount, "%.0f", 100, 2, 0, 100, kGroupTone),
-        ROW("sliderShadows", "txtShadows", "lblShadows", "Shadows", shadowAmmount, setShadowAmmount, "%.0f", 0, 2,
+            setHighlightAmmount, "%.0f", 2, 0, 100, kGroupTone),
+        ROW("sliderShadows", "txtShadows", "lblShadows", "Shadows", shadowAmmount, setShadowAmmount, "%.0f", 2,
             -100, 100, kGroupTone),
-        ROW("sliderExposure", "txtExposure", "lblExposure", "Exposure", exposureAmmount, setExposureAmmount, "%.0f",
-            0, 2, -50, 50, kGroupRadiance),
+        ROW("sliderExposure", "txtExposure", "lblExposure", "Exposure", exposureAmmount, setExposureAmmount, "%.0f", 2,
+            -50, 50, kGroupRadiance),
         ROW("sliderBrightness", "txtBrightness", "lblBrightness", "Brightness", brightnessAmmount,
-            setBrightnessAmmount, "%.2lf", 0, 2, -100, 100, kGroupRadiance),
+            setBrightnessAmmount, "%.2lf", 2, -100, 100, kGroupRadiance),
         ROW("sliderSharpen", "txtSharpen", "lblSharpness", "Sharpness", sharpnessAmmount, setSharpnessAmmount,
-            "%.0f", 0, 2, 0, 100, kGroupRadiance),
-        ROW("sliderGlow", "txtGlow", "lblGlow", "Glow", glowAmmount, setGlowAmmount, "%.0f", 0, 2, 0, 100,
+            "%.0f", 2, 0, 100, kGroupRadiance),
+        ROW("sliderGlow", "txtGlow", "lblGlow", "Glow", glowAmmount, setGlowAmmount, "%.0f", 2, 0, 100,
             kGroupRadiance),
-        ROW("sliderSoftness", "txtSoftness", "lblSoftness", "Softness", softnessAmmount, setSoftnessAmmount, "%.0f",
-            0, 2, 0, 100, kGroupRadiance),
-        ROW("sliderTemp", "txtTemp", "lblTemperature", "Temperature", tempAmount, setTempAmount, "%.0f", 0, 3, -100,
+        ROW("sliderSoftness", "txtSoftness", "lblSoftness", "Softness", softnessAmmount, setSoftnessAmmount, "%.0f", 2,
+            0, 100, kGroupRadiance),
+        ROW("sliderTemp", "txtTemp", "lblTemperature", "Temperature", tempAmount, setTempAmount, "%.0f", 3, -100,
             100, kGroupColor),
-        ROW("sliderTint", "txtTint", "lblTint", "Tint", tintAmount, setTintAmount, "%.0f", 0, 3, -50, 50,
+        ROW("sliderTint", "txtTint", "lblTint", "Tint", tintAmount, setTintAmount, "%.0f", 3, -50, 50,
             kGroupColor),
-        ROW("sliderVibrance", "txtVibrance", "lblVibrance", "Vibrance", vibranceAmmount, setVibranceAmmount, "%.0f",
-            0, 3, -100, 100, kGroupColor),
-        ROW("sliderGamma", "txtGamma", "lblGamma", "Gamma", gammaAmount, setGammaAmount, "%.0f", 0, 3, -20, 25,
+        ROW("sliderVibrance", "txtVibrance", "lblVibrance", "Vibrance", vibranceAmmount, setVibranceAmmount, "%.0f", 3,
+            -100, 100, kGroupColor),
+        ROW("sliderGamma", "txtGamma", "lblGamma", "Gamma", gammaAmount, setGammaAmount, "%.0f", 3, -20, 25,
             kGroupColor),
-        ROW("sliderHue", "txtHue", "lblHue", "Hue", hueAmmount, setHueAmmount, "%.0f", 0, 3, -180, 180, kGroupColor),
+        ROW("sliderHue", "txtHue", "lblHue", "Hue", hueAmmount, setHueAmmount, "%.0f", 3, -180, 180, kGroupColor),
         ROW("sliderSaturation", "txtSaturation", "lblSaturation", "Saturation", saturateAmmount, setSaturateAmmount,
-            "%.0f", 50, 3, 0, 100, kGroupColor),
+            "%.0f", 3, 0, 100, kGroupColor),
         COLOR_ROWS(Hue, kColorFilterHue),
         COLOR_ROWS(Saturation, kColorFilterSaturation),
         COLOR_ROWS(Luminance, kColorFilterLuminance),
         ROW("sliderVignetteAmount", "txtVignetteAmount", "lblVignetteAmount", "Amount", vignetteAmount,
-            setVignetteAmount, "%.0f", 0, 4, -100, 100, kGroupVignette),
+            setVignetteAmount, "%.0f", 4, -100, 100, kGroupVignette),
         ROW("sliderVignetteSize", "txtVignetteSize", "lblVignetteSize", "Size", vignetteSizeAmmount,
-            setVignetteSizeAmmount, "%.0f", 20, 4, 0, 100, kGroupVignette),
-        ROW("sliderDenoise", "txtDenoise", "lblDenoise", "Amount", denoiseAmmount, setDenoiseAmmount, "%.03f", 0, 5,
+            setVignetteSizeAmmount, "%.0f", 4, 0, 100, kGroupVignette),
+        ROW("sliderDenoise", "txtDenoise", "lblDenoise", "Amount", denoiseAmmount, setDenoiseAmmount, "%.03f", 5,
             0, 20, kGroupDenoise),
-    };
+    });
     return rows;
 }
 
@@ -84,12 +106,12 @@ const std::vector<PanelRow>& panelRows()
 
 const std::vector<PanelSwitch>& panelSwitches()
 {
-    static const std::vector<PanelSwitch> switches = {
+    static const std::vector<PanelSwitch> switches = withPanelDefaults({
         {"checkColorEnhance", "lblColorEnhancement", "Color Correction", &SettingObject::applyColorCorrection,
-         &SettingObject::setApplyColorCorrection, true, 0},
+         &SettingObject::setApplyColorCorrection, false /* from the record */, 0},
         {"checkContrastEnhance", "lblContrastEnhancement", "Contrast Enhancement",
          &SettingObject::applyContrastCorrection, &SettingObject::setApplyContrastCorrection, false, 0},
-    };
+    });
     return switches;
 }
 

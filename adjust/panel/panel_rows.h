@@ -41,7 +41,7 @@ struct PanelRow {
     float (SettingObject::*get)() const;
     void (SettingObject::*set)(float);
     const char* textFormat;  // printf format of the text field
-    float defaultValue;
+    float defaultValue;      // SettingObject::panelDefaults()'s value, filled in from there
     int resetSection;
     float minimum;
     float maximum;
@@ -55,7 +55,7 @@ struct PanelSwitch {
     const char* labelText;
     bool (SettingObject::*get)() const;
     void (SettingObject::*set)(bool);
-    bool defaultValue;
+    bool defaultValue;       // SettingObject::panelDefaults()'s value, filled in from there
     int resetSection;
 };
 

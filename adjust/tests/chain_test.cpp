@@ -107,7 +107,8 @@ TEST(ChainPlan, TemperatureForty)
     EXPECT_EQ(step->vectors[0].second, QPointF(6500, 0));
     EXPECT_EQ(step->vectors[1].second, QPointF(7500, 0));
     EXPECT_TRUE(planChain(panelWith([](SettingObject& s) { s.setTintAmount(0); }), QSizeF(8, 6)).graph.empty());
-    const GraphStep* tint = stepNumbered(planChain(panelWith([](SettingObject& s) { s.setTintAmount(5); }), QSizeF(8, 6)), 7);
+    const ChainPlan tinted = planChain(panelWith([](SettingObject& s) { s.setTintAmount(5); }), QSizeF(8, 6));
+    const GraphStep* tint = stepNumbered(tinted, 7); // points into `tinted`, which must outlive it
     ASSERT_TRUE(tint);
     EXPECT_EQ(tint->vectors[1].second, QPointF(6500, 20));
 }

@@ -108,7 +108,8 @@ TEST(FilterLayer, ConsecutivePointFiltersShareOnePass)
     auto b = Filter::filterWithName(QStringLiteral("CIGammaAdjust"));
     b->setImage(kCIInputImageKey, a->outputImage());
     b->setValue(QStringLiteral("inputPower"), 1.5);
-    const FilterNode& node = *b->outputImage().node();
+    const FilterImage fused = b->outputImage(); // keeps the node alive while it is read
+    const FilterNode& node = *fused.node();
     EXPECT_EQ(node.kind, FilterNode::Kind::Point);
     EXPECT_EQ(node.ops.size(), 2u);
     EXPECT_EQ(node.in0, base.node());
@@ -349,8 +350,9 @@ TEST(FilterLayer, VignetteChangesNothingInsideTheRadius)
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 100; ++x) {
             const double d = std::hypot(x + 0.5 - 50, y + 0.5 - 40);
-            if (d <= 20)
+            if (d <= 20) {
                 ASSERT_EQ(at(darker, x, y), at(p, x, y)) << x << "," << y;
+            }
         }
     EXPECT_LT(at(darker, 0, 0)[0] + at(darker, 0, 0)[1] + at(darker, 0, 0)[2],
               at(p, 0, 0)[0] + at(p, 0, 0)[1] + at(p, 0, 0)[2]);

@@ -285,8 +285,9 @@ TEST(UtilsSaveImage, EachIndexWritesItsFormat)
             EXPECT_EQ(reader.format(), c.qtFormat) << c.name;
             const QImage back = reader.read();
             EXPECT_EQ(back.size(), bitmap.size()) << c.name;
-            if (c.index == 1 || c.index == 2 || c.index == 4) // lossless
+            if (c.index == 1 || c.index == 2 || c.index == 4) { // lossless
                 EXPECT_EQ(back.pixel(11, 6), bitmap.pixel(11, 6)) << c.name;
+            }
         }
     }
     EXPECT_EQ(tiffCompression(folder.filePath("a.tif")), 5);

@@ -1,4 +1,4 @@
-#include "adjust/utils.h"
+#include "adjust/views/utils_views.h"
 
 #include <QWidget>
 
@@ -19,12 +19,16 @@ void setDescendantsEnabled(QWidget* view, bool enabled)
 
 } // namespace
 
-void Utils::disableSubViewsForView(QWidget* view) const
+namespace tonelift {
+
+void disableSubViewsForView(QWidget* view)
 {
     setDescendantsEnabled(view, false);
 }
 
-void Utils::enableSubViewsForView(QWidget* view) const
+void enableSubViewsForView(QWidget* view)
 {
     setDescendantsEnabled(view, true);
 }
+
+} // namespace tonelift

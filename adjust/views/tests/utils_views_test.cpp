@@ -1,4 +1,4 @@
-#include "adjust/utils.h"
+#include "adjust/views/utils_views.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -31,7 +31,7 @@ struct WidgetTree {
 TEST(UtilsViews, DisableReachesEveryDescendantButNotTheViewItself)
 {
     WidgetTree tree;
-    Utils::sharedUtils().disableSubViewsForView(&tree.root);
+    tonelift::disableSubViewsForView(&tree.root);
     EXPECT_TRUE(tree.root.isEnabled());
     for (QWidget* widget : tree.descendants()) {
         EXPECT_FALSE(widget->isEnabled()) << widget->metaObject()->className();
@@ -43,8 +43,8 @@ TEST(UtilsViews, DisableReachesEveryDescendantButNotTheViewItself)
 TEST(UtilsViews, EnableUndoesDisable)
 {
     WidgetTree tree;
-    Utils::sharedUtils().disableSubViewsForView(&tree.root);
-    Utils::sharedUtils().enableSubViewsForView(&tree.root);
+    tonelift::disableSubViewsForView(&tree.root);
+    tonelift::enableSubViewsForView(&tree.root);
     for (QWidget* widget : tree.descendants())
         EXPECT_TRUE(widget->isEnabled()) << widget->metaObject()->className();
 }
@@ -52,11 +52,11 @@ TEST(UtilsViews, EnableUndoesDisable)
 TEST(UtilsViews, SubtreeOnlyAndNullIsHarmless)
 {
     WidgetTree tree;
-    Utils::sharedUtils().disableSubViewsForView(tree.panel);
+    tonelift::disableSubViewsForView(tree.panel);
     EXPECT_TRUE(tree.panel->isEnabled());
     EXPECT_FALSE(tree.button->isEnabled());
     EXPECT_FALSE(tree.slider->isEnabled());
     EXPECT_TRUE(tree.check->isEnabled());
-    Utils::sharedUtils().disableSubViewsForView(nullptr);
-    Utils::sharedUtils().enableSubViewsForView(nullptr);
+    tonelift::disableSubViewsForView(nullptr);
+    tonelift::enableSubViewsForView(nullptr);
 }
