@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <variant>
 
 using namespace tonelift;
 using namespace testpics;
@@ -292,4 +293,65 @@ TEST(Chain, KeepsThePixelGridOfAPictureWithTwoPixelsAPoint)
     ASSERT_FALSE(out.isNull());
     EXPECT_EQ(out.size(), QSizeF(100, 50));
     EXPECT_EQ(out.image().size(), QSize(200, 100));
+}
+
+TEST(Chain, AnyFiniteValueOfAnyFieldGivesAPictureOfTheRightSize)
+{
+    // Overflowing steps turn pixels to infinities and NaN, and huge radii ask
+    // for huge kernels; none of it may crash, throw or run out of memory.
+    const Picture small = colourful(24, 16);
+    const float extremes[] = {1e20f, -1e20f, 3.4e38f, 1e9f, 5e10f};
+    for (const SettingObject::Field& field : SettingObject::fields()) {
+        const auto* member = std::get_if<float SettingObject::*>(&field.member);
+        if (!member)
+            continue;
+        for (const float value : extremes) {
+            SettingObject s = SettingObject::panelDefaults();
+            s.*(*member) = value;
+            const ChainResult result = applyChain(small, s);
+            ASSERT_FALSE(result.picture.isNull()) << field.key << " = " << value << ": " << qPrintable(result.failure);
+            EXPECT_TRUE(result.failure.isEmpty()) << field.key;
+            EXPECT_EQ(result.picture.size(), small.size()) << field.key << " = " << value;
+            EXPECT_EQ(result.picture.image().size(), small.image().size()) << field.key << " = " << value;
+        }
+    }
+}
+
+TEST(Chain, OverflowAndHugeRadiiTogether)
+{
+    // Large enough that the wide blurs take the reduced path; the contrast
+    // overflow makes the luminance NaN before the tone map reads its table.
+    const Picture p = colourful(300, 200);
+    const struct {
+        const char* what;
+        std::function<void(SettingObject&)> change;
+    } cases[] = {
+        {"contrast 1e20, shadow 50", [](SettingObject& s) { s.setContrastAmmount(1e20f); s.setShadowAmmount(50); }},
+        {"softness 3.4e38", [](SettingObject& s) { s.setSoftnessAmmount(3.4e38f); }},
+        {"glow 3.4e38", [](SettingObject& s) { s.setGlowAmmount(3.4e38f); }},
+        {"softness and glow 5e10", [](SettingObject& s) { s.setSoftnessAmmount(5e10f); s.setGlowAmmount(5e10f); }},
+        {"everything at 1e20", [](SettingObject& s) {
+             for (const SettingObject::Field& field : SettingObject::fields())
+                 if (const auto* member = std::get_if<float SettingObject::*>(&field.member))
+                     s.*(*member) = 1e20f;
+         }},
+    };
+    for (const auto& c : cases) {
+        const ChainResult result = applyChain(p, panelWith(c.change));
+        ASSERT_FALSE(result.picture.isNull()) << c.what << ": " << qPrintable(result.failure);
+        EXPECT_EQ(result.picture.image().size(), p.image().size()) << c.what;
+    }
+}
+
+TEST(Chain, SaysWhyItGivesNothing)
+{
+    const ChainResult none = applyChain(Picture(), SettingObject::panelDefaults());
+    EXPECT_TRUE(none.picture.isNull());
+    EXPECT_FALSE(none.failure.isEmpty());
+    Picture empty = solid(4, 4, {1, 2, 3, 255});
+    empty.setSize(QSizeF(0, 4));
+    EXPECT_FALSE(applyChain(empty, SettingObject::panelDefaults()).failure.isEmpty());
+    const ChainResult fine = applyChain(solid(4, 4, {1, 2, 3, 255}), SettingObject::panelDefaults());
+    EXPECT_FALSE(fine.picture.isNull());
+    EXPECT_TRUE(fine.failure.isEmpty());
 }

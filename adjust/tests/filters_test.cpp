@@ -380,3 +380,54 @@ TEST(FilterLayer, BlendWithMaskAndSourceOver)
     EXPECT_TRUE(sameBytes(u.blendImage(back, QStringLiteral("CISourceOverCompositing"), front), front));
     EXPECT_TRUE(sameBytes(u.blendImage(back, QStringLiteral("CISourceOverCompositing"), solid(20, 10, {0, 0, 0, 0})), back));
 }
+
+namespace {
+
+// The 8-bit level the sRGB formula gives a linear value, computed apart from the graph.
+int formulaLevel(double linear)
+{
+    if (!(linear > 0.0))
+        return 0;
+    if (linear >= 1.0)
+        return 255;
+    const double encoded = linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
+    return int(std::lround(encoded * 255.0));
+}
+
+} // namespace
+
+TEST(FilterLayer, EncodesToTheNearestLevelAtEveryBoundary)
+{
+    // Each boundary between two levels, and the floats on either side of it.
+    for (int level = 0; level < 255; ++level) {
+        const double half = (level + 0.5) / 255.0;
+        const double boundary = half <= 0.04045 ? half / 12.92 : std::pow((half + 0.055) / 1.055, 2.4);
+        float f = float(boundary);
+        for (int step = 0; step < 3; ++step)
+            f = std::nextafter(f, 0.0f);
+        for (int step = 0; step < 7; ++step, f = std::nextafter(f, 2.0f))
+            ASSERT_EQ(linearToByte(f), formulaLevel(f)) << "level " << level << " linear " << f;
+    }
+    // Near black, densely: where one table step used to span a twentieth of a level.
+    for (float v = 0.0f; v < 0.01f; v += 1.7e-7f)
+        ASSERT_EQ(linearToByte(v), formulaLevel(v)) << v;
+    EXPECT_EQ(linearToByte(std::nanf("")), 0);
+    EXPECT_EQ(linearToByte(-0.5f), 0);
+    EXPECT_EQ(linearToByte(1.0f), 255);
+    EXPECT_EQ(linearToByte(7.0f), 255);
+}
+
+TEST(FilterLayer, DarkLevelsThroughTheGraphMatchTheFormula)
+{
+    // A small exposure change moves every level off its own value, so each
+    // output pixel is rounded afresh; dark levels are where a coarse encode slips.
+    const Picture p = allLevels();
+    for (const double ev : {-0.01, 0.013, -1.7}) {
+        const Picture out = apply("CIExposureAdjust", p, [&](Filter& f) { f.setValue(kCIInputEVKey, ev); });
+        const float gain = float(std::exp2(double(float(ev))));
+        for (int x = 0; x < 256; ++x) {
+            const float linear = float(srgbDecodeExact(x / 255.0)) * gain;
+            ASSERT_EQ(at(out, x, 0)[0], formulaLevel(linear)) << "ev " << ev << " level " << x;
+        }
+    }
+}
