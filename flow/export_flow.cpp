@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -30,11 +31,15 @@ QString destinationProblem(const QString& path)
     const QFileInfo info(path);
     if (info.isDir())
         return QStringLiteral("it is a folder");
+    // The system's own words, as the person's file manager would say them.
     const QByteArray folder = QFile::encodeName(info.absolutePath());
+    struct stat status;
+    if (::stat(folder.constData(), &status) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (!S_ISDIR(status.st_mode))
+        return QString::fromLocal8Bit(std::strerror(ENOTDIR));
     if (::access(folder.constData(), W_OK | X_OK) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
-    if (!QFileInfo(info.absolutePath()).isDir())
-        return QStringLiteral("'%1' is not a folder").arg(info.absolutePath());
     return QString();
 }
 

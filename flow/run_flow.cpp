@@ -111,7 +111,7 @@ RunResult getHDROfImage(const Picture& picture, const QString& fileName, int64_t
 
     // The engine says nothing; what it left behind is its answer.
     RunResult result;
-    if (!QFileInfo::exists(output))
+    if (!QFileInfo(output).isFile())
         result.error = QStringLiteral("the engine wrote no output for %1").arg(name);
     else if ((result.picture = loadEngineOutput(output)).isNull())
         result.error = QStringLiteral("the engine's output for %1 could not be read").arg(name);
