@@ -1,6 +1,7 @@
 #include "adjust/image_destination.h"
 
 #include <QColorSpace>
+#include <QtDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -76,10 +77,17 @@ QImage flattenedRgb(const QImage& rgba)
     return rgb;
 }
 
+// Written through our own file, so a failed write says why ("No space left on
+// device") instead of the encoder's generic complaint.
 bool writeWithQt(const QImage& image, const QString& path, const char* format, const ImageFileOptions& options,
                  ImageFileType type, QString* error)
 {
-    QImageWriter writer(path, format);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        setError(error, file.errorString());
+        return false;
+    }
+    QImageWriter writer(&file, format);
     if (type == ImageFileType::Jpeg && options.quality >= 0)
         writer.setQuality(qBound(0, qRound(options.quality * 100), 100));
     if (type == ImageFileType::Tiff)
@@ -89,9 +97,10 @@ bool writeWithQt(const QImage& image, const QString& path, const char* format, c
         const int level = qMin(options.compressionLevel, 9);
         writer.setQuality(100 - (level * 91 + 8) / 9);
     }
-    if (writer.write(image))
+    const bool written = writer.write(image);
+    if (written && file.flush() && file.error() == QFileDevice::NoError)
         return true;
-    setError(error, writer.errorString());
+    setError(error, file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString());
     return false;
 }
 
@@ -205,7 +214,7 @@ bool writeGif(const QImage& rgb, const QString& path, QString* error)
         setError(error, QString::fromLatin1(GifErrorString(status)));
         ok = false;
     }
-    if (ok && file.error() != QFileDevice::NoError) {
+    if (ok && (!file.flush() || file.error() != QFileDevice::NoError)) {
         setError(error, file.errorString());
         ok = false;
     }
@@ -216,7 +225,8 @@ bool writeBytes(const std::vector<uchar>& bytes, const QString& path, QString* e
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())) {
+        || file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())
+        || !file.flush()) {
         setError(error, file.errorString());
         return false;
     }
@@ -265,6 +275,88 @@ bool writeJpeg2000(const QImage& rgb, const QString& path, QString* error)
 }
 
 } // namespace
+
+const std::array<ImageFormat, 6> kImageFormats = {{
+    // index, type, extensions, label, destination type, file type, has quality, quality, TIFF compression,
+    // metadata, log line
+    {0, "jpeg", "jpg jpeg", "JPEG (*.jpg)", "public.jpeg", ImageFileType::Jpeg, true, 0.7f, 1, true, "kJPEG_TYPE:"},
+    {1, "tiff", "tiff tif", "Tiff (*.tiff)", "public.tiff", ImageFileType::Tiff, false, -1, 5, true, "kTIFF_TYPE:"},
+    {2, "bmp", "bmp", "BMP (*.bmp)", "com.microsoft.bmp", ImageFileType::Bmp, false, 1.0f, 1, false, "kBMP_TYPE:"},
+    {3, "gif", "gif", "GIF (*.gif)", "com.compuserve.gif", ImageFileType::Gif, false, 1.0f, 1, false, "kGIF_TYPE:"},
+    {4, "png", "png", "PNG (*.png)", "public.png", ImageFileType::Png, false, -1, 1, true, nullptr},
+    {5, "jp2", "jp2", "", "public.jpeg-2000", ImageFileType::Jpeg2000, false, -1, 1, false, "kJPEG2000_TYPE:"},
+}};
+
+const ImageFormat* imageFormatAtIndex(int index)
+{
+    return index >= 0 && index < int(kImageFormats.size()) ? &kImageFormats[size_t(index)] : nullptr;
+}
+
+const ImageFormat* saveFormatForType(const QString& type)
+{
+    const QString name = type.toLower();
+    for (const ImageFormat& format : kImageFormats)
+        if (*format.label && QString::fromLatin1(format.extensions).split(QLatin1Char(' ')).contains(name))
+            return &format;
+    return nullptr;
+}
+
+QStringList formatsSupportedForSourceExtension(const QString& sourceExtension)
+{
+    QStringList types;
+    for (const ImageFormat& format : kImageFormats)
+        if (*format.label)
+            types.append(QLatin1String(format.typeString));
+    // Only the two spellings a file names count; "Jpg" gets the plain order.
+    const QString own = sourceExtension.toLower();
+    if (sourceExtension != own && sourceExtension != own.toUpper())
+        return types;
+    if (own == QLatin1String("jpg")) {
+        types[0] = QStringLiteral("jpg");
+        return types;
+    }
+    if (types.removeOne(own))
+        types.prepend(own);
+    return types;
+}
+
+SaveResult saveImageInSelectedFormat(const ImageFormat& format, const QString& path, const QImage& bitmap,
+                                     const SaveOptions& options)
+{
+    SaveResult result;
+    if (bitmap.isNull()) {
+        result.error = QStringLiteral("there is no picture to save");
+        return result;
+    }
+    if (format.logLine)
+        qInfo("%s", format.logLine);
+
+    ImageFileOptions fileOptions;
+    fileOptions.quality = format.hasQuality && options.quality >= 0 ? options.quality : format.quality;
+    fileOptions.tiffCompression = format.tiffCompression;
+    fileOptions.scratch = options.scratch;
+    if (options.scratch)
+        fileOptions.compressionLevel = 1;
+    const FileMetadata* metadata = format.carriesMetadata ? options.metadata : nullptr;
+    if (metadata && format.fileType == ImageFileType::Png) {
+        fileOptions.pngIccProfile = metadata->iccProfile();
+        if (!fileOptions.pngIccProfile.isEmpty() && !QColorSpace::fromIccProfile(fileOptions.pngIccProfile).isValid())
+            result.warnings.append(QStringLiteral("the colour profile could not be copied into the PNG"));
+    }
+
+    AtomicFileWrite file(path);
+    if (!file.open(&result.error))
+        return result;
+    if (!encodeImageFile(bitmap, file.temporaryPath(), format.fileType, fileOptions, &result.error))
+        return result;
+    QString metadataError;
+    if (metadata && !metadata->writeInto(file.temporaryPath(), bitmap.size(), &metadataError))
+        result.warnings.append(QStringLiteral("the metadata could not be copied: %1").arg(metadataError));
+    if (!file.commit(&result.error, !options.scratch))
+        return result;
+    result.saved = true;
+    return result;
+}
 
 bool encodeImageFile(const QImage& bitmap, const QString& path, ImageFileType type, const ImageFileOptions& options,
                      QString* error)

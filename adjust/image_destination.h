@@ -2,13 +2,80 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
+#include <QStringList>
+
+#include <array>
 
 // Writing one bitmap into a file of a given type: what stands in for the other
 // desktop's image destinations. Qt writes JPEG, TIFF, BMP and PNG, giflib
 // writes GIF and OpenCV writes JPEG 2000.
 
 enum class ImageFileType { Jpeg, Tiff, Bmp, Gif, Png, Jpeg2000 };
+
+// One format Tonelift writes. The row's position is its format index (0 JPEG
+// to 5 JPEG 2000); the save dialog offers the rows that have a label.
+struct ImageFormat {
+    int index;
+    const char* typeString;      // "jpeg": the save dialog's type
+    const char* extensions;      // lower case, space-separated, the usual one first
+    const char* label;           // "JPEG (*.jpg)"; empty: not offered for saving
+    const char* destinationType; // "public.jpeg"
+    ImageFileType fileType;
+    bool hasQuality;             // takes the quality the person chose
+    float quality;               // written when the caller gives none; below 0: the writer's default
+    int tiffCompression;         // 1 none, 5 LZW
+    bool carriesMetadata;        // the source's Exif, IPTC, XMP and colour profile go along
+    const char* logLine;         // logged before writing; null: none
+};
+
+extern const std::array<ImageFormat, 6> kImageFormats;
+
+// The row at a format index; null outside 0..5.
+const ImageFormat* imageFormatAtIndex(int index);
+
+// The savable format of a type string or file extension: "jpeg", "jpg",
+// "tiff", "tif", "bmp", "gif", "png" in any case; null for anything else.
+const ImageFormat* saveFormatForType(const QString& type);
+
+// The type strings offered for saving a file with this extension, its own
+// format first ("jpg" sources are offered "jpg" instead of "jpeg"). Compared
+// exactly with the lower- and the upper-case spelling.
+QStringList formatsSupportedForSourceExtension(const QString& sourceExtension);
+
+// Metadata copied into a written file. The document's ImageMetadata carries a
+// source's; the writer only needs these two things of it.
+class FileMetadata {
+public:
+    virtual ~FileMetadata() = default;
+    // Embedded by the PNG writer itself; other formats get theirs from writeInto.
+    virtual QByteArray iccProfile() const = 0;
+    // Copies the metadata into the written file, whose pixels are upright and
+    // of pixelSize. False with a reason when nothing could be written.
+    virtual bool writeInto(const QString& path, QSize pixelSize, QString* error = nullptr) const = 0;
+};
+
+struct SaveOptions {
+    // Used by formats that take a quality; below 0 the table's.
+    float quality = -1;
+    const FileMetadata* metadata = nullptr;
+    // A file read back at once and deleted (the engine's input): the fastest
+    // encoding and no flush to disk.
+    bool scratch = false;
+};
+
+struct SaveResult {
+    bool saved = false;
+    QString error;        // why nothing was saved
+    QStringList warnings; // saved, but not everything went along (metadata)
+};
+
+// One file: the bitmap in the format, with the metadata where the format
+// holds it. Written beside the destination and renamed into place, so a
+// failure leaves no partial file and an existing file as it was.
+SaveResult saveImageInSelectedFormat(const ImageFormat& format, const QString& path, const QImage& bitmap,
+                                     const SaveOptions& options = SaveOptions());
 
 struct ImageFileOptions {
     // Lossy-compression quality 0..1; below 0 leaves the writer's default.

@@ -128,37 +128,15 @@ void Utils::deleteFileAtPath(const QString& path) const
     QFile::remove(path);
 }
 
-namespace {
-
-struct SelectedFormat {
-    const char* destinationType;
-    ImageFileType type;
-    ImageFileOptions options;
-    const char* logLine; // null: written without a log line
-};
-
-const SelectedFormat kSelectedFormats[] = {
-    {"public.jpeg", ImageFileType::Jpeg, {0.7f, 1, -1, false, {}}, "kJPEG_TYPE:"},
-    {"public.tiff", ImageFileType::Tiff, {-1, 5, -1, false, {}}, "kTIFF_TYPE:"},
-    {"com.microsoft.bmp", ImageFileType::Bmp, {1.0f, 1, -1, false, {}}, "kBMP_TYPE:"},
-    {"com.compuserve.gif", ImageFileType::Gif, {1.0f, 1, -1, false, {}}, "kGIF_TYPE:"},
-    // Only the engine's input files are written as PNG here: encoded for speed.
-    {"public.png", ImageFileType::Png, {-1, 1, 1, true, {}}, nullptr},
-    {"public.jpeg-2000", ImageFileType::Jpeg2000, {-1, 1, -1, false, {}}, "kJPEG2000_TYPE:"},
-};
-
-} // namespace
-
 void Utils::saveImageInSelectedFormat(int index, const QString& path, const QImage& bitmap) const
 {
-    if (index < 0 || index >= int(std::size(kSelectedFormats)) || bitmap.isNull())
+    const ImageFormat* format = imageFormatAtIndex(index);
+    if (!format)
         return;
-    const SelectedFormat& format = kSelectedFormats[index];
-    if (format.logLine)
-        qInfo("%s", format.logLine);
-    AtomicFileWrite file(path);
-    if (file.open() && encodeImageFile(bitmap, file.temporaryPath(), format.type, format.options))
-        file.commit(nullptr, !format.options.scratch);
+    // Only the engine's input files are written as PNG by index: encoded for speed.
+    SaveOptions options;
+    options.scratch = format->fileType == ImageFileType::Png;
+    ::saveImageInSelectedFormat(*format, path, bitmap, options);
 }
 
 // --- Points --------------------------------------------------------------

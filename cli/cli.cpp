@@ -1,9 +1,7 @@
 #include "cli/cli.h"
 
 #include "document/photo_file.h"
-#include "document/picture_loader.h"
-#include "document/save_image.h"
-#include "flow/run_flow.h"
+#include "flow/export_flow.h"
 #include "flow/temporary_folder.h"
 
 #include <QElapsedTimer>
@@ -18,7 +16,6 @@
 #include <type_traits>
 #include <variant>
 
-#include <unistd.h>
 
 namespace {
 
@@ -126,25 +123,23 @@ private:
     QElapsedTimer timer_;
 };
 
-bool folderIsWritable(const QString& path)
-{
-    const QString folder = QFileInfo(path).absolutePath();
-    return QFileInfo(folder).isDir() && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
-}
-
 int render(const RenderOptions& options)
 {
     Stopwatch watch(options.verbose);
-    const SaveFormat* format = saveFormatForType(QFileInfo(options.output).suffix());
+    // The destination first: no work is spent on a file that cannot be written.
+    const ImageFormat* format = saveFormatForType(QFileInfo(options.output).suffix());
     if (!format)
         return fail(QStringLiteral("cannot write %1: unknown picture type (use .jpg, .jpeg, .tif, .tiff, .bmp, .gif or .png)")
                         .arg(quoted(options.output)));
-    if (QFileInfo(options.output).isDir())
-        return fail(QStringLiteral("cannot write %1: it is a folder").arg(quoted(options.output)));
-    if (!folderIsWritable(options.output))
-        return fail(QStringLiteral("cannot write %1: the folder does not exist or is not writable").arg(quoted(options.output)));
+    const QString problem = destinationProblem(options.output);
+    if (!problem.isEmpty())
+        return fail(QStringLiteral("cannot write %1: %2").arg(quoted(options.output), problem));
 
-    SettingObject settings = SettingObject::panelDefaults();
+    ExportRequest request;
+    request.source = options.input;
+    request.destination = options.output;
+    request.format = format;
+    request.quality = options.quality;
     if (!options.settingsPath.isEmpty()) {
         QString error;
         QStringList warnings;
@@ -153,31 +148,14 @@ int render(const RenderOptions& options)
             printLine(stderr, QStringLiteral("tonelift-cli: warning: ") + warning);
         if (!read)
             return fail(error);
-        settings = *read;
+        request.settings = *read;
     }
+    request.stepDone = [&watch](const char* step) { watch.lap(step); };
 
-    QString reason;
-    const Picture picture = loadPictureUpright(options.input, &reason);
-    if (picture.isNull())
-        return fail(QStringLiteral("cannot read picture %1: %2").arg(quoted(options.input), reason));
-    const PhotoFile source = PhotoFile::initWithFileUrl(options.input);
-    watch.lap("load");
-
-    const QString temporaryFolder = privateTemporaryFolder();
-    if (temporaryFolder.isEmpty())
-        return fail(QStringLiteral("cannot make a private temporary folder in the system's temporary folder"));
-    const Picture enhanced = applyHDRAlgorithm(picture, source.fileName(), settings, temporaryFolder);
-    if (enhanced.isNull())
-        return fail(QStringLiteral("the enhancement gave no picture for %1").arg(quoted(options.input)));
-    watch.lap("engine and adjustments");
-
-    const SaveResult saved = saveEnhancedImageInDirectoryPath(options.output, enhanced, source, *format, options.quality);
-    for (const QString& warning : saved.warnings)
+    const ExportResult exported = exportPhoto(request, privateTemporaryFolder());
+    for (const QString& warning : exported.warnings)
         printLine(stderr, QStringLiteral("tonelift-cli: warning: ") + warning);
-    if (!saved.saved)
-        return fail(QStringLiteral("cannot write %1: %2").arg(quoted(options.output), saved.error));
-    watch.lap("write");
-    return 0;
+    return exported.saved ? 0 : fail(exported.error);
 }
 
 int info(const QString& path)

@@ -218,6 +218,11 @@ bool canWrite(int type, Exiv2::MetadataId id)
 
 std::optional<QVariantMap> readImageProperties(const QString& path)
 {
+    return readImageProperties(path, ImageMetadata::readFromFile(path));
+}
+
+std::optional<QVariantMap> readImageProperties(const QString& path, const ImageMetadata& metadata)
+{
     QImageReader reader(path);
     reader.setAutoTransform(false);
     if (!reader.canRead())
@@ -229,31 +234,8 @@ std::optional<QVariantMap> readImageProperties(const QString& path)
         properties.insert(QStringLiteral("PixelHeight"), size.height());
     }
     properties.insert(QStringLiteral("ColorModel"), colorModelOf(reader.imageFormat()));
-
-    setupExiv2();
-    try {
-        auto image = Exiv2::ImageFactory::open(localPath(path));
-        image->readMetadata();
-        addExif(properties, image->exifData());
-        addIptc(properties, image->iptcData());
-        if (!properties.contains(QStringLiteral("Orientation"))) {
-            auto xmpOrientation = image->xmpData().findKey(Exiv2::XmpKey("Xmp.tiff.Orientation"));
-            if (xmpOrientation != image->xmpData().end()) {
-                const long value = xmpOrientation->toLong(0);
-                if (value >= 1 && value <= 8)
-                    properties.insert(QStringLiteral("Orientation"), int(value));
-            }
-        }
-        if (image->iccProfileDefined()) {
-            const Exiv2::DataBuf* icc = image->iccProfile();
-            const QColorSpace space = QColorSpace::fromIccProfile(
-                QByteArray(reinterpret_cast<const char*>(icc->pData_), int(icc->size_)));
-            if (!space.description().isEmpty())
-                properties.insert(QStringLiteral("ProfileName"), space.description());
-        }
-    } catch (const std::exception&) {
-        // A picture that Qt reads but exiv2 does not still has its size.
-    }
+    // A picture that Qt reads but exiv2 does not still has its size.
+    metadata.addProperties(properties);
     return properties;
 }
 
@@ -290,6 +272,28 @@ ImageMetadata ImageMetadata::readFromFile(const QString& path, QString* error)
             *error = QString::fromLocal8Bit(e.what());
     }
     return metadata;
+}
+
+void ImageMetadata::addProperties(QVariantMap& properties) const
+{
+    if (!blocks_)
+        return;
+    try {
+        addExif(properties, blocks_->exif);
+        addIptc(properties, blocks_->iptc);
+        if (!properties.contains(QStringLiteral("Orientation"))) {
+            const int xmpOrientation = orientation();
+            if (xmpOrientation != 0)
+                properties.insert(QStringLiteral("Orientation"), xmpOrientation);
+        }
+        if (!blocks_->iccProfile.isEmpty()) {
+            const QColorSpace space = QColorSpace::fromIccProfile(blocks_->iccProfile);
+            if (!space.description().isEmpty())
+                properties.insert(QStringLiteral("ProfileName"), space.description());
+        }
+    } catch (const std::exception&) {
+        // Values exiv2 cannot convert are left out.
+    }
 }
 
 bool ImageMetadata::isEmpty() const

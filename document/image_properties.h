@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "adjust/image_destination.h"
+
 #include <memory>
 #include <optional>
 
@@ -20,12 +22,18 @@
 // read as a picture.
 std::optional<QVariantMap> readImageProperties(const QString& path);
 
+class ImageMetadata;
+
+// The same from metadata already read from the file, so the file's metadata
+// is parsed once.
+std::optional<QVariantMap> readImageProperties(const QString& path, const ImageMetadata& metadata);
+
 // The metadata blocks of a source file (Exif, IPTC, XMP, ICC profile), kept to
 // be copied into the files written from it.
-class ImageMetadata {
+class ImageMetadata : public FileMetadata {
 public:
     ImageMetadata();
-    ~ImageMetadata();
+    ~ImageMetadata() override;
     ImageMetadata(const ImageMetadata&);
     ImageMetadata& operator=(const ImageMetadata&);
 
@@ -35,13 +43,16 @@ public:
     bool isEmpty() const;
     // EXIF orientation 1..8, or 0 when the file does not say.
     int orientation() const;
-    QByteArray iccProfile() const;
+    QByteArray iccProfile() const override;
+    // The properties dictionary's entries that come from the metadata: the
+    // Orientation, DPI, profile name and the "{...}" sub-dictionaries.
+    void addProperties(QVariantMap& properties) const;
 
     // Copies the blocks into the picture file at path, as far as its format
     // holds them (a PNG's profile excepted: its writer embeds it). The written pixels are upright and of pixelSize, so the
     // copy says Orientation 1, carries that pixel size and no thumbnail of
     // the old pixels. Returns false with a reason when nothing could be written.
-    bool writeInto(const QString& path, QSize pixelSize, QString* error = nullptr) const;
+    bool writeInto(const QString& path, QSize pixelSize, QString* error = nullptr) const override;
 
 private:
     struct Blocks;

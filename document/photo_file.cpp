@@ -23,6 +23,11 @@ bool storedOnItsSide(const std::optional<QVariantMap>& properties)
 
 PhotoFile PhotoFile::initWithFileUrl(const QString& path)
 {
+    return initWithFileUrl(path, ImageMetadata::readFromFile(path));
+}
+
+PhotoFile PhotoFile::initWithFileUrl(const QString& path, const ImageMetadata& metadata)
+{
     PhotoFile file;
     const QFileInfo info(path);
     const bool readable = info.exists();
@@ -44,7 +49,7 @@ PhotoFile PhotoFile::initWithFileUrl(const QString& path)
         qInfo("Not found");
     }
 
-    file.metaInfoDict_ = exifDict(path);
+    file.metaInfoDict_ = readImageProperties(path, metadata);
 
     // The last image with a positive size decides, turned as it is shown.
     const bool swapSides = storedOnItsSide(file.metaInfoDict_);

@@ -10,6 +10,8 @@
 
 #include "platform/picture.h"
 
+class ImageMetadata;
+
 // The record of one picture file: path and names, pixel size, size on disk,
 // creation date and image properties.
 class PhotoFile {
@@ -17,6 +19,8 @@ public:
     PhotoFile() = default;
     // Reads everything from the file at path; what cannot be read stays empty.
     static PhotoFile initWithFileUrl(const QString& path);
+    // The same with the file's metadata already read, so it is not parsed again.
+    static PhotoFile initWithFileUrl(const QString& path, const ImageMetadata& metadata);
     // The properties of the file's first image, or nothing.
     static std::optional<QVariantMap> exifDict(const QString& path);
 

@@ -68,6 +68,11 @@ void setReason(QString* reason, const QString& text)
 
 Picture loadPictureUpright(const QString& path, QString* reason)
 {
+    return loadPictureUpright(path, ImageMetadata::readFromFile(path).orientation(), reason);
+}
+
+Picture loadPictureUpright(const QString& path, int orientation, QString* reason)
+{
     raiseAllocationLimit();
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -89,7 +94,6 @@ Picture loadPictureUpright(const QString& path, QString* reason)
         setReason(reason, QStringLiteral("the picture has no pixels"));
         return Picture();
     }
-    int orientation = ImageMetadata::readFromFile(path).orientation();
     if (orientation == 0)
         orientation = exifOrientationOf(reader.transformation());
     image = Utils::sharedUtils().RotateWithEXIF(image, orientation);

@@ -1,5 +1,6 @@
 #include "flow/run_flow.h"
 
+#include "adjust/image_destination.h"
 #include "adjust/setting_object.h"
 #include "adjust/utils.h"
 #include "engine/engine.h"
@@ -79,17 +80,23 @@ QString engineOutputPath(const QString& temporaryFolder, const QString& fileName
         .filePath(QStringLiteral("OutputtForHDRAlgo_%1").arg(withoutExtension(safeName(fileName))) + QStringLiteral(".png"));
 }
 
-Picture getHDROfImage(const Picture& picture, const QString& fileName, int64_t sigma, bool hdrOn,
-                      bool colorCorrectionOn, bool contrastEnhanceOn, const QString& temporaryFolder)
+RunResult getHDROfImage(const Picture& picture, const QString& fileName, int64_t sigma, bool hdrOn,
+                        bool colorCorrectionOn, bool contrastEnhanceOn, const QString& temporaryFolder)
 {
     if (!hdrOn && !contrastEnhanceOn)
-        return picture;
+        return RunResult{picture, picture.isNull() ? QStringLiteral("there is no picture to enhance") : QString()};
     if (picture.isNull())
-        return Picture();
+        return RunResult::failure(QStringLiteral("there is no picture to enhance"));
     const Utils& utils = Utils::sharedUtils();
+    const QString name = safeName(fileName);
     const QString input = engineInputPath(temporaryFolder, fileName);
     const QString output = engineOutputPath(temporaryFolder, fileName);
-    utils.saveImageInSelectedFormat(4, input, utils.getCgiImageRef(picture));
+    SaveOptions scratch;
+    scratch.scratch = true;
+    const SaveResult written =
+        saveImageInSelectedFormat(*saveFormatForType(QStringLiteral("png")), input, utils.getCgiImageRef(picture), scratch);
+    if (!written.saved)
+        return RunResult::failure(QStringLiteral("cannot write the engine's input for %1: %2").arg(name, written.error));
 
     const QByteArray inputPath = QFile::encodeName(input);
     const QByteArray outputPath = QFile::encodeName(output);
@@ -102,21 +109,30 @@ Picture getHDROfImage(const Picture& picture, const QString& fileName, int64_t s
         contrastEnhanceFile(inputPath.constData(), outputPath.constData(), 0);
     }
 
-    const Picture result = QFileInfo::exists(output) ? loadEngineOutput(output) : Picture();
+    // The engine says nothing; what it left behind is its answer.
+    RunResult result;
+    if (!QFileInfo(output).isFile())
+        result.error = QStringLiteral("the engine wrote no output for %1").arg(name);
+    else if ((result.picture = loadEngineOutput(output)).isNull())
+        result.error = QStringLiteral("the engine's output for %1 could not be read").arg(name);
     utils.deleteFileAtPath(input);
     utils.deleteFileAtPath(output);
     return result;
 }
 
-Picture applyHDRAlgorithm(const Picture& picture, const QString& fileName, const SettingObject& settings,
-                          const QString& temporaryFolder)
+RunResult applyHDRAlgorithm(const Picture& picture, const QString& fileName, const SettingObject& settings,
+                            const QString& temporaryFolder)
 {
     const EngineSwitches switches = engineSwitchesFromSettings(settings);
-    const Picture engineResult = getHDROfImage(picture, fileName, switches.sigma, switches.hdrOn,
-                                               switches.colorCorrectionOn, switches.contrastEnhanceOn, temporaryFolder);
-    if (engineResult.isNull())
-        return Picture();
-    return Utils::sharedUtils().customEnhanceImageWithPresetObject(engineResult, QString(), QString(), settings);
+    const RunResult engineResult = getHDROfImage(picture, fileName, switches.sigma, switches.hdrOn,
+                                                 switches.colorCorrectionOn, switches.contrastEnhanceOn, temporaryFolder);
+    if (!engineResult.ok())
+        return engineResult;
+    const Picture adjusted =
+        Utils::sharedUtils().customEnhanceImageWithPresetObject(engineResult.picture, QString(), QString(), settings);
+    if (adjusted.isNull())
+        return RunResult::failure(QStringLiteral("the adjustments gave no picture for %1").arg(safeName(fileName)));
+    return RunResult{adjusted, QString()};
 }
 
 double estimatedProgressCompletionTime(int64_t pixels, int64_t pixelsProcessRate, bool isExportingPhoto)

@@ -23,17 +23,32 @@ EngineSwitches engineSwitchesFromSettings(const SettingObject& settings);
 QString engineInputPath(const QString& temporaryFolder, const QString& fileName);
 QString engineOutputPath(const QString& temporaryFolder, const QString& fileName);
 
+// What a run gives: a picture, or no picture and why.
+struct RunResult {
+    Picture picture;
+    QString error;
+
+    bool ok() const { return !picture.isNull(); }
+    static RunResult failure(const QString& reason)
+    {
+        RunResult result;
+        result.error = reason;
+        return result;
+    }
+};
+
 // Runs the engine file to file on the picture: written as PNG into the
 // temporary folder, equalised and/or contrast-enhanced, read back; the scratch
-// files are deleted. The picture itself when neither effect is on; a null
-// picture when the engine gave no output.
-Picture getHDROfImage(const Picture& picture, const QString& fileName, int64_t sigma, bool hdrOn,
-                      bool colorCorrectionOn, bool contrastEnhanceOn, const QString& temporaryFolder);
+// files are deleted. The picture itself when neither effect is on; no picture
+// and the reason when the input could not be written or the engine gave no
+// output that reads.
+RunResult getHDROfImage(const Picture& picture, const QString& fileName, int64_t sigma, bool hdrOn,
+                        bool colorCorrectionOn, bool contrastEnhanceOn, const QString& temporaryFolder);
 
 // One full run without a mask: the engine with the record's strength and
 // switches, then the adjustment chain with the record.
-Picture applyHDRAlgorithm(const Picture& picture, const QString& fileName, const SettingObject& settings,
-                          const QString& temporaryFolder);
+RunResult applyHDRAlgorithm(const Picture& picture, const QString& fileName, const SettingObject& settings,
+                            const QString& temporaryFolder);
 
 // The progress bar's expected duration in seconds for a picture of that many
 // pixels at the measured speed: at least 0.5 s, 2 s more for a full-size run.

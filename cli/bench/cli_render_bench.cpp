@@ -1,5 +1,6 @@
 // tonelift-cli render of a 12-megapixel JPEG to JPEG with the panel defaults,
 // whole program included (start-up, load, engine, chain, write).
+#include "document/image_properties.h"
 #include "document/photo_file.h"
 #include "document/picture_loader.h"
 #include "document/save_image.h"
@@ -28,7 +29,9 @@ bool makeTwelveMegapixelPhoto()
     target.setWidth(4000);
     target.setHeight(3000);
     photo12 = folder->filePath(QStringLiteral("photo12.jpg"));
-    return saveEnhancedImageInDirectoryPath(photo12, large, target, *saveFormatForType("jpeg"), 0.92f).saved;
+    return saveEnhancedImageInDirectoryPath(photo12, large, target, ImageMetadata::readFromFile(source),
+                                            *saveFormatForType("jpeg"), 0.92f)
+        .saved;
 }
 
 void BM_RenderTwelveMegapixelJpeg(benchmark::State& state)

@@ -162,27 +162,32 @@ TEST(ToneliftCli, BadInputsFailWithOneLineAndWriteNothing)
         const char* what;
         QStringList arguments;
         QString written; // must not exist afterwards
+        const char* reason;
     } cases[] = {
-        {"missing picture", {"render", folder.filePath("missing.jpg"), out}, out},
-        {"text named .jpg", {"render", textJpg, out}, out},
-        {"broken JSON", {"render", kLeuven, out, "--settings", brokenJson}, out},
-        {"wrong value type", {"render", kLeuven, out, "--settings", wrongType}, out},
-        {"missing settings file", {"render", kLeuven, out, "--settings", folder.filePath("nope.json")}, out},
-        {"no such folder", {"render", kLeuven, folder.filePath("no/such/out.jpg")}, folder.filePath("no/such/out.jpg")},
-        {"unknown extension", {"render", kLeuven, folder.filePath("out.webp")}, folder.filePath("out.webp")},
-        {"no extension", {"render", kLeuven, folder.filePath("out")}, folder.filePath("out")},
-        {"folder as destination", {"render", kLeuven, folder.filePath("taken")}, QString()},
-        {"info of a missing file", {"info", folder.filePath("missing.jpg")}, QString()},
-        {"info of a text file", {"info", textJpg}, QString()},
+        {"missing picture", {"render", folder.filePath("missing.jpg"), out}, out, "no such file"},
+        {"text named .jpg", {"render", textJpg, out}, out, "cannot read picture"},
+        {"broken JSON", {"render", kLeuven, out, "--settings", brokenJson}, out, "not valid JSON"},
+        {"wrong value type", {"render", kLeuven, out, "--settings", wrongType}, out, "\"HdrAmount\" cannot be text"},
+        {"missing settings file", {"render", kLeuven, out, "--settings", folder.filePath("nope.json")}, out, "nope.json"},
+        {"no such folder", {"render", kLeuven, folder.filePath("no/such/out.jpg")}, folder.filePath("no/such/out.jpg"),
+         "out.jpg': No such file or directory"},
+        {"unknown extension", {"render", kLeuven, folder.filePath("out.webp")}, folder.filePath("out.webp"),
+         "unknown picture type"},
+        {"no extension", {"render", kLeuven, folder.filePath("out")}, folder.filePath("out"), "unknown picture type"},
+        {"folder as destination", {"render", kLeuven, folder.filePath("taken")}, QString(), "cannot write"},
+        {"info of a missing file", {"info", folder.filePath("missing.jpg")}, QString(), "no such file"},
+        {"info of a text file", {"info", textJpg}, QString(), "not a picture"},
     };
     for (const auto& c : cases) {
         const CliRun run = runCli(c.arguments);
         EXPECT_EQ(run.exitCode, 1) << c.what;
         EXPECT_TRUE(run.err.startsWith("tonelift-cli: ")) << c.what << ": " << run.err.toStdString();
         EXPECT_EQ(run.err.count('\n'), 1) << c.what << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.reason))) << c.what << ": " << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty()) << c.what;
-        if (!c.written.isEmpty())
+        if (!c.written.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(c.written)) << c.what;
+        }
     }
     EXPECT_TRUE(QDir(folder.filePath("taken")).isEmpty());
     // Nothing half-written anywhere: only the files made above.

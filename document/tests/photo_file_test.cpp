@@ -1,5 +1,6 @@
 #include "document/photo_file.h"
 
+#include "document/opened_photo.h"
 #include "document/picture_loader.h"
 
 #include <QDir>
@@ -8,10 +9,12 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <exiv2/exiv2.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 namespace {
 
@@ -195,19 +198,126 @@ TEST(PictureLoader, UnreadableFilesGiveAReason)
     }
 }
 
+namespace {
+
+// A PNG whose header claims width x height RGB pixels and whose data holds
+// one row: a reader gets as far as allocating the picture, then runs out of data.
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    auto chunk = [](const char* type, const QByteArray& data) {
+        const QByteArray typed = QByteArray(type, 4) + data;
+        QByteArray out;
+        const quint32 length = qToBigEndian<quint32>(quint32(data.size()));
+        const quint32 crc = qToBigEndian<quint32>(
+            quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
+        out.append(reinterpret_cast<const char*>(&length), 4).append(typed);
+        return out.append(reinterpret_cast<const char*>(&crc), 4);
+    };
+    QByteArray header;
+    for (quint32 side : {width, height}) {
+        const quint32 big = qToBigEndian(side);
+        header.append(reinterpret_cast<const char*>(&big), 4);
+    }
+    header.append("\x08\x02\x00\x00\x00", 5); // 8-bit RGB, no interlace
+    const QByteArray row(int(1 + width * 3), '\0');
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", qCompress(row).mid(4))
+           + chunk("IEND", QByteArray());
+}
+
+QStringList* capturedMessages = nullptr;
+
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (capturedMessages)
+        capturedMessages->append(message);
+}
+
+// Qt's log lines while reading path with the given loader.
+template <typename Load>
+QStringList messagesWhileLoading(Load load)
+{
+    QStringList messages;
+    capturedMessages = &messages;
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    load();
+    qInstallMessageHandler(previous);
+    capturedMessages = nullptr;
+    return messages;
+}
+
+bool mentionsTheLimit(const QStringList& messages)
+{
+    return !messages.filter(QStringLiteral("allocation limit")).isEmpty();
+}
+
+} // namespace
+
 TEST(PictureLoader, OpensPicturesBeyondQtsDefaultLimit)
 {
-    // 8200 x 8200 decodes to 269 MB, above the 256 MB Qt allows by default.
+    // 8200 x 8200 decodes to 269 MB, above the 256 MB Qt allows by default. The
+    // header alone decides whether Qt allocates, so the file stays tiny.
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath("large.png");
-    {
-        const cv::Mat flat(8200, 8200, CV_8UC3, cv::Scalar(30, 120, 200)); // BGR
-        ASSERT_TRUE(cv::imwrite(path.toStdString(), flat));
-    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pngClaiming(8200, 8200));
+    file.close();
+
+    // The fixture trips Qt's default limit...
+    const int raised = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(256);
+    EXPECT_TRUE(mentionsTheLimit(messagesWhileLoading([&] { QImageReader(path).read(); })));
+    QImageReader::setAllocationLimit(raised);
+
+    // ...and the loader gets past it to the missing data.
     QString reason;
-    const Picture picture = loadPictureUpright(path, &reason);
-    ASSERT_FALSE(picture.isNull()) << reason.toStdString();
-    EXPECT_EQ(picture.image().size(), QSize(8200, 8200));
-    EXPECT_EQ(picture.image().pixel(8199, 8199), qRgb(200, 120, 30));
+    const QStringList messages = messagesWhileLoading([&] { EXPECT_TRUE(loadPictureUpright(path, &reason).isNull()); });
+    EXPECT_FALSE(mentionsTheLimit(messages)) << messages.join(" | ").toStdString();
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_GE(QImageReader::allocationLimit(), 400); // a 100-megapixel photo
+}
+
+// --- The opened photo ------------------------------------------------------
+
+TEST(OpenedPhoto, OneRecordOfTheFilePictureAndMetadata)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = copyOf(folder, kLeuven, QStringLiteral("turned.jpg"));
+    setOrientation(path, 6);
+    QString reason;
+    const std::optional<OpenedPhoto> photo = OpenedPhoto::open(path, &reason);
+    ASSERT_TRUE(photo) << reason.toStdString();
+
+    // The record, the picture and the metadata agree with reading each on its own.
+    const PhotoFile alone = PhotoFile::initWithFileUrl(path);
+    EXPECT_EQ(photo->file().fileName(), QStringLiteral("turned.jpg"));
+    EXPECT_EQ(photo->file().fileSize(), alone.fileSize());
+    EXPECT_EQ(photo->file().metaInfoDict(), alone.metaInfoDict());
+    EXPECT_EQ(photo->file().metaInfoDict()->value("Orientation").toInt(), 6);
+    EXPECT_EQ(photo->file().width(), 150);
+    EXPECT_EQ(photo->file().height(), 200);
+    EXPECT_EQ(photo->pixelSize(), QSize(150, 200));
+    EXPECT_TRUE(photo->picture().image() == loadPictureUpright(path).image());
+    EXPECT_EQ(photo->metadata().orientation(), 6);
+
+    const Picture preview = photo->previewSizeCopy(QSizeF(75, 100));
+    EXPECT_EQ(preview.image().size(), QSize(75, 100));
+    EXPECT_EQ(photo->pixelSize(), QSize(150, 200)); // the opened picture stays as it was
+}
+
+TEST(OpenedPhoto, UnreadableFilesGiveNothingAndAReason)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile text(folder.filePath("notes.png"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    for (const QString& path : {folder.filePath("notes.png"), folder.filePath("missing.jpg")}) {
+        QString reason;
+        EXPECT_FALSE(OpenedPhoto::open(path, &reason)) << path.toStdString();
+        EXPECT_FALSE(reason.isEmpty()) << path.toStdString();
+    }
 }

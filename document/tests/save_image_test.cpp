@@ -1,6 +1,7 @@
 #include "document/save_image.h"
 
 #include "document/image_properties.h"
+#include "document/opened_photo.h"
 #include "document/photo_file.h"
 #include "document/picture_loader.h"
 
@@ -111,7 +112,7 @@ TEST(SaveFormats, TypesAndExtensions)
         {"Gif", "gif"},  {"png", "png"},   {"webp", nullptr}, {"", nullptr},  {"jp2", nullptr},
     };
     for (const auto& c : cases) {
-        const SaveFormat* format = saveFormatForType(QString::fromLatin1(c.type));
+        const ImageFormat* format = saveFormatForType(QString::fromLatin1(c.type));
         if (c.format) {
             ASSERT_NE(format, nullptr) << c.type;
             EXPECT_STREQ(format->typeString, c.format);
@@ -121,7 +122,12 @@ TEST(SaveFormats, TypesAndExtensions)
     }
     EXPECT_STREQ(saveFormatForType("tiff")->label, "Tiff (*.tiff)");
     EXPECT_EQ(saveFormatForType("tiff")->tiffCompression, 5);
-    EXPECT_TRUE(saveFormatForType("jpeg")->usesChosenQuality);
+    EXPECT_TRUE(saveFormatForType("jpeg")->hasQuality);
+    EXPECT_FALSE(saveFormatForType("gif")->carriesMetadata);
+    // The index writer's rows are the same table: 4 is PNG, 5 JPEG 2000 (not offered for saving).
+    EXPECT_EQ(imageFormatAtIndex(4), saveFormatForType("png"));
+    EXPECT_EQ(imageFormatAtIndex(5)->fileType, ImageFileType::Jpeg2000);
+    EXPECT_EQ(imageFormatAtIndex(6), nullptr);
 }
 
 TEST(SaveFormats, SourceFormatIsOfferedFirst)
@@ -147,16 +153,17 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         sourcePath = richSource(folder, 1);
-        source = PhotoFile::initWithFileUrl(sourcePath);
-        picture = loadPictureUpright(sourcePath);
-        ASSERT_FALSE(picture.isNull());
+        QString reason;
+        source = OpenedPhoto::open(sourcePath, &reason);
+        ASSERT_TRUE(source) << reason.toStdString();
+        picture = source->picture();
     }
 
     QString save(const char* type, const QString& name, float quality = 0.9f)
     {
         const QString path = folder.filePath(name);
         const SaveResult result =
-            saveEnhancedImageInDirectoryPath(path, picture, source, *saveFormatForType(type), quality);
+            saveEnhancedImageInDirectoryPath(path, picture, *source, *saveFormatForType(type), quality);
         EXPECT_TRUE(result.saved) << type << ": " << result.error.toStdString();
         EXPECT_TRUE(result.warnings.isEmpty()) << type << ": " << result.warnings.join("; ").toStdString();
         return path;
@@ -164,7 +171,7 @@ protected:
 
     QTemporaryDir folder;
     QString sourcePath;
-    PhotoFile source;
+    std::optional<OpenedPhoto> source;
     Picture picture;
 };
 
@@ -185,8 +192,9 @@ TEST_F(SaveImageRoundTrip, EveryFormatKeepsTheSizeAndLeavesNoTemporaryFile)
         EXPECT_EQ(reader.format(), c.readAs) << c.name;
         const QImage back = reader.read().convertToFormat(Picture::kFormat);
         EXPECT_EQ(back.size(), QSize(200, 150)) << c.name;
-        if (c.lossless)
+        if (c.lossless) {
             EXPECT_TRUE(samePixels(back, picture.image())) << c.name;
+        }
     }
     QStringList expected = {"out.bmp", "out.gif", "out.jpg", "out.png", "out.tiff", QFileInfo(sourcePath).fileName()};
     expected.sort();
@@ -209,8 +217,9 @@ TEST_F(SaveImageRoundTrip, MetadataIsCopiedAndMadeTrue)
         EXPECT_EQ(image->xmpData()["Xmp.dc.title"].toString(), "lang=\"x-default\" Leuven town hall");
         EXPECT_EQ(image->xmpData()["Xmp.tiff.Orientation"].toString(), "1");
         EXPECT_TRUE(image->iccProfileDefined());
-        if (std::string(type) == "jpeg")
+        if (std::string(type) == "jpeg") {
             EXPECT_FALSE(image->iptcData().empty());
+        }
     }
 }
 
@@ -241,11 +250,14 @@ TEST_F(SaveImageRoundTrip, JpegQualityIsUsed)
 TEST_F(SaveImageRoundTrip, SidewaysSourceIsSavedUpright)
 {
     const QString turnedPath = richSource(folder, 6);
-    const PhotoFile turned = PhotoFile::initWithFileUrl(turnedPath);
-    const Picture upright = loadPictureUpright(turnedPath);
+    const std::optional<OpenedPhoto> turned = OpenedPhoto::open(turnedPath);
+    ASSERT_TRUE(turned);
+    const Picture upright = turned->picture();
     ASSERT_EQ(upright.image().size(), QSize(150, 200));
+    EXPECT_EQ(turned->pixelSize(), QSize(150, 200));
+    EXPECT_EQ(turned->file().width(), 150);
     const QString path = folder.filePath("upright.jpg");
-    ASSERT_TRUE(saveEnhancedImageInDirectoryPath(path, upright, turned, *saveFormatForType("jpg"), 0.9f).saved);
+    ASSERT_TRUE(saveEnhancedImageInDirectoryPath(path, upright, *turned, *saveFormatForType("jpg"), 0.9f).saved);
 
     QImageReader reader(path);
     reader.setAutoTransform(true);
@@ -261,7 +273,7 @@ TEST_F(SaveImageRoundTrip, PictureIsBroughtToTheSourceSize)
 {
     const Picture small(picture.image().scaled(50, 37), QSizeF(50, 37));
     const QString path = folder.filePath("full.png");
-    ASSERT_TRUE(saveEnhancedImageInDirectoryPath(path, small, source, *saveFormatForType("png"), 0.9f).saved);
+    ASSERT_TRUE(saveEnhancedImageInDirectoryPath(path, small, *source, *saveFormatForType("png"), 0.9f).saved);
     EXPECT_EQ(QImageReader(path).size(), QSize(200, 150));
 }
 
@@ -270,9 +282,10 @@ TEST_F(SaveImageRoundTrip, SourceWithoutMetadataWritesNone)
     // A bare PNG as the source: nothing to copy, nothing invented.
     const QString bare = folder.filePath("bare.png");
     ASSERT_TRUE(picture.image().save(bare));
-    const PhotoFile bareFile = PhotoFile::initWithFileUrl(bare);
+    const std::optional<OpenedPhoto> bareFile = OpenedPhoto::open(bare);
+    ASSERT_TRUE(bareFile);
     const QString path = folder.filePath("from-bare.jpg");
-    const SaveResult result = saveEnhancedImageInDirectoryPath(path, picture, bareFile, *saveFormatForType("jpeg"), 0.9f);
+    const SaveResult result = saveEnhancedImageInDirectoryPath(path, picture, *bareFile, *saveFormatForType("jpeg"), 0.9f);
     ASSERT_TRUE(result.saved) << result.error.toStdString();
     EXPECT_TRUE(openImage(path)->exifData().empty());
 }
@@ -302,7 +315,7 @@ TEST_F(SaveImageRoundTrip, FailedWriteLeavesTheExistingFileIntact)
     QImage wide(70000, 1, Picture::kFormat);
     wide.fill(Qt::gray);
     const SaveResult result =
-        saveImageInSelectedFormat(*saveFormatForType("gif"), path, wide, ImageMetadata(), 1.0f);
+        saveImageInSelectedFormat(*saveFormatForType("gif"), path, wide);
     EXPECT_FALSE(result.saved);
     EXPECT_FALSE(result.error.isEmpty());
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
@@ -323,7 +336,7 @@ TEST_F(SaveImageRoundTrip, UnwritableDestinationsAreRefused)
     for (const QString& path : {folder.filePath("no/such/folder/out.jpg"), fileAsFolder + "/out.jpg",
                                 folder.filePath("sub")}) {
         const SaveResult result =
-            saveEnhancedImageInDirectoryPath(path, picture, source, *saveFormatForType("jpeg"), 0.9f);
+            saveEnhancedImageInDirectoryPath(path, picture, *source, *saveFormatForType("jpeg"), 0.9f);
         EXPECT_FALSE(result.saved) << path.toStdString();
         EXPECT_FALSE(result.error.isEmpty()) << path.toStdString();
     }
@@ -338,10 +351,11 @@ TEST_F(SaveImageRoundTrip, ReadOnlyFolderIsRefused)
     ASSERT_TRUE(QDir(folder.path()).mkdir("locked"));
     const QString locked = folder.filePath("locked");
     ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
-    const SaveResult result = saveEnhancedImageInDirectoryPath(locked + "/out.jpg", picture, source,
+    const SaveResult result = saveEnhancedImageInDirectoryPath(locked + "/out.jpg", picture, *source,
                                                                *saveFormatForType("jpeg"), 0.9f);
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_FALSE(result.saved);
+    EXPECT_TRUE(result.error.contains("Permission denied")) << result.error.toStdString();
     EXPECT_TRUE(entriesOf(locked).isEmpty());
 }
 
@@ -351,4 +365,38 @@ TEST_F(SaveImageRoundTrip, LongFileNamesStillWrite)
     const QString name = QString(246, QLatin1Char('n')) + QStringLiteral(".png");
     const QString path = save("png", name);
     EXPECT_EQ(QImageReader(path).size(), QSize(200, 150));
+}
+
+TEST(ImageFile, FullDiskSaysSo)
+{
+    // /dev/full takes the open and refuses every byte with ENOSPC, as a full disk does.
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    QImage bitmap(64, 48, Picture::kFormat);
+    bitmap.fill(QColor(20, 140, 200));
+    ImageFileOptions scratch;
+    scratch.scratch = true;
+    const struct {
+        ImageFileType type;
+        ImageFileOptions options;
+    } cases[] = {
+        {ImageFileType::Jpeg, {}}, {ImageFileType::Tiff, {}}, {ImageFileType::Bmp, {}},      {ImageFileType::Gif, {}},
+        {ImageFileType::Png, {}},  {ImageFileType::Png, scratch}, {ImageFileType::Jpeg2000, {}},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(encodeImageFile(bitmap, QStringLiteral("/dev/full"), c.type, c.options, &error)) << int(c.type);
+        EXPECT_EQ(error, QStringLiteral("No space left on device")) << int(c.type);
+    }
+}
+
+TEST_F(SaveImageRoundTrip, MetadataIsTheOneReadWhenOpened)
+{
+    // The source loses its metadata after opening: the save still carries
+    // what was read then, so the writer did not go back to the file.
+    ASSERT_TRUE(QFile::remove(sourcePath));
+    ASSERT_TRUE(picture.image().save(sourcePath, "jpeg"));
+    ASSERT_TRUE(openImage(sourcePath)->exifData().empty());
+    const QString path = save("jpeg", QStringLiteral("remembered.jpg"));
+    EXPECT_EQ(exifText(*openImage(path), "Exif.Image.Model"), "iPhone 6");
 }

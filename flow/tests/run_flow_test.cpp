@@ -67,8 +67,9 @@ TEST(RunFlow, NeitherEffectReturnsThePictureAndWritesNothing)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const Picture picture = photoLike(64, 48);
-    const Picture result = getHDROfImage(picture, "photo.jpg", 1, false, true, false, folder.path());
-    EXPECT_EQ(result.image().cacheKey(), picture.image().cacheKey());
+    const RunResult result = getHDROfImage(picture, "photo.jpg", 1, false, true, false, folder.path());
+    EXPECT_EQ(result.picture.image().cacheKey(), picture.image().cacheKey());
+    EXPECT_TRUE(result.error.isEmpty());
     EXPECT_TRUE(isEmptyFolder(folder.path()));
 }
 
@@ -81,32 +82,48 @@ TEST(RunFlow, EngineRunGivesAPictureAndCleansUp)
         bool hdr, contrast;
     } cases[] = {{true, false}, {true, true}, {false, true}};
     for (const auto& c : cases) {
-        const Picture result = getHDROfImage(picture, "photo.jpg", 1, c.hdr, true, c.contrast, folder.path());
-        ASSERT_FALSE(result.isNull()) << c.hdr << c.contrast;
-        EXPECT_EQ(result.image().size(), picture.image().size());
+        const RunResult result = getHDROfImage(picture, "photo.jpg", 1, c.hdr, true, c.contrast, folder.path());
+        ASSERT_TRUE(result.ok()) << c.hdr << c.contrast << result.error.toStdString();
+        EXPECT_EQ(result.picture.image().size(), picture.image().size());
         EXPECT_TRUE(isEmptyFolder(folder.path())) << QDir(folder.path()).entryList(QDir::Hidden | QDir::Files).join(' ').toStdString();
     }
 }
 
-TEST(RunFlow, NoEngineOutputGivesNothing)
+TEST(RunFlow, FailedRunsSayWhy)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    // The input cannot be written, so the engine has nothing to read.
-    const Picture result =
+    // The input cannot be written: the folder is not there.
+    const RunResult unwritten =
         getHDROfImage(photoLike(16, 16), "photo.jpg", 1, true, true, false, folder.filePath("missing"));
-    EXPECT_TRUE(result.isNull());
-    EXPECT_TRUE(getHDROfImage(Picture(), "photo.jpg", 1, true, true, false, folder.path()).isNull());
+    EXPECT_FALSE(unwritten.ok());
+    EXPECT_TRUE(unwritten.error.contains("cannot write the engine's input for photo.jpg")) << unwritten.error.toStdString();
+    EXPECT_TRUE(unwritten.error.contains("does not exist")) << unwritten.error.toStdString();
+
+    const RunResult nothing = getHDROfImage(Picture(), "photo.jpg", 1, true, true, false, folder.path());
+    EXPECT_FALSE(nothing.ok());
+    EXPECT_FALSE(nothing.error.isEmpty());
+    EXPECT_FALSE(applyHDRAlgorithm(Picture(), "photo.jpg", SettingObject::panelDefaults(), folder.path()).error.isEmpty());
+
+    // A folder where the output belongs: the engine cannot write it.
+    ASSERT_TRUE(QDir().mkpath(engineOutputPath(folder.path(), "photo.jpg")));
+    for (bool hdr : {true, false}) {
+        const RunResult blocked = getHDROfImage(photoLike(16, 16), "photo.jpg", 1, hdr, true, true, folder.path());
+        EXPECT_FALSE(blocked.ok());
+        EXPECT_EQ(blocked.error, QStringLiteral("the engine wrote no output for photo.jpg"));
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("OutputtForHDRAlgo_photo.png")});
 }
 
 TEST(RunFlow, FullRunKeepsThePixelSize)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const Picture result =
+    const RunResult result =
         applyHDRAlgorithm(photoLike(80, 60), "photo.png", SettingObject::panelDefaults(), folder.path());
-    ASSERT_FALSE(result.isNull());
-    EXPECT_EQ(result.image().size(), QSize(80, 60));
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    EXPECT_EQ(result.picture.image().size(), QSize(80, 60));
     EXPECT_TRUE(isEmptyFolder(folder.path()));
 }
 

@@ -1,0 +1,102 @@
+#include "flow/export_flow.h"
+
+#include "document/save_image.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString quoted(const QString& path)
+{
+    return QLatin1Char('\'') + path + QLatin1Char('\'');
+}
+
+void report(const ExportRequest& request, const char* step)
+{
+    if (request.stepDone)
+        request.stepDone(step);
+}
+
+} // namespace
+
+QString destinationProblem(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QStringLiteral("it is a folder");
+    // The system's own words, as the person's file manager would say them.
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    struct stat status;
+    if (::stat(folder.constData(), &status) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (!S_ISDIR(status.st_mode))
+        return QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return QString();
+}
+
+RunResult runExport(const OpenedPhoto& photo, const SettingObject& settings, const QString& temporaryFolder,
+                    const ExportPictureHook& mask)
+{
+    RunResult result = applyHDRAlgorithm(photo.picture(), photo.file().fileName(), settings, temporaryFolder);
+    if (!result.ok() || !mask)
+        return result;
+    result.picture = mask(result.picture, photo);
+    if (result.picture.isNull())
+        result.error = QStringLiteral("the mask gave no picture for %1").arg(photo.file().fileName());
+    return result;
+}
+
+ExportResult exportPhoto(const ExportRequest& request, const QString& temporaryFolder)
+{
+    ExportResult result;
+    const ImageFormat* format = request.format ? request.format : saveFormatForType(QFileInfo(request.destination).suffix());
+    if (!format) {
+        result.error = QStringLiteral("cannot write %1: unknown picture type (use .jpg, .jpeg, .tif, .tiff, .bmp, .gif or .png)")
+                           .arg(quoted(request.destination));
+        return result;
+    }
+    const QString problem = destinationProblem(request.destination);
+    if (!problem.isEmpty()) {
+        result.error = QStringLiteral("cannot write %1: %2").arg(quoted(request.destination), problem);
+        return result;
+    }
+
+    QString reason;
+    const std::optional<OpenedPhoto> photo = OpenedPhoto::open(request.source, &reason);
+    if (!photo) {
+        result.error = QStringLiteral("cannot read picture %1: %2").arg(quoted(request.source), reason);
+        return result;
+    }
+    report(request, "load");
+
+    if (temporaryFolder.isEmpty()) {
+        result.error = QStringLiteral("cannot make a private temporary folder in the system's temporary folder");
+        return result;
+    }
+    const RunResult enhanced = runExport(*photo, request.settings, temporaryFolder, request.mask);
+    if (!enhanced.ok()) {
+        result.error = QStringLiteral("the enhancement gave no picture for %1: %2").arg(quoted(request.source), enhanced.error);
+        return result;
+    }
+    report(request, "engine and adjustments");
+
+    const SaveResult saved =
+        saveEnhancedImageInDirectoryPath(request.destination, enhanced.picture, *photo, *format, request.quality);
+    result.warnings = saved.warnings;
+    if (!saved.saved) {
+        result.error = QStringLiteral("cannot write %1: %2").arg(quoted(request.destination), saved.error);
+        return result;
+    }
+    report(request, "write");
+    result.saved = true;
+    return result;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "adjust/image_destination.h"
+#include "adjust/setting_object.h"
+#include "document/opened_photo.h"
+#include "flow/run_flow.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Making the finished file of a photo: load it upright, run the engine and the
+// adjustments at full size, save it with its metadata at its upright pixel
+// size. tonelift-cli render, the window's Save and Share and batch work all go
+// this one way.
+
+// Changes the full-size result before it is saved (the brush mask's blend with
+// the source); gets the result and the opened photo, gives the picture to save.
+using ExportPictureHook = std::function<Picture(const Picture& enhanced, const OpenedPhoto& source)>;
+
+struct ExportRequest {
+    QString source;
+    QString destination;
+    SettingObject settings = SettingObject::panelDefaults();
+    // Null: chosen by the destination's extension.
+    const ImageFormat* format = nullptr;
+    float quality = 0.9f;
+    ExportPictureHook mask;
+    // Called after each step ("load", "engine and adjustments", "write").
+    std::function<void(const char* step)> stepDone;
+};
+
+struct ExportResult {
+    bool saved = false;
+    // One line that names the file and the reason.
+    QString error;
+    QStringList warnings;
+};
+
+// Why a file cannot be written at path, before any work is spent on it
+// ("it is a folder", "Permission denied"); empty when it can.
+QString destinationProblem(const QString& path);
+
+// The whole way from the source file to the destination. Nothing is written
+// unless everything before succeeded, and then all at once.
+ExportResult exportPhoto(const ExportRequest& request, const QString& temporaryFolder);
+
+// The middle step on its own, for a photo already open: engine, adjustments
+// and the hook, at the photo's full size.
+RunResult runExport(const OpenedPhoto& photo, const SettingObject& settings, const QString& temporaryFolder,
+                    const ExportPictureHook& mask = ExportPictureHook());
