@@ -118,11 +118,3 @@ Picture applyHDRAlgorithm(const Picture& picture, const QString& fileName, const
         return Picture();
     return Utils::sharedUtils().customEnhanceImageWithPresetObject(engineResult, QString(), QString(), settings);
 }
-
-double estimatedProgressCompletionTime(int64_t pixels, int64_t pixelsProcessRate, bool isExportingPhoto)
-{
-    // No measured speed yet: nothing to divide by, show the shortest estimate.
-    const int64_t seconds = pixelsProcessRate > 0 ? pixels / pixelsProcessRate : 0;
-    const double estimate = seconds < 1 ? 0.5 : double(seconds);
-    return isExportingPhoto ? estimate + 2.0 : estimate;
-}
