@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/screen/document_state.h"
+#include "document/document_state.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,9 +2,10 @@
 
 #include "app/initial_frame.h"
 #include "app/main_window.h"
-#include "document/screen/main_screen_view_controller.h"
 #include "platform/notification_center.h"
+#include "platform/widgets/qt_dialogs.h"
 #include "resources/resource_names.h"
+#include "screen/main_screen_view_controller.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@ MainWinController::MainWinController(AppDocumentState& appState, QMenuBar* mainM
     : QObject(parent), app_(appState)
 {
     windowMain_ = new MainWindow;
+    dialogs_ = std::make_unique<QtDialogs>(windowMain_);
     windowMain_->setWindowIcon(QIcon(ToneliftResources::applicationIconPath()));
     if (mainMenu)
         mainMenu->setParent(windowMain_);
@@ -56,7 +58,7 @@ void MainWinController::changeViewController(int screenNumber)
         mainScreenViewController_->view()->setParent(nullptr);
 
     if (!mainScreenViewController_)
-        mainScreenViewController_ = new MainScreenViewController(app_);
+        mainScreenViewController_ = new MainScreenViewController(app_, *dialogs_);
     myCurrentViewController_ = mainScreenViewController_;
     myCurrentViewController_->setObjectName("MainScreenViewController");
 

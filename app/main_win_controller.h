@@ -4,9 +4,12 @@
 #include <QPointer>
 #include <QRect>
 
+#include <memory>
+
 struct AppDocumentState;
 class MainScreenViewController;
 class MainWindow;
+class QtDialogs;
 class QMenuBar;
 class QScreen;
 class QTimer;
@@ -44,6 +47,7 @@ private:
 
     AppDocumentState& app_;
     QPointer<MainWindow> windowMain_;
+    std::unique_ptr<QtDialogs> dialogs_;  // sheets of the main window
     QWidget* mainScreenView_ = nullptr;
     QObject* myCurrentViewController_ = nullptr;
     MainScreenViewController* mainScreenViewController_ = nullptr;

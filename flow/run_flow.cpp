@@ -134,11 +134,3 @@ RunResult applyHDRAlgorithm(const Picture& picture, const QString& fileName, con
         return RunResult::failure(QStringLiteral("the adjustments gave no picture for %1").arg(safeName(fileName)));
     return RunResult{adjusted, QString()};
 }
-
-double estimatedProgressCompletionTime(int64_t pixels, int64_t pixelsProcessRate, bool isExportingPhoto)
-{
-    // No measured speed yet: nothing to divide by, show the shortest estimate.
-    const int64_t seconds = pixelsProcessRate > 0 ? pixels / pixelsProcessRate : 0;
-    const double estimate = seconds < 1 ? 0.5 : double(seconds);
-    return isExportingPhoto ? estimate + 2.0 : estimate;
-}

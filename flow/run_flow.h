@@ -49,7 +49,3 @@ RunResult getHDROfImage(const Picture& picture, const QString& fileName, int64_t
 // switches, then the adjustment chain with the record.
 RunResult applyHDRAlgorithm(const Picture& picture, const QString& fileName, const SettingObject& settings,
                             const QString& temporaryFolder);
-
-// The progress bar's expected duration in seconds for a picture of that many
-// pixels at the measured speed: at least 0.5 s, 2 s more for a full-size run.
-double estimatedProgressCompletionTime(int64_t pixels, int64_t pixelsProcessRate, bool isExportingPhoto);

@@ -1,7 +1,7 @@
 #include "app/app_delegate.h"
 #include "app/main_win_controller.h"
 #include "app/main_window.h"
-#include "document/screen/main_screen_view_controller.h"
+#include "screen/main_screen_view_controller.h"
 
 #include <QAction>
 #include <QDialog>

@@ -137,12 +137,3 @@ TEST(RunFlow, PrivateTemporaryFolderIsOursAlone)
     EXPECT_EQ(info.permissions() & QFileDevice::Permissions(0x0077), QFileDevice::Permissions());
     EXPECT_TRUE(info.permissions().testFlag(QFileDevice::WriteOwner));
 }
-
-TEST(RunFlow, ProgressEstimate)
-{
-    EXPECT_DOUBLE_EQ(estimatedProgressCompletionTime(12000000, 4000000, false), 3.0);
-    EXPECT_DOUBLE_EQ(estimatedProgressCompletionTime(12000000, 4000000, true), 5.0);
-    EXPECT_DOUBLE_EQ(estimatedProgressCompletionTime(1000, 4000000, false), 0.5);
-    EXPECT_DOUBLE_EQ(estimatedProgressCompletionTime(1000, 4000000, true), 2.5);
-    EXPECT_DOUBLE_EQ(estimatedProgressCompletionTime(12000000, 0, false), 0.5);
-}

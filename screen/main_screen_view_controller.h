@@ -1,33 +1,31 @@
 #pragma once
 
+#include "adjust/panel/panel_binding.h"
 #include "adjust/setting_object.h"
+#include "adjust/settings_history.h"
 #include "controls/mouse_hover_button.h"
-#include "document/screen/document_state.h"
-#include "document/screen/new_image_progress.h"
+#include "document/document_state.h"
+#include "flow/progress_estimate.h"
 #include "platform/notification_center.h"
 #include "platform/picture.h"
+#include "screen/main_screen_view.h"
+#include "screen/new_image_progress.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-#include <vector>
-
+class Dialogs;
 class QAbstractButton;
 class QDialog;
-class QLabel;
-class QLineEdit;
 class QMainWindow;
-class QProgressBar;
-class QScrollArea;
 class QTimer;
 class QWidget;
-class PanelSlider;
-class TitleBarView;
 
 // The main screen: the coordinator that owns the open picture and everything
-// done with it, lays out the screen and switches its modes (empty, loading,
-// running, default). Every view and control carries its name as object name.
+// done with it. It lays out the screen, switches its modes (empty, loading,
+// running, default) and wires the widgets to the widget-free parts: the
+// settings history, the panel binding and the progress estimate.
 class MainScreenViewController : public QObject, public MouseHoverButtonDelegate {
     Q_OBJECT
 public:
@@ -40,7 +38,8 @@ public:
     static constexpr int kBottomHeight = 38;
     static constexpr int kProgressStripHeight = 3;
 
-    explicit MainScreenViewController(AppDocumentState& appState, QObject* parent = nullptr);
+    // `dialogs` answers the modal questions; it outlives the controller.
+    MainScreenViewController(AppDocumentState& appState, Dialogs& dialogs, QObject* parent = nullptr);
     ~MainScreenViewController() override;
 
     // The screen's view ("MainScreenViewController"); built and set up on first use.
@@ -71,6 +70,17 @@ public:
     void showNewImageProgressBar();
     void updateNIProgress();
     void completeNIProgressBar();
+
+    // --- Adjustment panel and settings history ----------------------------
+    void setAllTextsForSliders();
+    // A snapshot of the panel.
+    SettingObject createPresetObjectFromSettingWithTitle(const QString& title) const;
+    // Puts a record into the panel. Rendering arrives with the run flow.
+    void changeSettingAccordingToPreset(const SettingObject& record);
+    void addActionToBeMonitored();
+    void btnPrevStepTapped(QAbstractButton* sender = nullptr);
+    void btnNextStepTapped(QAbstractButton* sender = nullptr);
+    void btnResetStepsTapped(QAbstractButton* sender = nullptr);
 
     // --- Window ---------------------------------------------------------
     void setupTitleBarViewForWindow(const Notification& notification);
@@ -107,33 +117,22 @@ public:
     // --- Layout -----------------------------------------------------------
     void setupPreviewContainerFrame();
 
-    // Document state.
-    Picture inputOriginalImage;
-    Picture imgToBeFilter;
-    Picture imgPreviewSizeScaled;
-    Picture imgFilteredOriginal;
-    Picture lastExportedImage;
-    Picture hdrOutputImage;
-    bool isRunningAlgorithm = false;
-    bool isExportingPhoto = false;
-    bool isSocialShareTapped = false;
-    bool isExportingWithAddingNewImage = false;
-    QString imgPathToImportAfterExportWorkingImg;
-    float currentSigmaValue = 15;
-    float currentZooomFactor = 1;
-    std::vector<ActionObject> arrayMonitoredActions;
-    qint64 indexMonitoredActionShow = 0;
-    SettingObject defaultHdrSetting;
-    int flag_color_filter_Mode = 1;
-    int toolType = kToolFullImage;
-    QPointer<QMainWindow> windowMain;
-
-    // Processing progress strip.
-    double progressTimeCounter = 0;
-    double estimatedProgressCompletionTime = 0;
-
+    // --- Read-only state ----------------------------------------------------
+    const Picture& imgFilteredOriginal() const { return imgFilteredOriginal_; }
+    const Picture& lastExportedImage() const { return lastExportedImage_; }
+    bool isRunningAlgorithm() const { return isRunningAlgorithm_; }
+    bool isExportingPhoto() const { return isExportingPhoto_; }
+    float currentSigmaValue() const { return currentSigmaValue_; }
+    float currentZooomFactor() const { return currentZooomFactor_; }
+    int toolType() const { return toolType_; }
+    int colorFilterMode() const { return flag_color_filter_Mode_; }
+    const SettingObject& defaultHdrSetting() const { return defaultHdrSetting_; }
+    const SettingsHistory& settingsHistory() const { return history_; }
+    const ProgressEstimate& progressEstimate() const { return progress_; }
     const NewImageProgress& newImageProgress() const { return niProgress_; }
+    QMainWindow* windowMain() const;
     bool windowButtonsAct() const { return windowButtonsAct_; }
+    Dialogs& dialogs() const { return dialogs_; }
 
 signals:
     // Opening and saving arrive with their own components; until then the
@@ -142,49 +141,47 @@ signals:
     void saveRequested();
 
 private:
-    void buildView();
-    void buildTitleBar();
-    void buildMainArea();
-    void buildBottomBar();
-    void buildSidebar();
-    void buildSheets();
+    void wireSignals();
     void registerObservers();
     void layoutSubviews();
     void setBrushControlsEnabled(bool enabled);
-    void setHistoryButtons();
+    void showHistoryButtons();
     void setWindowButtonsAct(bool act);
-    QAbstractButton* button(const char* name) const;
     void endSheet(QDialog* sheet);
+    // The panel's widgets read into values, and values shown in the widgets.
+    PanelValues panelValues() const;
+    void showPanelValues(const PanelValues& values);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     AppDocumentState& app_;
+    Dialogs& dialogs_;
+    MainScreenView v_;
     QPointer<QWidget> view_;
     QPointer<TitleBarView> vwTopContainer_;
-    QPointer<MouseHoverButton> btnTogglePreview_;
-    QWidget* mainBG_ = nullptr;
-    QWidget* vwMainContainer_ = nullptr;
-    QWidget* vwPreviewContainer_ = nullptr;
-    QWidget* vwImageContainer_ = nullptr;
-    QLabel* imgPreviewPhoto_ = nullptr;
-    QWidget* vwDenoisedPreview_ = nullptr;
-    QLabel* imgFilteredImgVW_ = nullptr;
-    QWidget* touchDrawvw_ = nullptr;
-    QLabel* txtAddPhoto_ = nullptr;
-    QWidget* vwSidebarBackdrop_ = nullptr;
-    QWidget* vwSidebarSetting_ = nullptr;
-    QScrollArea* scrollViewSetting_ = nullptr;
-    QWidget* vwSettings_ = nullptr;
-    QWidget* vwBottom_ = nullptr;
-    QLabel* txtFileInfo_ = nullptr;
-    QProgressBar* progressBar_ = nullptr;
     QTimer* progressTimer_ = nullptr;
-    QDialog* winNewImageProgress_ = nullptr;
-    QProgressBar* nwImgProgressBar_ = nullptr;
-    QLabel* lblNewImgProgressbar_ = nullptr;
     QTimer* grTimer_ = nullptr;
-    QDialog* windowSaveChanges_ = nullptr;
-    QLabel* lblSaveChangeHeader_ = nullptr;
 
+    // Document state.
+    Picture inputOriginalImage_;
+    Picture imgToBeFilter_;
+    Picture imgPreviewSizeScaled_;
+    Picture imgFilteredOriginal_;
+    Picture lastExportedImage_;
+    Picture hdrOutputImage_;
+    bool isRunningAlgorithm_ = false;
+    bool isExportingPhoto_ = false;
+    bool isSocialShareTapped_ = false;
+    bool isExportingWithAddingNewImage_ = false;
+    QString imgPathToImportAfterExportWorkingImg_;
+    float currentSigmaValue_ = 15;
+    float currentZooomFactor_ = 1;
+    SettingObject defaultHdrSetting_;
+    int flag_color_filter_Mode_ = kColorFilterSaturation;
+    int toolType_ = kToolFullImage;
+    QPointer<QMainWindow> windowMain_;
+
+    SettingsHistory history_;
+    ProgressEstimate progress_;
     NewImageProgress niProgress_;
     bool windowButtonsAct_ = true;
     bool viewLoaded_ = false;

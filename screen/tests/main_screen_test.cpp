@@ -1,8 +1,9 @@
 #include "adjust/panel/panel_slider.h"
 #include "controls/custom_button.h"
 #include "controls/img_button.h"
-#include "document/screen/main_screen_view_controller.h"
+#include "screen/main_screen_view_controller.h"
 #include "platform/notification_center.h"
+#include "platform/testing/scripted_dialogs.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -59,16 +60,35 @@ protected:
         return states;
     }
 
+    // Records `entries` snapshots, steps back to `index` and ends a run.
     void enterDefaultModeWithHistory(int entries, int index)
     {
-        controller.arrayMonitoredActions.assign(entries, ActionObject());
-        controller.indexMonitoredActionShow = index;
+        for (int i = 0; i < entries; ++i)
+            controller.addActionToBeMonitored();
+        for (int i = index; i < entries - 1; ++i)
+            controller.btnPrevStepTapped();
         controller.enableActionsOnMainThread();
     }
 
+    // A finished run that delivered `image`.
+    void deliverResult(const Picture& image)
+    {
+        controller.enhancingProcessStarted();
+        controller.enhancingProcessCompletedWithOutputImage(image);
+        QCoreApplication::processEvents();
+    }
+
+    static Picture redPicture()
+    {
+        QImage pixels(4, 4, QImage::Format_RGBA8888);
+        pixels.fill(Qt::red);
+        return Picture(pixels);
+    }
+
     AppDocumentState state;
+    ScriptedDialogs dialogs;
     QMainWindow window;
-    MainScreenViewController controller{state};
+    MainScreenViewController controller{state, dialogs};
 };
 
 QStringList namesOfTheScreen()
@@ -138,7 +158,7 @@ TEST_F(MainScreen, TitleBarIsInstalledWithTheMenu)
     auto* menu = window.findChild<QMenuBar*>();
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(bar->isAncestorOf(menu));
-    EXPECT_EQ(controller.windowMain, &window);
+    EXPECT_EQ(controller.windowMain(), &window);
 }
 
 TEST_F(MainScreen, InitialSetUpTooltipsAndState)
@@ -152,15 +172,15 @@ TEST_F(MainScreen, InitialSetUpTooltipsAndState)
     for (const auto& tip : tips)
         EXPECT_EQ(named(tip[0])->toolTip(), QString(tip[1])) << tip[0];
 
-    EXPECT_EQ(controller.currentZooomFactor, 1.0f);
-    EXPECT_FALSE(controller.isRunningAlgorithm);
-    EXPECT_EQ(controller.toolType, MainScreenViewController::kToolFullImage);
+    EXPECT_EQ(controller.currentZooomFactor(), 1.0f);
+    EXPECT_FALSE(controller.isRunningAlgorithm());
+    EXPECT_EQ(controller.toolType(), MainScreenViewController::kToolFullImage);
     EXPECT_TRUE(state.isUiDisabled);
     EXPECT_TRUE(named<QAbstractButton>("btnFullImg")->isChecked());
     EXPECT_FALSE(named<QAbstractButton>("btnDrawMask")->isChecked());
-    EXPECT_TRUE(controller.defaultHdrSetting.applyHDR());
-    EXPECT_TRUE(controller.defaultHdrSetting.applyColorCorrection());
-    EXPECT_FALSE(controller.defaultHdrSetting.applyContrastCorrection());
+    EXPECT_TRUE(controller.defaultHdrSetting().applyHDR());
+    EXPECT_TRUE(controller.defaultHdrSetting().applyColorCorrection());
+    EXPECT_FALSE(controller.defaultHdrSetting().applyContrastCorrection());
     auto* amount = named<PanelSlider>("sliderHDRAmount");
     EXPECT_DOUBLE_EQ(amount->minValue(), 10);
     EXPECT_DOUBLE_EQ(amount->maxValue(), 100);
@@ -207,12 +227,13 @@ TEST_F(MainScreen, RunningModeDisablesExactlyTheListedControls)
     enterDefaultModeWithHistory(3, 1);
     const QMap<QObject*, bool> before = controlStates();
     for (auto it = before.begin(); it != before.end(); ++it) {
-        if (named("vwSettings")->isAncestorOf(static_cast<QWidget*>(it.key())))
+        if (named("vwSettings")->isAncestorOf(static_cast<QWidget*>(it.key()))) {
             ASSERT_TRUE(it.value()) << qPrintable(it.key()->objectName());
+        }
     }
 
     controller.enhancingProcessStarted();
-    EXPECT_TRUE(controller.isRunningAlgorithm);
+    EXPECT_TRUE(controller.isRunningAlgorithm());
 
     QSet<QObject*> expected;
     for (const char* name : {"btnAddPhoto", "btnExport", "btnShareService", "btnTogglePreview", "btnPreviousStep",
@@ -245,30 +266,75 @@ TEST_F(MainScreen, RunningModeDisablesExactlyTheListedControls)
     EXPECT_TRUE(controller.windowButtonsAct());
 }
 
-TEST_F(MainScreen, DefaultModeHistoryButtons)
+struct HistoryCase {
+    int entries;
+    int index;
+    bool undo, redo, reset;
+};
+
+class MainScreenHistory : public MainScreen, public ::testing::WithParamInterface<HistoryCase> {};
+
+// The toolbar shows what the history allows once a run is over.
+TEST_P(MainScreenHistory, DefaultModeHistoryButtons)
 {
-    const struct {
-        int entries;
-        int index;
-        bool undo, redo, reset;
-    } cases[] = {
-        {0, 0, false, false, false},
-        {1, 0, false, false, false},
-        {3, 2, true, false, true},
-        {3, 0, false, true, true},
-        {3, 1, true, true, true},
-        {2, 1, true, false, true},
+    const HistoryCase c = GetParam();
+    controller.enhancingProcessStarted();
+    enterDefaultModeWithHistory(c.entries, c.index);
+    EXPECT_EQ(controller.settingsHistory().count(), c.entries);
+    EXPECT_EQ(controller.settingsHistory().indexMonitoredActionShow(), c.index);
+    EXPECT_EQ(named("btnPreviousStep")->isEnabled(), c.undo);
+    EXPECT_EQ(named("btnNextStep")->isEnabled(), c.redo);
+    EXPECT_EQ(named("btnResetSteps")->isEnabled(), c.reset);
+    for (const char* name : {"btnAddPhoto", "btnExport", "btnShareService", "btnTogglePreview"})
+        EXPECT_TRUE(named(name)->isEnabled()) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, MainScreenHistory,
+                         ::testing::Values(HistoryCase{0, 0, false, false, false}, HistoryCase{1, 0, false, false, false},
+                                           HistoryCase{3, 2, true, false, true}, HistoryCase{3, 0, false, true, true},
+                                           HistoryCase{3, 1, true, true, true}, HistoryCase{2, 1, true, false, true}));
+
+// Stepping through the history puts each snapshot back into the panel.
+TEST_F(MainScreen, HistoryButtonsStepThePanel)
+{
+    // The steps run once the button has finished its click.
+    auto click = [this](const char* name) {
+        QTest::mouseClick(named(name), Qt::LeftButton);
+        QCoreApplication::processEvents();
     };
-    for (const auto& c : cases) {
-        controller.enhancingProcessStarted();
-        enterDefaultModeWithHistory(c.entries, c.index);
-        const QString where = QString("%1 entries at %2").arg(c.entries).arg(c.index);
-        EXPECT_EQ(named("btnPreviousStep")->isEnabled(), c.undo) << qPrintable(where);
-        EXPECT_EQ(named("btnNextStep")->isEnabled(), c.redo) << qPrintable(where);
-        EXPECT_EQ(named("btnResetSteps")->isEnabled(), c.reset) << qPrintable(where);
-        for (const char* name : {"btnAddPhoto", "btnExport", "btnShareService", "btnTogglePreview"})
-            EXPECT_TRUE(named(name)->isEnabled()) << name;
-    }
+    auto* exposure = named<PanelSlider>("sliderExposure");
+    auto* exposureText = named<QLineEdit>("txtExposure");
+    controller.addActionToBeMonitored();
+    exposure->setDoubleValue(10);
+    controller.addActionToBeMonitored();
+    exposure->setDoubleValue(20);
+    controller.addActionToBeMonitored();
+    EXPECT_TRUE(named("btnPreviousStep")->isEnabled());
+    EXPECT_FALSE(named("btnNextStep")->isEnabled());
+
+    click("btnPreviousStep");
+    EXPECT_DOUBLE_EQ(exposure->doubleValue(), 10);
+    EXPECT_EQ(exposureText->text(), "10");
+    EXPECT_TRUE(named("btnNextStep")->isEnabled());
+    click("btnPreviousStep");
+    EXPECT_DOUBLE_EQ(exposure->doubleValue(), 0);
+    EXPECT_FALSE(named("btnPreviousStep")->isEnabled());
+    click("btnNextStep");
+    EXPECT_DOUBLE_EQ(exposure->doubleValue(), 10);
+
+    const SettingObject snapshot = controller.createPresetObjectFromSettingWithTitle("Action Monitor");
+    EXPECT_FLOAT_EQ(snapshot.exposureAmmount(), 10);
+    EXPECT_FLOAT_EQ(snapshot.HdrAmount(), 15);
+    EXPECT_TRUE(snapshot.applyColorCorrection());
+    EXPECT_EQ(snapshot.colorFilterMode(), kColorFilterSaturation);
+    EXPECT_FALSE(snapshot.dateString().isEmpty());
+
+    exposure->setDoubleValue(30);
+    click("btnResetSteps");
+    EXPECT_DOUBLE_EQ(exposure->doubleValue(), 0);
+    EXPECT_EQ(controller.settingsHistory().count(), 1);
+    for (const char* name : {"btnPreviousStep", "btnNextStep", "btnResetSteps"})
+        EXPECT_FALSE(named(name)->isEnabled()) << name;
 }
 
 TEST_F(MainScreen, WindowButtonsSendNothingWhileRunning)
@@ -310,15 +376,13 @@ TEST_F(MainScreen, ClosingWithUnsavedChangesAsksFirst)
 
 TEST_F(MainScreen, CompletionEndsRunningModeAlsoWithoutAPicture)
 {
-    QImage pixels(4, 4, QImage::Format_RGBA8888);
-    pixels.fill(Qt::red);
-    controller.imgFilteredOriginal = Picture(pixels);
+    deliverResult(redPicture());
     controller.enhancingProcessStarted();
     controller.enhancingProcessCompletedWithOutputImage(Picture());
-    EXPECT_TRUE(controller.isRunningAlgorithm);  // the follow-up is queued, not run inside the callback
+    EXPECT_TRUE(controller.isRunningAlgorithm());  // the follow-up is queued, not run inside the callback
     QCoreApplication::processEvents();
-    EXPECT_FALSE(controller.isRunningAlgorithm);
-    EXPECT_EQ(controller.imgFilteredOriginal.pixelWidth(), 4);  // the previous after picture stays
+    EXPECT_FALSE(controller.isRunningAlgorithm());
+    EXPECT_EQ(controller.imgFilteredOriginal().pixelWidth(), 4);  // the previous after picture stays
     EXPECT_TRUE(named("btnAddPhoto")->isEnabled());
 }
 
@@ -330,12 +394,12 @@ TEST_F(MainScreen, ProgressStripNeverFillsBeforeTheRunEnds)
     EXPECT_TRUE(strip->isVisible());
     for (int i = 0; i < 80; ++i)
         controller.updateProgress();
-    EXPECT_DOUBLE_EQ(controller.progressTimeCounter, 2.0 - 2.0 / 40);
+    EXPECT_DOUBLE_EQ(controller.progressEstimate().counter(), 2.0 - 2.0 / 40);
     EXPECT_LT(strip->value(), strip->maximum());
 
     controller.enhancingProcessCompletedWithOutputImage(Picture());
     QCoreApplication::processEvents();
-    EXPECT_DOUBLE_EQ(controller.progressTimeCounter, controller.estimatedProgressCompletionTime);
+    EXPECT_DOUBLE_EQ(controller.progressEstimate().counter(), controller.progressEstimate().estimate());
     EXPECT_EQ(strip->value(), strip->maximum());
     controller.updateProgress();
     EXPECT_FALSE(strip->isVisible());
@@ -387,7 +451,7 @@ TEST_F(MainScreen, MaskModeEnablesTheBrush)
     for (const char* name : {"btnPaint", "btnEraser", "sliderBrushDiameter", "txtBrushHardness"})
         EXPECT_FALSE(named(name)->isEnabled()) << name;
     QTest::mouseClick(named("btnDrawMask"), Qt::LeftButton);
-    EXPECT_EQ(controller.toolType, MainScreenViewController::kToolPaint);
+    EXPECT_EQ(controller.toolType(), MainScreenViewController::kToolPaint);
     EXPECT_TRUE(named<QAbstractButton>("btnDrawMask")->isChecked());
     EXPECT_FALSE(named<QAbstractButton>("btnFullImg")->isChecked());
     EXPECT_TRUE(named<QAbstractButton>("btnPaint")->isChecked());
@@ -395,18 +459,15 @@ TEST_F(MainScreen, MaskModeEnablesTheBrush)
     for (const char* name : {"btnPaint", "btnEraser", "sliderBrushDiameter", "txtBrushHardness"})
         EXPECT_TRUE(named(name)->isEnabled()) << name;
     QTest::mouseClick(named("btnEraser"), Qt::LeftButton);
-    EXPECT_EQ(controller.toolType, MainScreenViewController::kToolErase);
+    EXPECT_EQ(controller.toolType(), MainScreenViewController::kToolErase);
     QTest::mouseClick(named("btnFullImg"), Qt::LeftButton);
-    EXPECT_EQ(controller.toolType, MainScreenViewController::kToolFullImage);
+    EXPECT_EQ(controller.toolType(), MainScreenViewController::kToolFullImage);
     EXPECT_TRUE(state.isUiDisabled);
 }
 
 TEST_F(MainScreen, HoveringTheCompareButtonShowsTheBeforePicture)
 {
-    QImage pixels(4, 4, QImage::Format_RGBA8888);
-    pixels.fill(Qt::red);
-    controller.imgFilteredOriginal = Picture(pixels);
-    controller.enableActionsInDeafultMode();
+    deliverResult(redPicture());
     QWidget* after = named("vwDenoisedPreview");
     ASSERT_FALSE(after->isHidden());
 

@@ -1,4 +1,4 @@
-#include "document/screen/new_image_progress.h"
+#include "screen/new_image_progress.h"
 
 bool NewImageProgress::show()
 {

@@ -1,4 +1,4 @@
-#include "document/screen/control_factory.h"
+#include "screen/control_factory.h"
 
 #include "adjust/panel/panel_slider.h"
 #include "controls/custom_button.h"

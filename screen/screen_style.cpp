@@ -1,4 +1,4 @@
-#include "document/screen/screen_style.h"
+#include "screen/screen_style.h"
 
 // Greys: 20 title bar, 27 main area, 34 sidebar, 52 borders; accent 190,126,6.
 QString mainScreenStyleSheet()

@@ -1,4 +1,4 @@
-#include "document/screen/title_bar_view.h"
+#include "app/title_bar_view.h"
 
 #include <QMouseEvent>
 #include <QWindow>

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "adjust/setting_object.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <vector>
+
+// Whether the toolbar's history buttons act.
+struct HistoryButtons {
+    bool previous = false;  // "Undo", btnPreviousStep
+    bool next = false;      // "Redo", btnNextStep
+    bool reset = false;     // "Reset", btnResetSteps
+
+    bool operator==(const HistoryButtons& other) const
+    {
+        return previous == other.previous && next == other.next && reset == other.reset;
+    }
+};
+
+// The snapshots of the open photo's panel, oldest first, and the one the panel
+// shows. Stepping hands back the record to put into the panel; the caller
+// applies it and renders. Nothing here is stored between runs.
+class SettingsHistory {
+public:
+    // A new photo: an empty list, every button off.
+    void clear();
+
+    // Appends a snapshot behind every entry, also those after the current
+    // position (a change made after stepping back keeps the later states),
+    // and shows it.
+    void record(const SettingObject& snapshot);
+
+    // The record to apply, or nullptr when the position did not move.
+    const SettingObject* stepBack();
+    const SettingObject* stepForward();
+    // Keeps only the first entry (the photo as opened) and shows it; nullptr
+    // when there is at most one entry.
+    const SettingObject* backToStart();
+
+    const std::vector<ActionObject>& arrayMonitoredActions() const { return actions_; }
+    qint64 indexMonitoredActionShow() const { return index_; }
+    qint64 count() const { return qint64(actions_.size()); }
+
+    // The buttons as the last operation left them.
+    HistoryButtons buttons() const { return buttons_; }
+    // While a run is under way nothing steps.
+    void disableButtons() { buttons_ = HistoryButtons(); }
+    // After a run: the buttons follow the list and the position alone.
+    HistoryButtons refreshButtons();
+
+private:
+    std::vector<ActionObject> actions_;
+    qint64 index_ = 0;
+    HistoryButtons buttons_;
+};
+
+// A snapshot's `dateString`: "Mar-14-2025 09:05:7 PM" in an English locale
+// (12-hour clock, seconds without a leading zero).
+QString snapshotDateString(const QDateTime& when, const QLocale& locale = QLocale());

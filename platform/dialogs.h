@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// What the save panel hands back: an empty path means the user cancelled.
+struct SavePanelResult {
+    QString path;
+    QString selectedNameFilter;  // one of the filters offered, e.g. "JPEG (*.jpg)"
+    int jpegQuality = 100;       // 0 to 100; asked for JPEG only
+
+    bool accepted() const { return !path.isEmpty(); }
+};
+
+// The three answers of the save-changes sheet.
+enum class SaveChangesAnswer { Save, DontSave, Cancel };
+
+// The modal desktop dialogs the workflow asks the user through. They are the
+// only part of the screen a test cannot drive with real events, so they sit
+// behind this interface: the application passes the Qt one, tests a scripted one.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // One image file; empty when cancelled.
+    virtual QString openPanel(const QString& title, const QStringList& nameFilters) = 0;
+    virtual SavePanelResult savePanel(const QString& title, const QStringList& nameFilters,
+                                      const QString& initialName) = 0;
+    // A warning with the title as its text, the message below it and one "OK" button.
+    virtual void showAlertWithTitle(const QString& title, const QString& message) = 0;
+    // Save / Don't Save / Cancel for unsaved changes; `message` names the photo.
+    virtual SaveChangesAnswer saveChangesSheet(const QString& message) = 0;
+    // The share menu: the entry chosen, or an empty string when none was.
+    virtual QString shareMenu(const QStringList& entries) = 0;
+    // Hands an address to the desktop; false when nothing could open it.
+    virtual bool openUrl(const QUrl& url) = 0;
+};

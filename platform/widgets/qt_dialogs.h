@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <QPointer>
+#include <QWidget>
+
+// The dialogs as Qt widgets, window-modal on `window` (a sheet of the main window).
+class QtDialogs : public Dialogs {
+public:
+    explicit QtDialogs(QWidget* window = nullptr) : window_(window) {}
+
+    void setWindow(QWidget* window) { window_ = window; }
+    QWidget* window() const { return window_; }
+
+    QString openPanel(const QString& title, const QStringList& nameFilters) override;
+    SavePanelResult savePanel(const QString& title, const QStringList& nameFilters,
+                              const QString& initialName) override;
+    void showAlertWithTitle(const QString& title, const QString& message) override;
+    SaveChangesAnswer saveChangesSheet(const QString& message) override;
+    QString shareMenu(const QStringList& entries) override;
+    bool openUrl(const QUrl& url) override;
+
+private:
+    QPointer<QWidget> window_;
+};

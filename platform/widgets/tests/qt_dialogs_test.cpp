@@ -1,0 +1,88 @@
+#include "platform/widgets/qt_dialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Runs `answer` on the message box once it is up (the dialogs block in exec()).
+void whenMessageBoxShows(std::function<void(QMessageBox*)> answer)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box && box->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                answer(box);
+                return;
+            }
+        }
+    });
+    poll->start();
+}
+
+QAbstractButton* buttonTitled(QMessageBox* box, const QString& title)
+{
+    for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == title)
+            return b;
+    }
+    return nullptr;
+}
+
+TEST(QtDialogs, AlertIsAWarningWithOneOk)
+{
+    QWidget window;
+    window.show();
+    QtDialogs dialogs(&window);
+    bool seen = false;
+    whenMessageBoxShows([&](QMessageBox* box) {
+        seen = true;
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        EXPECT_EQ(box->text(), "Unable to open");
+        EXPECT_EQ(box->informativeText(), "The file is damaged.");
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        ASSERT_EQ(box->buttons().size(), 1);
+        EXPECT_EQ(box->buttons().constFirst()->text(), "OK");
+        box->buttons().constFirst()->click();
+    });
+    dialogs.showAlertWithTitle("Unable to open", "The file is damaged.");
+    EXPECT_TRUE(seen);
+}
+
+TEST(QtDialogs, SaveChangesSheetAnswers)
+{
+    QWidget window;
+    window.show();
+    QtDialogs dialogs(&window);
+    const struct {
+        const char* button;
+        SaveChangesAnswer answer;
+    } cases[] = {
+        {"Save", SaveChangesAnswer::Save},
+        {"Don't Save", SaveChangesAnswer::DontSave},
+        {"Cancel", SaveChangesAnswer::Cancel},
+    };
+    for (const auto& c : cases) {
+        whenMessageBoxShows([&](QMessageBox* box) {
+            EXPECT_EQ(box->text(), "Save beach.jpg?");
+            QAbstractButton* b = buttonTitled(box, c.button);
+            ASSERT_NE(b, nullptr) << c.button;
+            b->click();
+        });
+        EXPECT_EQ(dialogs.saveChangesSheet("Save beach.jpg?"), c.answer) << c.button;
+    }
+}
+
+}  // namespace

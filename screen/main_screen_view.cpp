@@ -1,0 +1,300 @@
+#include "screen/main_screen_view.h"
+
+#include "adjust/panel/adjustment_panel.h"
+#include "adjust/panel/panel_slider.h"
+#include "app/title_bar_view.h"
+#include "controls/custom_button.h"
+#include "controls/custom_text_field.h"
+#include "controls/highlight_button.h"
+#include "controls/img_button.h"
+#include "controls/mouse_hover_button.h"
+#include "screen/control_factory.h"
+#include "screen/new_image_progress.h"
+#include "screen/screen_style.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace ControlFactory {
+
+namespace {
+
+QFrame* makeSeparator(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setProperty("role", "separator");
+    line->setFixedSize(1, 20);
+    return line;
+}
+
+void buildTitleBar(MainScreenView& v, MouseHoverButtonDelegate* hoverDelegate)
+{
+    v.vwTopContainer = new TitleBarView(v.root);
+    TitleBarView* bar = v.vwTopContainer;
+    bar->setObjectName("vwTopContainer");
+    bar->setStyleSheet(mainScreenStyleSheet());
+    bar->hide();
+
+    v.headerBG = new QWidget(bar);
+    v.headerBG->setObjectName("headerBG");
+    v.headerBG->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setBackground(v.headerBG);
+
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(14, 0, 12, 0);
+    row->setSpacing(8);
+    v.btnCloseWindow = makeWindowButton("btnCloseWindow", "close", bar);
+    v.btnMinimizeWindow = makeWindowButton("btnMinimizeWindow", "min", bar);
+    v.btnZoomWindow = makeWindowButton("btnZoomWindow", "max", bar);
+    for (IMGButton* b : v.windowButtons())
+        row->addWidget(b);
+    row->addSpacing(14);
+    v.lblAppTitle = makeLabel("lblAppTitle", "Tonelift", bar);
+    row->addWidget(v.lblAppTitle);
+    row->addSpacing(10);
+    v.vwMenuSlot = new QWidget(bar);
+    v.vwMenuSlot->setObjectName("vwMenuSlot");
+    auto* menuLayout = new QHBoxLayout(v.vwMenuSlot);
+    menuLayout->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(v.vwMenuSlot, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+
+    v.btnAddPhoto = makeImageButton("btnAddPhoto", "open", bar);
+    v.btnExport = makeImageButton("btnExport", "save", bar);
+    v.btnShareService = makeImageButton("btnShareService", "share", bar);
+    v.btnPreviousStep = makeImageButton("btnPreviousStep", "undo", bar);
+    v.btnNextStep = makeImageButton("btnNextStep", "redo", bar);
+    v.btnResetSteps = makeImageButton("btnResetSteps", "reset", bar);
+    v.btnTogglePreview = makeHoverButton("btnTogglePreview", "preview_toggle", "preview_toggle_hover", hoverDelegate,
+                                         bar);
+    row->addWidget(v.btnAddPhoto);
+    row->addWidget(v.btnExport);
+    row->addWidget(v.btnShareService);
+    row->addWidget(makeSeparator(bar));
+    row->addWidget(v.btnPreviousStep);
+    row->addWidget(v.btnNextStep);
+    row->addWidget(v.btnResetSteps);
+    row->addWidget(makeSeparator(bar));
+    row->addWidget(v.btnTogglePreview);
+}
+
+void buildMainArea(MainScreenView& v)
+{
+    v.vwMainContainer = new QWidget(v.root);
+    v.vwMainContainer->setObjectName("vwMainContainer");
+
+    v.vwPreviewContainer = new QWidget(v.vwMainContainer);
+    v.vwPreviewContainer->setObjectName("vwPreviewContainer");
+    v.vwPreviewContainer->setAttribute(Qt::WA_StyledBackground, true);
+
+    v.vwImageContainer = new QWidget(v.vwPreviewContainer);
+    v.vwImageContainer->setObjectName("vwImageContainer");
+    v.imgPreviewPhoto = new QLabel(v.vwImageContainer);
+    v.imgPreviewPhoto->setObjectName("imgPreviewPhoto");
+    v.imgPreviewPhoto->setScaledContents(true);
+    v.vwDenoisedPreview = new QWidget(v.vwImageContainer);
+    v.vwDenoisedPreview->setObjectName("vwDenoisedPreview");
+    v.imgFilteredImgVW = new QLabel(v.vwDenoisedPreview);
+    v.imgFilteredImgVW->setObjectName("imgFilteredImgVW");
+    v.imgFilteredImgVW->setScaledContents(true);
+    v.touchDrawvw = new QWidget(v.vwImageContainer);
+    v.touchDrawvw->setObjectName("touchDrawvw");
+    v.touchDrawvw->hide();
+
+    v.txtAddPhoto = new QLabel(v.vwMainContainer);
+    v.txtAddPhoto->setObjectName("txtAddPhoto");
+    v.txtAddPhoto->setAlignment(Qt::AlignCenter);
+    v.txtAddPhoto->setWordWrap(true);
+    v.txtAddPhoto->setTextFormat(Qt::RichText);
+    v.txtAddPhoto->setText(
+        "<div style='font-size:20px; font-weight:600; color:#ffffff;'>Drop a photo here</div>"
+        "<div style='margin-top:10px; color:rgba(255,255,255,150);'>or click <b style='color:rgb(222,150,20);'>"
+        "Open</b> &nbsp;(Ctrl+O) to choose one</div>"
+        "<div style='margin-top:16px; font-size:11px; color:rgba(255,255,255,90);'>"
+        "JPEG &middot; PNG &middot; TIFF &middot; BMP &middot; GIF &middot; WebP</div>");
+
+    v.progressBar = new QProgressBar(v.vwMainContainer);
+    v.progressBar->setObjectName("progressBar");
+    v.progressBar->setTextVisible(false);
+    v.progressBar->setMinimum(0);
+    v.progressBar->hide();
+}
+
+void buildBottomBar(MainScreenView& v)
+{
+    v.vwBottom = new QWidget(v.root);
+    v.vwBottom->setObjectName("vwBottom");
+    v.vwBottom->setAttribute(Qt::WA_StyledBackground, true);
+    auto* row = new QHBoxLayout(v.vwBottom);
+    row->setContentsMargins(16, 0, 14, 0);
+    row->setSpacing(6);
+
+    v.txtFileInfo = makeLabel("txtFileInfo", QString(), v.vwBottom);
+    v.txtFileInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(v.txtFileInfo, 1);
+
+    v.btnFullImg = makeSegmentButton("btnFullImg", "Full", v.vwBottom);
+    v.btnDrawMask = makeSegmentButton("btnDrawMask", "Mask", v.vwBottom);
+    v.btnFullImg->setToolTip("Apply to the whole picture");
+    v.btnDrawMask->setToolTip("Apply through a painted mask");
+    for (CustomButton* b : {v.btnFullImg, v.btnDrawMask}) {
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        b->setFixedWidth(74);
+        row->addWidget(b);
+    }
+    row->addSpacing(12);
+
+    v.btnPaint = makeToolButton("btnPaint", v.vwBottom);
+    v.btnEraser = makeToolButton("btnEraser", v.vwBottom);
+    v.btnPaint->setToolTip("Paint");
+    v.btnEraser->setToolTip("Erase");
+    setToolButtonPictures(v.btnPaint, "brush_selected", "brush_selected");
+    setToolButtonPictures(v.btnEraser, "eraser", "eraser_select");
+    row->addWidget(v.btnPaint);
+    row->addWidget(v.btnEraser);
+    row->addSpacing(12);
+
+    struct BrushRow {
+        const char* label;
+        const char* labelName;
+        const char* slider;
+        const char* field;
+        double minimum, maximum, value;
+        const char* toolTip;
+        MainScreenView::BrushControl* control;
+    };
+    const BrushRow brushRows[] = {
+        {"Size", "lblBrushDiameter", "sliderBrushDiameter", "txtBrushDiameter", 2, 200, 40, "Brush size",
+         &v.brushDiameter},
+        {"Hardness", "lblBrushHardness", "sliderBrushHardness", "txtBrushHardness", 0, 100, 80, "Brush hardness",
+         &v.brushHardness},
+    };
+    for (const BrushRow& b : brushRows) {
+        if (&b != brushRows)
+            row->addSpacing(10);
+        MainScreenView::BrushControl& c = *b.control;
+        c.label = makeLabel(b.labelName, b.label, v.vwBottom);
+        c.label->setProperty("role", "brush");
+        c.slider = makeSlider(b.slider, b.minimum, b.maximum, b.value, v.vwBottom);
+        c.slider->setToolTip(b.toolTip);
+        c.slider->setFixedWidth(76);
+        c.field = makeTextField(b.field, v.vwBottom);
+        c.field->setFixedWidth(42);
+        c.field->setText(QString::number(int(b.value)));
+        row->addWidget(c.label);
+        row->addWidget(c.slider);
+        row->addWidget(c.field);
+    }
+}
+
+void buildSidebar(MainScreenView& v)
+{
+    // What the sidebar's place shows while no photo is open.
+    v.vwSidebarBackdrop = new QWidget(v.root);
+    v.vwSidebarBackdrop->setObjectName("vwSidebarBackdrop");
+    v.vwSidebarBackdrop->setAttribute(Qt::WA_StyledBackground, true);
+    auto* backdropLayout = new QVBoxLayout(v.vwSidebarBackdrop);
+    QLabel* hint = makeLabel("lblSidebarHint", "Adjustments appear here\nonce a photo is open", v.vwSidebarBackdrop);
+    hint->setAlignment(Qt::AlignCenter);
+    backdropLayout->addWidget(hint);
+
+    v.vwSidebarSetting = new QWidget(v.root);
+    v.vwSidebarSetting->setObjectName("vwSidebarSetting");
+    v.vwSidebarSetting->setAttribute(Qt::WA_StyledBackground, true);
+    auto* layout = new QVBoxLayout(v.vwSidebarSetting);
+    layout->setContentsMargins(1, 0, 0, 0);
+
+    v.scrollViewSetting = makeScrollView("scrollViewSetting", v.vwSidebarSetting);
+    layout->addWidget(v.scrollViewSetting);
+
+    v.vwSettings = new QWidget;
+    v.vwSettings->setObjectName("vwSettings");
+    AdjustmentPanel::build(v.vwSettings, panelMaker());
+    v.scrollViewSetting->setWidget(v.vwSettings);
+    v.vwSettings->setAutoFillBackground(false);
+
+    // The panel names its controls after its tables; they are found here once.
+    for (const PanelRow& row : panelRows()) {
+        v.sliders.push_back(AdjustmentPanel::slider(v.vwSettings, row));
+        v.textFields.push_back(AdjustmentPanel::textField(v.vwSettings, row));
+    }
+    for (const PanelSwitch& s : panelSwitches())
+        v.switches.push_back(v.vwSettings->findChild<QAbstractButton*>(s.name));
+    for (const ColorFilterButton& b : colorFilterButtons())
+        v.colorFilterButtons.push_back(v.vwSettings->findChild<QAbstractButton*>(b.name));
+}
+
+void buildSheets(MainScreenView& v)
+{
+    v.winNewImageProgress = new QDialog(v.root, Qt::Dialog | Qt::FramelessWindowHint);
+    v.winNewImageProgress->setObjectName("winNewImageProgress");
+    v.winNewImageProgress->setWindowModality(Qt::WindowModal);
+    v.winNewImageProgress->setStyleSheet(mainScreenStyleSheet());
+    v.winNewImageProgress->setFixedSize(360, 96);
+    auto* progressLayout = new QVBoxLayout(v.winNewImageProgress);
+    progressLayout->setContentsMargins(24, 20, 24, 22);
+    progressLayout->setSpacing(14);
+    v.lblNewImgProgressbar = makeLabel("lblNewImgProgressbar", "Processing...", v.winNewImageProgress);
+    v.nwImgProgressBar = new QProgressBar(v.winNewImageProgress);
+    v.nwImgProgressBar->setObjectName("nwImgProgressBar");
+    v.nwImgProgressBar->setRange(0, int(NewImageProgress::kFull));
+    v.nwImgProgressBar->setTextVisible(false);
+    progressLayout->addWidget(v.lblNewImgProgressbar);
+    progressLayout->addWidget(v.nwImgProgressBar);
+
+    v.windowSaveChanges = new QDialog(v.root, Qt::Dialog | Qt::FramelessWindowHint);
+    v.windowSaveChanges->setObjectName("windowSaveChanges");
+    v.windowSaveChanges->setWindowModality(Qt::WindowModal);
+    v.windowSaveChanges->setStyleSheet(mainScreenStyleSheet());
+    v.windowSaveChanges->setFixedWidth(440);
+    auto* saveLayout = new QVBoxLayout(v.windowSaveChanges);
+    saveLayout->setContentsMargins(24, 22, 24, 18);
+    saveLayout->setSpacing(18);
+    v.lblSaveChangeHeader = makeLabel("lblSaveChangeHeader", QString(), v.windowSaveChanges);
+    v.lblSaveChangeHeader->setWordWrap(true);
+    saveLayout->addWidget(v.lblSaveChangeHeader);
+    auto* buttons = new QHBoxLayout;
+    v.btnDontSaveChanges = makePushButton("btnDontSaveChanges", "Don't Save", v.windowSaveChanges);
+    v.btnCancelChanges = makePushButton("btnCancelChanges", "Cancel", v.windowSaveChanges);
+    v.btnSaveChanges = makePushButton("btnSaveChanges", "Save", v.windowSaveChanges);
+    buttons->addWidget(v.btnDontSaveChanges);
+    buttons->addStretch(1);
+    buttons->addWidget(v.btnCancelChanges);
+    buttons->addWidget(v.btnSaveChanges);
+    saveLayout->addLayout(buttons);
+}
+
+}  // namespace
+
+MainScreenView buildMainScreenView(MouseHoverButtonDelegate* hoverDelegate)
+{
+    MainScreenView v;
+    v.root = new QWidget;
+    v.root->setObjectName("MainScreenViewController");
+    v.root->setAttribute(Qt::WA_StyledBackground, true);
+    v.root->setStyleSheet(mainScreenStyleSheet());
+
+    v.mainBG = new QWidget(v.root);
+    v.mainBG->setObjectName("mainBG");
+    v.mainBG->setAttribute(Qt::WA_StyledBackground, true);
+    v.imageVwBG = new QLabel(v.root);
+    v.imageVwBG->setObjectName("imageVwBG");
+    v.imageVwBG->setScaledContents(true);
+    v.imageVwBG->lower();
+
+    buildTitleBar(v, hoverDelegate);
+    buildMainArea(v);
+    buildBottomBar(v);
+    buildSidebar(v);
+    buildSheets(v);
+    return v;
+}
+
+}  // namespace ControlFactory
