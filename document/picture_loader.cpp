@@ -2,6 +2,7 @@
 
 #include "adjust/utils.h"
 #include "document/image_properties.h"
+#include "document/picture_damage.h"
 
 #include <QColorSpace>
 #include <QFileInfo>
@@ -16,12 +17,6 @@ namespace {
 
 // Qt refuses pictures above 256 MB by default; a 100-megapixel photo needs 400 MB.
 constexpr int kAllocationLimitMegabytes = 2048;
-
-void raiseAllocationLimit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { QImageReader::setAllocationLimit(kAllocationLimitMegabytes); });
-}
 
 int exifOrientationOf(QImageIOHandler::Transformations transformation)
 {
@@ -66,6 +61,12 @@ void setReason(QString* reason, const QString& text)
 
 } // namespace
 
+void raisePictureAllocationLimit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(kAllocationLimitMegabytes); });
+}
+
 Picture loadPictureUpright(const QString& path, QString* reason)
 {
     return loadPictureUpright(path, ImageMetadata::readFromFile(path).orientation(), reason);
@@ -73,7 +74,7 @@ Picture loadPictureUpright(const QString& path, QString* reason)
 
 Picture loadPictureUpright(const QString& path, int orientation, QString* reason)
 {
-    raiseAllocationLimit();
+    raisePictureAllocationLimit();
     const QFileInfo info(path);
     if (!info.exists()) {
         setReason(reason, QStringLiteral("no such file"));
@@ -102,6 +103,14 @@ Picture loadPictureUpright(const QString& path, int orientation, QString* reason
         setReason(reason, QStringLiteral("not enough memory for the picture"));
         return Picture();
     }
+    return picture;
+}
+
+Picture loadPictureUpright(const QString& path, QString* reason, QString* warning)
+{
+    Picture picture = loadPictureUpright(path, reason);
+    if (warning)
+        *warning = picture.isNull() ? QString() : pictureDamageWarning(path);
     return picture;
 }
 

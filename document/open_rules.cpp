@@ -1,0 +1,182 @@
+#include "document/open_rules.h"
+
+#include "document/picture_loader.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <QStorageInfo>
+
+#include <unistd.h>
+
+namespace {
+
+// Cheap enough for every open, yet every block of a JPEG still passes the decoder.
+constexpr int kProbeSide = 64;
+
+QString cleanAbsolutePath(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// Whole components only: "/x/Trash" holds "/x/Trash/a" but not "/x/TrashCan/a".
+bool isInsideFolder(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return path.startsWith(prefix, Qt::CaseInsensitive) || path.compare(folder, Qt::CaseInsensitive) == 0;
+}
+
+QString existingAncestor(const QString& path)
+{
+    QFileInfo info(path);
+    while (!info.exists() && !info.isRoot()) {
+        const QString parent = info.absolutePath();
+        if (parent == info.absoluteFilePath())
+            break;
+        info = QFileInfo(parent);
+    }
+    return info.absoluteFilePath();
+}
+
+} // namespace
+
+// --- Trash -----------------------------------------------------------------
+
+TrashFolders trashFoldersForPath(const QString& path)
+{
+    TrashFolders folders;
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty() || QDir::isRelativePath(dataHome))
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    folders.homeTrash = QDir::cleanPath(dataHome + QStringLiteral("/Trash"));
+    const QStorageInfo storage(existingAncestor(cleanAbsolutePath(path)));
+    folders.mountRoot = storage.isValid() ? storage.rootPath() : QString();
+    folders.userId = uint(getuid());
+    return folders;
+}
+
+bool isPathInTrash(const QString& path, const TrashFolders& folders)
+{
+    QStringList trashes{QDir::cleanPath(folders.homeTrash)};
+    if (!folders.mountRoot.isEmpty()) {
+        const QDir root(folders.mountRoot);
+        const QString uid = QString::number(folders.userId);
+        trashes << QDir::cleanPath(root.filePath(QStringLiteral(".Trash-") + uid))
+                << QDir::cleanPath(root.filePath(QStringLiteral(".Trash/") + uid));
+    }
+    // A path reached through a symbolic link is also compared as it really is.
+    QStringList candidates{cleanAbsolutePath(path)};
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty() && canonical != candidates.first())
+        candidates << canonical;
+    for (const QString& candidate : candidates)
+        for (const QString& trash : trashes)
+            if (isInsideFolder(candidate, trash))
+                return true;
+    return false;
+}
+
+bool isPathInTrash(const QString& path)
+{
+    return isPathInTrash(path, trashFoldersForPath(path));
+}
+
+// --- Validation ------------------------------------------------------------
+
+OpenAlert trashAlert()
+{
+    return {QStringLiteral("Can't Process"), QString()};
+}
+
+bool checkForCorruptFileAtPath(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return true;
+    raisePictureAllocationLimit();
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid() && size.isEmpty())
+        return true;
+    // The header alone says nothing of the data: decode, at a small size where
+    // the format allows it (JPEG scales while decoding).
+    if (size.isValid())
+        reader.setScaledSize(size.scaled(kProbeSide, kProbeSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    const QImage probe = reader.read();
+    return probe.isNull() || probe.width() <= 0 || probe.height() <= 0;
+}
+
+bool isSupportedPictureExtension(const QString& extension)
+{
+    return !extension.isEmpty()
+           && QImageReader::supportedImageFormats().contains(extension.toLower().toLatin1());
+}
+
+OpenValidation validateFileToOpen(const QString& path)
+{
+    const QString title = QStringLiteral("Can't open image file");
+    if (checkForCorruptFileAtPath(path))
+        return {false, {title, QStringLiteral(" Selected file is either damaged or not supported by application.")}};
+    if (!isSupportedPictureExtension(QFileInfo(path).suffix()))
+        return {false, {title, QStringLiteral(" File format not suppored")}};
+    return {true, {}};
+}
+
+// --- The open gate and the save-changes sheet ------------------------------
+
+OpenGateDecision openGateDecision(bool hasLastExportedImage, bool isPictureOpen)
+{
+    if (hasLastExportedImage || !isPictureOpen)
+        return OpenGateDecision::OpenNow;
+    return OpenGateDecision::ShowSaveChangesSheet;
+}
+
+CloseGateDecision closeGateDecision(bool hasLastExportedImage, bool wasPictureOpened)
+{
+    if (hasLastExportedImage || !wasPictureOpened)
+        return CloseGateDecision::CloseWindow;
+    return CloseGateDecision::ShowSaveChangesSheet;
+}
+
+QString saveChangesText(const QString& openFileName)
+{
+    return QStringLiteral("Do you want to save the changes made to the image \"%1\" ? "
+                          "Your changes will be lost if you don't save them.")
+        .arg(openFileName);
+}
+
+// --- Drag and drop ---------------------------------------------------------
+
+DropCheck checkDroppedUrls(const QList<QUrl>& urls)
+{
+    DropCheck check;
+    if (urls.isEmpty())
+        return check;
+    const QMimeDatabase mimeTypes;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            return {};
+        const QFileInfo info(url.toLocalFile());
+        if (!info.isFile())
+            return {};
+        if (!mimeTypes.mimeTypeForFile(info).name().startsWith(QLatin1String("image/")))
+            return {};
+        check.paths << info.filePath();
+    }
+    check.accepted = true;
+    return check;
+}
+
+// --- The engine's preview-size input -----------------------------------------
+
+QString inputCroppedImagePath(const QString& temporaryFolder, const QString& openedFileName)
+{
+    // Only the last component, so the file stays inside the folder; "my.photo.jpg"
+    // gives "my.photo", and a name that starts with its only dot keeps it.
+    const QString name = QFileInfo(openedFileName).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    return QDir(temporaryFolder).filePath(QStringLiteral("InputCroppedImg_%1.png").arg(base));
+}

@@ -1,0 +1,193 @@
+#include "document/open_rules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kDamagedText = QStringLiteral(" Selected file is either damaged or not supported by application.");
+
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString testPhoto()
+{
+    return QStringLiteral(TONELIFT_TESTDATA_DIR "/home.jpg");
+}
+
+} // namespace
+
+TEST(OpenRules, EngineInputNameForTheOpenedFile)
+{
+    EXPECT_EQ(inputCroppedImagePath("/tmp/t", "photo.jpg"), QStringLiteral("/tmp/t/InputCroppedImg_photo.png"));
+    EXPECT_EQ(inputCroppedImagePath("/tmp/t", "/home/ann/Pictures/photo.jpg"),
+              QStringLiteral("/tmp/t/InputCroppedImg_photo.png"));
+    EXPECT_EQ(inputCroppedImagePath("/tmp/t", "my.photo.JPG"), QStringLiteral("/tmp/t/InputCroppedImg_my.photo.png"));
+    EXPECT_EQ(inputCroppedImagePath("/tmp/t", "noextension"), QStringLiteral("/tmp/t/InputCroppedImg_noextension.png"));
+}
+
+TEST(OpenRules, ValidationAlerts)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray photo = fileBytes(testPhoto());
+    ASSERT_FALSE(photo.isEmpty());
+
+    // A PNG whose header is sound but whose data stops half-way: the header
+    // alone would pass it.
+    QImage gradient(200, 150, QImage::Format_RGB32);
+    for (int y = 0; y < gradient.height(); ++y)
+        for (int x = 0; x < gradient.width(); ++x)
+            gradient.setPixel(x, y, qRgb(x, y, (x * y) & 255));
+    const QString wholePng = folder.filePath("whole.png");
+    ASSERT_TRUE(gradient.save(wholePng));
+    const QByteArray png = fileBytes(wholePng);
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool canOpen;
+        const char* message;
+    } cases[] = {
+        {"photo.jpg", photo, true, ""},
+        {"PHOTO.JPG", photo, true, ""}, // the extension is compared in lower case
+        {"empty.jpg", QByteArray(), false, " Selected file is either damaged or not supported by application."},
+        {"noise.jpg", QByteArray(4000, '\x5a'), false,
+         " Selected file is either damaged or not supported by application."},
+        {"cut.png", png.left(png.size() / 2), false,
+         " Selected file is either damaged or not supported by application."},
+        {"photo.xyz", png, false, " File format not suppored"}, // a real picture, an unknown extension
+        {"photo", png, false, " File format not suppored"},
+    };
+    for (const auto& c : cases) {
+        const QString path = writeFile(folder.filePath(c.name), c.bytes);
+        const OpenValidation validation = validateFileToOpen(path);
+        EXPECT_EQ(validation.canOpen, c.canOpen) << c.name;
+        EXPECT_EQ(checkForCorruptFileAtPath(path), QByteArray(c.message).startsWith(" Selected")) << c.name;
+        if (!c.canOpen) {
+            EXPECT_EQ(validation.alert.title, QStringLiteral("Can't open image file")) << c.name;
+            EXPECT_EQ(validation.alert.message, QString::fromLatin1(c.message)) << c.name;
+        }
+    }
+    EXPECT_TRUE(checkForCorruptFileAtPath(folder.path())) << "a folder is no picture";
+    EXPECT_TRUE(checkForCorruptFileAtPath(folder.filePath("missing.jpg")));
+    EXPECT_EQ(trashAlert().title, QStringLiteral("Can't Process"));
+}
+
+TEST(OpenRules, TrashPaths)
+{
+    const TrashFolders folders{"/home/ann/.local/share/Trash", "/media/usb", 1000};
+    const struct {
+        const char* path;
+        bool inTrash;
+    } cases[] = {
+        {"/home/ann/.local/share/Trash/files/a.jpg", true},
+        {"/HOME/Ann/.Local/SHARE/trash/files/a.jpg", true},
+        {"/home/ann/.local/share/Trash/files/../files/a.jpg", true},
+        {"/media/usb/.Trash-1000/files/a.jpg", true},
+        {"/media/usb/.trash/1000/files/a.jpg", true},
+        {"/media/usb/.Trash-1001/files/a.jpg", false}, // another user's
+        {"/media/usb/photos/.Trash-1000/files/a.jpg", false}, // not at the mount's top
+        {"/home/ann/.local/share/TrashCan/a.jpg", false},
+        {"/home/ann/.local/share/Trash/../a.jpg", false},
+        {"/home/ann/Pictures/a.jpg", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isPathInTrash(c.path, folders), c.inTrash) << c.path;
+
+    const TrashFolders rootMount{"/home/ann/.local/share/Trash", "/", 1000};
+    EXPECT_TRUE(isPathInTrash("/.Trash-1000/files/a.jpg", rootMount));
+    EXPECT_FALSE(isPathInTrash("/srv/a.jpg", rootMount));
+}
+
+TEST(OpenRules, TrashOfThisUserFromTheEnvironment)
+{
+    QTemporaryDir dataHome;
+    ASSERT_TRUE(dataHome.isValid());
+    ASSERT_TRUE(QDir(dataHome.path()).mkpath("Trash/files"));
+    const QString trashed = writeFile(dataHome.filePath("Trash/files/a.jpg"), "x");
+    const QString kept = writeFile(dataHome.filePath("a.jpg"), "x");
+    // A link from outside leads into the trash all the same.
+    const QString link = dataHome.filePath("link.jpg");
+    ASSERT_TRUE(QFile::link(trashed, link));
+
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    EXPECT_EQ(trashFoldersForPath(trashed).homeTrash, dataHome.filePath("Trash"));
+    EXPECT_FALSE(trashFoldersForPath(trashed).mountRoot.isEmpty());
+    EXPECT_TRUE(isPathInTrash(trashed));
+    EXPECT_TRUE(isPathInTrash(link));
+    EXPECT_FALSE(isPathInTrash(kept));
+    if (wasSet)
+        qputenv("XDG_DATA_HOME", saved);
+    else
+        qunsetenv("XDG_DATA_HOME");
+}
+
+TEST(OpenRules, OpenAndCloseGates)
+{
+    const struct {
+        bool hasLastExportedImage;
+        bool isPictureOpen;
+        OpenGateDecision open;
+        CloseGateDecision close;
+    } cases[] = {
+        {false, false, OpenGateDecision::OpenNow, CloseGateDecision::CloseWindow},
+        {false, true, OpenGateDecision::ShowSaveChangesSheet, CloseGateDecision::ShowSaveChangesSheet},
+        {true, true, OpenGateDecision::OpenNow, CloseGateDecision::CloseWindow}, // saved, no run since
+        {true, false, OpenGateDecision::OpenNow, CloseGateDecision::CloseWindow},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(openGateDecision(c.hasLastExportedImage, c.isPictureOpen), c.open)
+            << c.hasLastExportedImage << c.isPictureOpen;
+        EXPECT_EQ(closeGateDecision(c.hasLastExportedImage, c.isPictureOpen), c.close)
+            << c.hasLastExportedImage << c.isPictureOpen;
+    }
+    EXPECT_EQ(saveChangesText("photo.jpg"),
+              QStringLiteral("Do you want to save the changes made to the image \"photo.jpg\" ? Your changes will be "
+                             "lost if you don't save them."));
+}
+
+TEST(OpenRules, DropsHoldOnlyPictureFiles)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray photo = fileBytes(testPhoto());
+    const QString first = writeFile(folder.filePath("b.jpg"), photo);
+    const QString second = writeFile(folder.filePath("a.jpg"), photo);
+    const QString notes = writeFile(folder.filePath("notes.txt"), "a shopping list\n");
+    ASSERT_TRUE(QDir(folder.path()).mkdir("album.jpg"));
+    const QString album = folder.filePath("album.jpg");
+
+    const DropCheck two = checkDroppedUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+    EXPECT_TRUE(two.accepted);
+    EXPECT_EQ(two.paths, QStringList({first, second})) << "kept in the order of the drag";
+
+    const QList<QList<QUrl>> refused = {
+        {QUrl::fromLocalFile(first), QUrl::fromLocalFile(album)},
+        {QUrl::fromLocalFile(notes), QUrl::fromLocalFile(first)},
+        {QUrl::fromLocalFile(first), QUrl("https://example.org/a.jpg")},
+        {QUrl::fromLocalFile(folder.filePath("gone.jpg"))},
+        {},
+    };
+    for (const auto& urls : refused) {
+        const DropCheck check = checkDroppedUrls(urls);
+        EXPECT_FALSE(check.accepted) << urls.size();
+        EXPECT_TRUE(check.paths.isEmpty());
+    }
+}
