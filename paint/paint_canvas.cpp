@@ -74,6 +74,20 @@ void PaintCanvas::setStamp(const QImage& stamp)
         for (int x = 0; x < stampWidth_; ++x)
             out[x] = static_cast<float>(qAlpha(line[x])) / 255.0f;
     }
+    // Per padded row, the first and last covered padded column (first > last
+    // when the row is empty), so stamping can skip the empty corners.
+    blendedRow_.assign(static_cast<size_t>(stride), 0.0f);
+    firstCovered_.assign(static_cast<size_t>(stampHeight_ + 2), stride);
+    lastCovered_.assign(static_cast<size_t>(stampHeight_ + 2), -1);
+    for (int y = 0; y < stampHeight_ + 2; ++y) {
+        const float* line = &texels_[static_cast<size_t>(y) * stride];
+        for (int x = 0; x < stride; ++x) {
+            if (line[x] > 0.0f) {
+                firstCovered_[static_cast<size_t>(y)] = std::min(firstCovered_[static_cast<size_t>(y)], x);
+                lastCovered_[static_cast<size_t>(y)] = x;
+            }
+        }
+    }
 }
 
 void PaintCanvas::removeStamp()
@@ -108,6 +122,8 @@ void PaintCanvas::drawPoint(float x, float y)
     const int columns = right - left;
     columnIndex_.resize(static_cast<size_t>(columns));
     columnWeight_.resize(static_cast<size_t>(columns));
+    sourceTerms_.resize(static_cast<size_t>(columns) * 4);
+    keepTerms_.resize(static_cast<size_t>(columns) * 4);
     const float squareLeft = x - half;
     for (int i = 0; i < columns; ++i) {
         const float u = (static_cast<float>(left + i) + 0.5f - squareLeft) / size;
@@ -116,10 +132,8 @@ void PaintCanvas::drawPoint(float x, float y)
 
     // The fragment is coverage x colour; erasing keeps no source colour.
     const bool painting = blend_ == Blend::Paint;
-    const float red = painting ? color_.red * 255.0f : 0.0f;
-    const float green = painting ? color_.green * 255.0f : 0.0f;
-    const float blue = painting ? color_.blue * 255.0f : 0.0f;
-    const float alphaSource = painting ? color_.alpha * 255.0f : 0.0f;
+    const float source[4] = {painting ? color_.red * 255.0f : 0.0f, painting ? color_.green * 255.0f : 0.0f,
+                             painting ? color_.blue * 255.0f : 0.0f, painting ? color_.alpha * 255.0f : 0.0f};
     const float alpha = color_.alpha;
 
     const int stride = stampWidth_ + 2;
@@ -132,23 +146,50 @@ void PaintCanvas::drawPoint(float x, float y)
         int texelRow = 0;
         float rowWeight = 0.0f;
         bilinearTap(v, stampHeight_, texelRow, rowWeight);
+
+        // Only the columns that can reach a covered texel of the two rows.
+        const int firstTexel = std::min(firstCovered_[static_cast<size_t>(texelRow)],
+                                        firstCovered_[static_cast<size_t>(texelRow) + 1]);
+        const int lastTexel = std::max(lastCovered_[static_cast<size_t>(texelRow)],
+                                       lastCovered_[static_cast<size_t>(texelRow) + 1]);
+        if (firstTexel > lastTexel)
+            continue;
+        int begin = 0;
+        int end = columns;
+        while (begin < end && indices[begin] + 1 < firstTexel)
+            ++begin;
+        while (end > begin && indices[end - 1] > lastTexel)
+            --end;
+        if (begin == end)
+            continue;
+
+        // The two texel rows blended once, then one lerp per pixel; coverage
+        // spread to the four channels as source and keep factors.
         const float* upper = &texels_[static_cast<size_t>(texelRow) * stride];
         const float* lower = upper + stride;
-        uint8_t* out = &pixels_[(static_cast<size_t>(height_ - 1 - row) * width_ + left) * 4];
-        for (int i = 0; i < columns; ++i, out += 4) {
-            const int k = indices[i];
-            const float a = weights[i];
-            const float above = upper[k] + a * (upper[k + 1] - upper[k]);
-            const float below = lower[k] + a * (lower[k + 1] - lower[k]);
-            const float coverage = above + rowWeight * (below - above);
-            if (coverage <= 0.0f)
-                continue;
+        const int texelBegin = std::max(indices[begin], 0);
+        const int texelEnd = std::min(indices[end - 1] + 2, stride);
+        float* __restrict blended = blendedRow_.data();
+        for (int k = texelBegin; k < texelEnd; ++k)
+            blended[k] = upper[k] + rowWeight * (lower[k] - upper[k]);
+        const int span = end - begin;
+        float* __restrict sourceTerms = sourceTerms_.data();
+        float* __restrict keepTerms = keepTerms_.data();
+        for (int i = 0; i < span; ++i) {
+            const int k = indices[begin + i];
+            const float coverage = blended[k] + weights[begin + i] * (blended[k + 1] - blended[k]);
             const float keep = 1.0f - coverage * alpha;
-            // Colour components above the alpha can push a sum past full scale.
-            out[0] = static_cast<uint8_t>(std::min(coverage * red + out[0] * keep, 255.0f) + 0.5f);
-            out[1] = static_cast<uint8_t>(std::min(coverage * green + out[1] * keep, 255.0f) + 0.5f);
-            out[2] = static_cast<uint8_t>(std::min(coverage * blue + out[2] * keep, 255.0f) + 0.5f);
-            out[3] = static_cast<uint8_t>(std::min(coverage * alphaSource + out[3] * keep, 255.0f) + 0.5f);
+            for (int channel = 0; channel < 4; ++channel) {
+                sourceTerms[4 * i + channel] = coverage * source[channel];
+                keepTerms[4 * i + channel] = keep;
+            }
+        }
+        uint8_t* __restrict out = &pixels_[(static_cast<size_t>(height_ - 1 - row) * width_ + left + begin) * 4];
+        // Colour components above the alpha can push a sum past full scale.
+        for (int b = 0; b < 4 * span; ++b) {
+            const float value = sourceTerms[b] + static_cast<float>(out[b]) * keepTerms[b];
+            const int level = static_cast<int>(value + 0.5f);
+            out[b] = static_cast<uint8_t>(level | ((255 - level) >> 31));  // above 255 saturates
         }
     }
 }

@@ -63,8 +63,13 @@ private:
     int stampWidth_ = 0;
     int stampHeight_ = 0;
     std::vector<float> texels_;
+    std::vector<int> firstCovered_;
+    std::vector<int> lastCovered_;
 
     // Per-point scratch: bilinear columns and weights.
     std::vector<int> columnIndex_;
     std::vector<float> columnWeight_;
+    std::vector<float> blendedRow_;
+    std::vector<float> sourceTerms_;
+    std::vector<float> keepTerms_;
 };
