@@ -1,0 +1,75 @@
+#pragma once
+
+#include "paint/paint_step.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <vector>
+
+// An 8-bit premultiplied RGBA drawing surface that stamps point sprites the
+// way the paint views need them: a square of side pointSize centred on each
+// vertex covers the pixels whose centres fall inside it; the stamp is sampled
+// bilinearly across the square (texture coordinates 0 to 1, the stamp's top
+// row at the square's top); the fragment is coverage x current colour; the
+// blend is dst = src x S + dst x (1 - src alpha), S = 1 painting, 0 erasing.
+//
+// Vertices are in drawing coordinates: origin at the bottom-left corner, y up.
+// Pixels are stored top row first, so readBack() is a plain copy.
+class PaintCanvas {
+public:
+    enum class Blend { Paint, Erase };
+
+    void resize(int width, int height);  // contents become transparent black
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    void clear(AKColor color);
+
+    void setColor(AKColor color);  // components held to 0..1
+    AKColor color() const { return color_; }
+    void setPointSize(float size) { pointSize_ = size; }
+    float pointSize() const { return pointSize_; }
+    void setBlend(Blend blend) { blend_ = blend; }
+    Blend blend() const { return blend_; }
+
+    // The stamp's coverage is its alpha (the stamps are white, so all four
+    // texel components carry it). A null image removes the stamp; without a
+    // stamp nothing is drawn.
+    void setStamp(const QImage& stamp);
+    void removeStamp();
+    bool hasStamp() const { return stampWidth_ > 0; }
+
+    // Stamps count vertices given as x, y pairs.
+    void drawPoints(const float* xy, size_t count);
+
+    // The pixels, top row first (Format_RGBA8888_Premultiplied); null when empty.
+    QImage readBack() const;
+    const uint8_t* pixel(int x, int y) const { return &pixels_[(static_cast<size_t>(y) * width_ + x) * 4]; }
+
+private:
+    void drawPoint(float x, float y);
+
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<uint8_t> pixels_;
+
+    AKColor color_{1.0f, 1.0f, 1.0f, 1.0f};
+    float pointSize_ = 1.0f;
+    Blend blend_ = Blend::Paint;
+
+    // Coverage texels with an empty ring around them, so that bilinear
+    // neighbours never need a bounds check.
+    int stampWidth_ = 0;
+    int stampHeight_ = 0;
+    std::vector<float> texels_;
+    std::vector<int> firstCovered_;
+    std::vector<int> lastCovered_;
+
+    // Per-point scratch: bilinear columns and weights.
+    std::vector<int> columnIndex_;
+    std::vector<float> columnWeight_;
+    std::vector<float> blendedRow_;
+    std::vector<float> sourceTerms_;
+    std::vector<float> keepTerms_;
+};
