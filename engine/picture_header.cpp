@@ -187,6 +187,8 @@ ClaimedSize pnmSize(const std::vector<unsigned char>& h)
                 number = UINT32_MAX;
             ++at;
         }
+        if (at >= h.size())  // the number may go on past what was read
+            return unknown();
     }
     return known(numbers[0], numbers[1]);
 }
@@ -199,9 +201,9 @@ ClaimedSize pamSize(const std::vector<unsigned char>& h)
     bool haveWidth = false, haveHeight = false;
     size_t at = 0;
     while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos)  // a line cut short
+            break;
         const std::string line = text.substr(at, end - at);
         at = end + 1;
         if (line.rfind("ENDHDR", 0) == 0)
