@@ -28,9 +28,9 @@ std::string quoted(const std::string& s)
     return q + "'";
 }
 
-ProgramRun run(const TempDir& dir, const std::vector<std::string>& args)
+ProgramRun run(const TempDir& dir, const std::vector<std::string>& args, const std::string& prefix = "")
 {
-    std::string command = quoted(TONELIFT_ENGINE_PROGRAM);
+    std::string command = prefix + quoted(TONELIFT_ENGINE_PROGRAM);
     for (const std::string& a : args)
         command += " " + quoted(a);
     command += " >" + quoted(dir.path("stdout.txt")) + " 2>" + quoted(dir.path("stderr.txt"));
@@ -170,6 +170,22 @@ TEST(Cli, ReplacedOutputKeepsItsMode)
     EXPECT_EQ(info.st_mode & 07777, mode_t(0444));
     EXPECT_FALSE(cv::imread(out).empty());
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(TONELIFT_SANITIZED)
+// A run that runs out of memory says so, rather than blaming the output.
+TEST(Cli, OutOfMemorySaysSo)
+{
+    TempDir dir;
+    const std::string in = dir.path("in.png");
+    ASSERT_TRUE(cv::imwrite(in, test_support::syntheticPicture(3000, 4000)));
+    // Room to start and decode (36 MB of pixels), not for the enhancement;
+    // few threads, so their stacks do not use up the room on a many-core machine.
+    const ProgramRun r = run(dir, {"enhance", in, dir.path("o.png")}, "ulimit -v 400000; OPENCV_FOR_THREADS_NUM=2 ");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tonelift-engine: not enough memory to process '" + in + "'\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path("o.png")));
+}
+#endif
 
 TEST(Cli, BadArgumentsShowUsage)
 {
