@@ -2,11 +2,114 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <mutex>
+#include <memory>
+#include <new>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+namespace interrupt_cleanup {
+namespace {
+
+// Fixed storage: the signal handler may neither allocate nor lock.
+constexpr int kSlots = 32;
+enum SlotState : int { kFree, kFilling, kListed };
+struct Slot {
+    std::atomic<int> state{kFree};
+    char path[PATH_MAX];
+};
+Slot slots[kSlots];
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previous[sizeof kSignals / sizeof kSignals[0]];
+
+void onSignal(int signal, siginfo_t* info, void* context)
+{
+    const int saved = errno;
+    removeListedFiles();
+    errno = saved;
+    for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
+        if (kSignals[i] != signal)
+            continue;
+        const struct sigaction& before = previous[i];
+        if ((before.sa_flags & SA_SIGINFO) && before.sa_sigaction) {
+            before.sa_sigaction(signal, info, context);
+            return;
+        }
+        if (before.sa_handler == SIG_IGN)
+            return;
+        if (before.sa_handler != SIG_DFL && before.sa_handler) {
+            before.sa_handler(signal);
+            return;
+        }
+    }
+    // End the way the signal would have ended us, so the parent sees it.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+}
+
+void installHandlers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
+            struct sigaction action {};
+            action.sa_sigaction = &onSignal;
+            action.sa_flags = SA_SIGINFO | SA_RESTART;
+            sigemptyset(&action.sa_mask);
+            sigaction(kSignals[i], nullptr, &previous[i]);
+            if (!(previous[i].sa_flags & SA_SIGINFO) && previous[i].sa_handler == SIG_IGN)
+                continue;  // an ignored signal ends nothing, so leaves nothing behind
+            sigaction(kSignals[i], &action, nullptr);
+        }
+    });
+}
+
+}  // namespace
+
+int remember(const std::string& path)
+{
+    if (path.size() >= PATH_MAX)
+        return -1;
+    installHandlers();
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = kFree;
+        if (slots[i].state.compare_exchange_strong(expected, kFilling)) {
+            std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+            slots[i].state.store(kListed);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void forget(int ticket)
+{
+    if (ticket >= 0 && ticket < kSlots)
+        slots[ticket].state.store(kFree);
+}
+
+void removeListedFiles()
+{
+    for (Slot& slot : slots) {
+        if (slot.state.load() == kListed)
+            unlink(slot.path);
+    }
+}
+
+}  // namespace interrupt_cleanup
 
 namespace {
 
@@ -27,43 +130,109 @@ mode_t currentUmask()
     return 022;
 }
 
+void setReason(std::string* reason, const std::string& text)
+{
+    if (reason)
+        *reason = text;
+}
+
+// The errors from writing that say something about the disk rather than the
+// encoder.
+bool isStorageError(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EIO || error == EFBIG || error == EROFS ||
+           error == EACCES || error == EPERM;
+}
+
+// Lists the temporary file while it exists.
+class ListedTemporary {
+public:
+    explicit ListedTemporary(const std::string& path) : ticket_(interrupt_cleanup::remember(path)) {}
+    ~ListedTemporary() { interrupt_cleanup::forget(ticket_); }
+    ListedTemporary(const ListedTemporary&) = delete;
+    ListedTemporary& operator=(const ListedTemporary&) = delete;
+
+private:
+    int ticket_;
+};
+
 }  // namespace
 
-bool writeImageAtomically(const std::string& path, const cv::Mat& picture)
+bool writeImageAtomically(const std::string& path, const cv::Mat& picture, std::string* reason)
 {
-    if (path.empty() || picture.empty())
+    if (path.empty() || picture.empty()) {
+        setReason(reason, "nothing to write");
         return false;
+    }
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const size_t dot = name.find_last_of('.');
-    if (name.empty() || dot == std::string::npos || dot == 0 || dot + 1 == name.size())
-        return false;  // no extension, so no format to write
+    if (name.empty() || dot == std::string::npos || dot == 0 || dot + 1 == name.size()) {
+        setReason(reason, "no file name extension to choose the format");
+        return false;
+    }
     const std::string extension = name.substr(dot);
+
+    // A replaced file keeps its permissions; a new one gets the usual ones.
+    struct stat existing;
+    const mode_t mode = stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
+                            ? existing.st_mode & 07777
+                            : 0666 & ~currentUmask();
 
     // Same folder (so the rename stays on one file system) and same extension
     // (so cv::imwrite picks the same format).
     std::string pattern = folder + "." + name.substr(0, dot) + ".tmp-XXXXXX" + extension;
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
+    // The interrupt signals wait while the file is made and listed, so no
+    // moment leaves it on disk unlisted.
+    sigset_t interrupts, before;
+    sigemptyset(&interrupts);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&interrupts, signal);
+    pthread_sigmask(SIG_BLOCK, &interrupts, &before);
     const int fd = mkstemps(buffer.data(), int(extension.size()));
-    if (fd < 0)
+    const int error = errno;
+    std::unique_ptr<ListedTemporary> listed;
+    if (fd >= 0) {
+        close(fd);
+        listed = std::make_unique<ListedTemporary>(buffer.data());
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (fd < 0) {
+        setReason(reason, std::strerror(error));
         return false;
-    fchmod(fd, 0666 & ~currentUmask());
-    close(fd);
+    }
     const std::string temporary(buffer.data());
 
     bool written = false;
+    errno = 0;
     try {
         written = cv::imwrite(temporary, picture);
+        if (!written)
+            setReason(reason, isStorageError(errno) ? std::strerror(errno) : "the picture could not be encoded");
+    } catch (const std::bad_alloc&) {
+        setReason(reason, "not enough memory");
+    } catch (const cv::Exception& e) {
+        setReason(reason, e.code == cv::Error::StsNoMem ? std::string("not enough memory") : e.err);
     } catch (...) {
-        written = false;
+        setReason(reason, "the picture could not be encoded");
     }
     struct stat info;
-    if (written && (stat(temporary.c_str(), &info) != 0 || info.st_size == 0))
+    if (written && (stat(temporary.c_str(), &info) != 0 || info.st_size == 0)) {
+        setReason(reason, "the encoder wrote an empty file");
         written = false;
-    if (written && std::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
+    }
+    if (written && chmod(temporary.c_str(), mode) != 0) {
+        setReason(reason, std::strerror(errno));
+        written = false;
+    }
+    if (written) {
+        if (std::rename(temporary.c_str(), path.c_str()) == 0)
+            return true;
+        setReason(reason, std::strerror(errno));
+    }
     std::remove(temporary.c_str());
     return false;
 }

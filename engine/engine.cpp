@@ -2,24 +2,117 @@
 
 #include "engine/atomic_write.h"
 #include "engine/enhance.h"
+#include "engine/last_failure.h"
+#include "engine/picture_header.h"
+#include "engine/pixel_limit.h"
 #include "engine/spray.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 // Both entry points stop every exception here: a picture that cannot be read
-// or written leaves the output as it was, and the caller sees no file.
+// or written leaves the output as it was, and the caller sees no file. The
+// reason is kept for engineLastFailure().
+
+namespace {
+
+thread_local std::string lastFailure;
+
+void fail(std::string reason)
+{
+    lastFailure = std::move(reason);
+}
+
+std::string quoted(const char* path)
+{
+    return std::string("'") + path + "'";
+}
+
+std::string tooLarge(uint64_t width, uint64_t height, int64_t limit)
+{
+    return "the picture is too large: " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, more than the limit of " + std::to_string(limit) + " pixels";
+}
+
+// Refuses a picture whose header claims more pixels than the limit before
+// decoding it: a small file can claim gigabytes. An empty result means failure,
+// with the reason recorded.
+cv::Mat readPicture(const char* path, int flags)
+{
+    const int64_t limit = tonelift::maxPixels();
+    const ClaimedSize claimed = readClaimedSize(path);
+    if (claimed.status == ClaimedSize::Status::Unreadable) {
+        fail("cannot read " + quoted(path) + ": " + std::strerror(errno));
+        return cv::Mat();
+    }
+    if (claimed.exceeds(limit)) {
+        fail("cannot read " + quoted(path) + ": " + tooLarge(claimed.width, claimed.height, limit));
+        return cv::Mat();
+    }
+    cv::Mat image = cv::imread(path, flags);
+    if (image.empty()) {
+        fail("cannot read " + quoted(path) + ": not a picture OpenCV can decode");
+        return image;
+    }
+    // A format whose header is not read above is checked once decoded.
+    if (int64_t(image.total()) > limit) {
+        fail("cannot read " + quoted(path) + ": " + tooLarge(uint64_t(image.cols), uint64_t(image.rows), limit));
+        return cv::Mat();
+    }
+    return image;
+}
+
+bool writePicture(const char* path, const cv::Mat& picture)
+{
+    std::string reason;
+    if (writeImageAtomically(path, picture, &reason))
+        return true;
+    fail("cannot write " + quoted(path) + (reason.empty() ? std::string() : ": " + reason));
+    return false;
+}
+
+void failFromException(const char* inputPath)
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        fail("not enough memory to process " + quoted(inputPath));
+    } catch (const cv::Exception& e) {
+        if (e.code == cv::Error::StsNoMem)
+            fail("not enough memory to process " + quoted(inputPath));
+        else
+            fail("cannot process " + quoted(inputPath) + ": " + e.err);
+    } catch (const std::exception& e) {
+        fail("cannot process " + quoted(inputPath) + ": " + e.what());
+    } catch (...) {
+        fail("cannot process " + quoted(inputPath));
+    }
+}
+
+}  // namespace
+
+std::string engineLastFailure()
+{
+    return lastFailure;
+}
 
 int hdrEqualizeFile(const char* inputPath, const char* outputPath, int32_t clipLimit,
                     int32_t colorFlag)
 {
-    if (!inputPath || !outputPath)
+    lastFailure.clear();
+    if (!inputPath || !outputPath) {
+        fail("no input or output path");
         return 0;
+    }
     try {
-        const cv::Mat image = cv::imread(inputPath, cv::IMREAD_COLOR);
+        const cv::Mat image = readPicture(inputPath, cv::IMREAD_COLOR);
         if (image.empty())
             return 0;
         cv::Mat lab;
@@ -38,18 +131,22 @@ int hdrEqualizeFile(const char* inputPath, const char* outputPath, int32_t clipL
         cv::merge(planes, lab);
         cv::Mat result;
         cv::cvtColor(lab, result, cv::COLOR_Lab2BGR);
-        writeImageAtomically(outputPath, result);
+        writePicture(outputPath, result);
     } catch (...) {
+        failFromException(inputPath);
     }
     return 0;
 }
 
 int contrastEnhanceFile(const char* inputPath, const char* outputPath, int32_t strength)
 {
-    if (!inputPath || !outputPath)
+    lastFailure.clear();
+    if (!inputPath || !outputPath) {
+        fail("no input or output path");
         return 0;
+    }
     try {
-        cv::Mat image = cv::imread(inputPath, cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR);
+        cv::Mat image = readPicture(inputPath, cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR);
         if (image.empty())
             return 0;
         // The pipeline's constants (white level 255, the 8-bit luminances of
@@ -71,8 +168,9 @@ int contrastEnhanceFile(const char* inputPath, const char* outputPath, int32_t s
         if (enhanced.depth() != CV_8U)
             enhanced.convertTo(result, CV_8U);
         enhanced.release();
-        writeImageAtomically(outputPath, result);
+        writePicture(outputPath, result);
     } catch (...) {
+        failFromException(inputPath);
     }
     return 0;
 }

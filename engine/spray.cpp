@@ -808,10 +808,16 @@ void windowSums(const cv::Mat& source, const cv::Mat& normalized, int blur, int 
                 }
             const int32_t* addS = extS.data() + blur * 3;
             const int32_t* addZ = extZ.data() + blur * 3;
+            // The window slides after every column but the last, whose next
+            // window would start past the end of the extended row.
             for (int x = 0; x < cols; ++x) {
                 for (int k = 0; k < 3; ++k) {
                     sumS[x * 3 + k] = hs[k];
                     sumZ[x * 3 + k] = hz[k];
+                }
+                if (x + 1 == cols)
+                    break;
+                for (int k = 0; k < 3; ++k) {
                     hs[k] += addS[x * 3 + k] - extS[x * 3 + k];
                     hz[k] += addZ[x * 3 + k] - extZ[x * 3 + k];
                 }

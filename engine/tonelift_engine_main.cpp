@@ -1,9 +1,10 @@
 // tonelift-engine: the HDR engine's two entry points on the command line.
 
 #include "engine/engine.h"
+#include "engine/last_failure.h"
+#include "engine/pixel_limit.h"
 
 #include <opencv2/core/utils/logger.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <cerrno>
 #include <climits>
@@ -21,8 +22,8 @@ namespace {
 const char* const kName = "tonelift-engine";
 
 const char* const kUsage =
-    "Usage: tonelift-engine equalize IN OUT [--clip N] [--color 0|1]\n"
-    "       tonelift-engine enhance IN OUT [--strength N]\n"
+    "Usage: tonelift-engine equalize IN OUT [--clip N] [--color 0|1] [--max-pixels N]\n"
+    "       tonelift-engine enhance IN OUT [--strength N] [--max-pixels N]\n"
     "       tonelift-engine --help\n"
     "\n"
     "equalize  contrast-limited adaptive equalisation of the lightness in Lab\n"
@@ -30,6 +31,9 @@ const char* const kUsage =
     "          colour planes, default 1)\n"
     "enhance   brightness and local-contrast enhancement (--strength: 0 keeps\n"
     "          the most spray samples, 9 or more none; default 0)\n"
+    "\n"
+    "--max-pixels: refuse a picture of more pixels than N (default 250000000,\n"
+    "          or TONELIFT_MAX_PIXELS from the environment)\n"
     "\n"
     "OUT's extension chooses the format (.png, .jpg, .tif, .bmp, ...).\n"
     "Exit status: 0 when OUT was written, 1 when it was not, 2 on bad arguments.\n";
@@ -53,10 +57,23 @@ bool parseInt(const char* text, int32_t& value)
     return true;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(TONELIFT_SANITIZED)
+#define TONELIFT_KEEP_STDERR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer) || \
+    __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define TONELIFT_KEEP_STDERR 1
+#endif
+#endif
+
 // OpenCV and the codec libraries print their own warnings; the command line
 // promises a single line of its own, so they are kept off stderr meanwhile.
+// Not in a sanitizer build, whose reports must stay visible.
 class QuietStderr {
 public:
+#ifdef TONELIFT_KEEP_STDERR
+    QuietStderr() = default;
+#else
     QuietStderr()
     {
         std::fflush(stderr);
@@ -67,6 +84,7 @@ public:
         if (null >= 0)
             close(null);
     }
+#endif
     ~QuietStderr()
     {
         std::fflush(stderr);
@@ -75,6 +93,8 @@ public:
             close(saved_);
         }
     }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
 
 private:
     int saved_ = -1;
@@ -115,27 +135,21 @@ bool replaced(const FileState& before, const FileState& after)
            after.modified.tv_nsec != before.modified.tv_nsec || after.size != before.size;
 }
 
-std::string readProblem(const std::string& path, int flags)
+// What is wrong with an input that is not a regular, non-empty file.
+std::string inputProblem(const std::string& path)
 {
     struct stat info;
     if (stat(path.c_str(), &info) != 0)
-        return std::string(": ") + std::strerror(errno);
+        return std::strerror(errno);
     if (S_ISDIR(info.st_mode))
-        return ": is a folder";
+        return "is a folder";
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
     if (access(path.c_str(), R_OK) != 0)
-        return std::string(": ") + std::strerror(errno);
+        return std::strerror(errno);
     if (info.st_size == 0)
-        return ": empty file";
-    bool readable = false;
-    {
-        QuietStderr quiet;
-        try {
-            readable = cv::haveImageReader(path) && !cv::imread(path, flags).empty();
-        } catch (...) {
-            readable = false;
-        }
-    }
-    return readable ? std::string() : ": not a picture OpenCV can decode";
+        return "empty file";
+    return std::string();
 }
 
 }  // namespace
@@ -182,6 +196,13 @@ int main(int argc, char** argv)
     int32_t color = 1;
     int32_t strength = 0;
     for (const auto& [name, value] : options) {
+        if (name == "--max-pixels") {
+            int64_t limit = 0;
+            if (!tonelift::parseMaxPixels(value.c_str(), limit))
+                return usageError("option --max-pixels needs a positive whole number, not '" + value + "'");
+            tonelift::setMaxPixels(limit);
+            continue;
+        }
         int32_t* target = nullptr;
         if (command == "equalize" && name == "--clip")
             target = &clip;
@@ -195,30 +216,26 @@ int main(int argc, char** argv)
             return usageError("option " + name + " needs a whole number, not '" + value + "'");
     }
 
-    const int readFlags =
-        command == "equalize" ? cv::IMREAD_COLOR : (cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR);
-    struct stat info;
-    if (stat(input.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) {
-        std::fprintf(stderr, "%s: cannot read '%s'%s\n", kName, input.c_str(),
-                     readProblem(input, readFlags).c_str());
+    const std::string problem = inputProblem(input);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "%s: cannot read '%s': %s\n", kName, input.c_str(), problem.c_str());
         return 1;
     }
 
     const FileState before = fileState(output);
+    std::string failure;
     {
         QuietStderr quiet;
         if (command == "equalize")
             hdrEqualizeFile(input.c_str(), output.c_str(), clip, color);
         else
             contrastEnhanceFile(input.c_str(), output.c_str(), strength);
+        failure = engineLastFailure();
     }
-    if (replaced(before, fileState(output)))
+    if (failure.empty() && replaced(before, fileState(output)))
         return 0;
-
-    const std::string problem = readProblem(input, readFlags);
-    if (!problem.empty())
-        std::fprintf(stderr, "%s: cannot read '%s'%s\n", kName, input.c_str(), problem.c_str());
-    else
-        std::fprintf(stderr, "%s: cannot write '%s'\n", kName, output.c_str());
+    if (failure.empty())
+        failure = "cannot write '" + output + "'";
+    std::fprintf(stderr, "%s: %s\n", kName, failure.c_str());
     return 1;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -27,9 +28,9 @@ std::string quoted(const std::string& s)
     return q + "'";
 }
 
-ProgramRun run(const TempDir& dir, const std::vector<std::string>& args)
+ProgramRun run(const TempDir& dir, const std::vector<std::string>& args, const std::string& prefix = "")
 {
-    std::string command = quoted(TONELIFT_ENGINE_PROGRAM);
+    std::string command = prefix + quoted(TONELIFT_ENGINE_PROGRAM);
     for (const std::string& a : args)
         command += " " + quoted(a);
     command += " >" + quoted(dir.path("stdout.txt")) + " 2>" + quoted(dir.path("stderr.txt"));
@@ -100,6 +101,91 @@ TEST(Cli, BadInputsGiveOneLineAndExitOne)
         EXPECT_FALSE(std::filesystem::exists(dir.path("o.png")));
     }
 }
+
+// A picture claiming too many pixels is refused with the reason; --max-pixels
+// and the environment move the limit.
+TEST(Cli, TooLargePictureNamesTheLimit)
+{
+    TempDir dir;
+    std::vector<uchar> jpeg;
+    cv::imencode(".jpg", test_support::syntheticPicture(16, 16), jpeg);
+    const uchar frameMarker[] = {0xFF, 0xC0};
+    const auto frame = std::search(jpeg.begin(), jpeg.end(), std::begin(frameMarker), std::end(frameMarker));
+    ASSERT_NE(frame, jpeg.end());
+    for (int i : {5, 7}) {  // height, width: 30000
+        frame[i] = 0x75;
+        frame[i + 1] = 0x30;
+    }
+    const std::string bomb = dir.path("bomb.jpg");
+    test_support::writeBytes(bomb, std::string(jpeg.begin(), jpeg.end()));
+    const std::string small = dir.path("small.png");
+    ASSERT_TRUE(cv::imwrite(small, test_support::syntheticPicture(20, 30)));
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;  // empty: succeeds
+    };
+    const Case cases[] = {
+        {{"enhance", bomb, dir.path("o.png")},
+         "tonelift-engine: cannot read '" + bomb +
+             "': the picture is too large: 30000 x 30000 pixels, more than the limit of 250000000 pixels\n"},
+        {{"equalize", bomb, dir.path("o.png")}, "too large"},
+        {{"equalize", small, dir.path("o.png"), "--max-pixels", "599"}, "more than the limit of 599 pixels"},
+        {{"enhance", small, dir.path("o.png"), "--max-pixels=600"}, ""},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun r = run(dir, c.args);
+        if (c.message.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(std::filesystem::remove(dir.path("o.png")));
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(lines(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.path("o.png")));
+    }
+    EXPECT_EQ(run(dir, {"enhance", small, dir.path("o.png"), "--max-pixels", "0"}).status, 2);
+    EXPECT_EQ(run(dir, {"enhance", small, dir.path("o.png"), "--max-pixels", "lots"}).status, 2);
+
+    ASSERT_EQ(setenv("TONELIFT_MAX_PIXELS", "100", 1), 0);
+    const ProgramRun limited = run(dir, {"enhance", small, dir.path("o.png")});
+    unsetenv("TONELIFT_MAX_PIXELS");
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_NE(limited.err.find("more than the limit of 100 pixels"), std::string::npos) << limited.err;
+}
+
+// Writing over a read-only file replaces it with a read-only file.
+TEST(Cli, ReplacedOutputKeepsItsMode)
+{
+    TempDir dir;
+    const std::string in = dir.path("in.png");
+    const std::string out = dir.path("out.png");
+    ASSERT_TRUE(cv::imwrite(in, test_support::syntheticPicture(12, 12)));
+    test_support::writeBytes(out, "old");
+    ASSERT_EQ(chmod(out.c_str(), 0444), 0);
+    const ProgramRun r = run(dir, {"equalize", in, out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    struct stat info;
+    ASSERT_EQ(stat(out.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode_t(0444));
+    EXPECT_FALSE(cv::imread(out).empty());
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(TONELIFT_SANITIZED)
+// A run that runs out of memory says so, rather than blaming the output.
+TEST(Cli, OutOfMemorySaysSo)
+{
+    TempDir dir;
+    const std::string in = dir.path("in.png");
+    ASSERT_TRUE(cv::imwrite(in, test_support::syntheticPicture(3000, 4000)));
+    // Room to start and decode (36 MB of pixels), not for the enhancement;
+    // few threads, so their stacks do not use up the room on a many-core machine.
+    const ProgramRun r = run(dir, {"enhance", in, dir.path("o.png")}, "ulimit -v 400000; OPENCV_FOR_THREADS_NUM=2 ");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tonelift-engine: not enough memory to process '" + in + "'\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path("o.png")));
+}
+#endif
 
 TEST(Cli, BadArgumentsShowUsage)
 {

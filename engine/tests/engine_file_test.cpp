@@ -1,4 +1,6 @@
 #include "engine/engine.h"
+#include "engine/last_failure.h"
+#include "engine/pixel_limit.h"
 
 #include "reference.h"
 #include "test_support.h"
@@ -135,8 +137,11 @@ TEST(EntryPoints, UnwritableOutputLeavesNothingBehind)
         EXPECT_EQ(contrastEnhanceFile(in.c_str(), out.c_str(), 0), 0);
         EXPECT_EQ(hdrEqualizeFile(in.c_str(), out.c_str(), 1, 1), 0);
         EXPECT_EQ(test_support::countFiles(dir.dir()), filesBefore);
+        EXPECT_EQ(engineLastFailure().rfind("cannot write '" + out + "'", 0), 0u) << engineLastFailure();
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir.path("taken.png")));
+    contrastEnhanceFile(in.c_str(), outputs[0].c_str(), 0);
+    EXPECT_NE(engineLastFailure().find("No such file or directory"), std::string::npos) << engineLastFailure();
 }
 
 // Grey, 16-bit and one-pixel pictures are pictures: both entry points write a
@@ -232,6 +237,76 @@ TEST(EntryPoints, WrittenFileHasOrdinaryPermissions)
     const mode_t mask = umask(0);
     umask(mask);
     EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+    EXPECT_EQ(engineLastFailure(), "");
+}
+
+// Writing over a file keeps its permissions, read-only ones too.
+TEST(EntryPoints, ReplacedFileKeepsItsPermissions)
+{
+    TempDir dir;
+    const std::string in = dir.path("in.png");
+    ASSERT_TRUE(cv::imwrite(in, test_support::syntheticPicture(10, 10)));
+    for (mode_t mode : {0444, 0640, 0600}) {
+        SCOPED_TRACE(mode);
+        const std::string out = dir.path("out" + std::to_string(mode) + ".png");
+        test_support::writeBytes(out, "previous contents");
+        ASSERT_EQ(chmod(out.c_str(), mode), 0);
+        contrastEnhanceFile(in.c_str(), out.c_str(), 0);
+        EXPECT_FALSE(cv::imread(out).empty());
+        struct stat info;
+        ASSERT_EQ(stat(out.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+    }
+}
+
+// A small JPEG whose frame header claims 30000 x 30000 pixels.
+std::string jpegClaiming(int width, int height)
+{
+    std::vector<uchar> jpeg;
+    cv::imencode(".jpg", test_support::syntheticPicture(16, 16), jpeg);
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {  // baseline frame header
+            jpeg[i + 5] = uchar(height >> 8);
+            jpeg[i + 6] = uchar(height);
+            jpeg[i + 7] = uchar(width >> 8);
+            jpeg[i + 8] = uchar(width);
+            return std::string(jpeg.begin(), jpeg.end());
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return std::string();
+}
+
+// A picture claiming more pixels than the limit is refused before decoding,
+// and the reason names the limit.
+TEST(EntryPoints, RefusesPicturesLargerThanTheLimit)
+{
+    TempDir dir;
+    const std::string bomb = dir.path("bomb.jpg");
+    test_support::writeBytes(bomb, jpegClaiming(30000, 30000));
+    const std::string out = dir.path("out.png");
+    for (int entry = 0; entry < 2; ++entry) {
+        if (entry == 0)
+            contrastEnhanceFile(bomb.c_str(), out.c_str(), 0);
+        else
+            hdrEqualizeFile(bomb.c_str(), out.c_str(), 1, 1);
+        EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_EQ(engineLastFailure(), "cannot read '" + bomb + "': the picture is too large: 30000 x 30000 "
+                                       "pixels, more than the limit of 250000000 pixels");
+    }
+
+    // The limit can be lowered (and raised) for the process.
+    const std::string small = dir.path("small.png");
+    ASSERT_TRUE(cv::imwrite(small, test_support::syntheticPicture(20, 30)));
+    tonelift::setMaxPixels(599);
+    contrastEnhanceFile(small.c_str(), out.c_str(), 0);
+    EXPECT_NE(engineLastFailure().find("30 x 20 pixels, more than the limit of 599 pixels"), std::string::npos)
+        << engineLastFailure();
+    tonelift::setMaxPixels(600);
+    contrastEnhanceFile(small.c_str(), out.c_str(), 0);
+    EXPECT_EQ(engineLastFailure(), "");
+    tonelift::setMaxPixels(0);
+    EXPECT_EQ(tonelift::maxPixels(), tonelift::kDefaultMaxPixels);
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+#include "engine/atomic_write.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using test_support::TempDir;
+
+// A child process lists files, is sent a termination signal, and must have
+// removed the listed files and ended by that signal.
+TEST(InterruptCleanup, SignalRemovesListedFilesAndEndsTheProcess)
+{
+    TempDir dir;
+    constexpr int kIgnored = 77;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const std::string listed = dir.path("listed.png.part");
+        const std::string forgotten = dir.path("forgotten.png.part");
+        test_support::writeBytes(listed, "half a picture");
+        test_support::writeBytes(forgotten, "a finished picture");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A signal the test runner ignores (SIGINT under a background
+            // shell, SIGHUP under nohup) ends nothing and removes nothing.
+            struct sigaction current {};
+            sigaction(signal, nullptr, &current);
+            if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN)
+                _exit(kIgnored);
+            interrupt_cleanup::remember(listed);
+            interrupt_cleanup::forget(interrupt_cleanup::remember(forgotten));
+            kill(getpid(), signal);
+            _exit(0);  // not reached: the signal ends the process
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (signal != SIGTERM && WIFEXITED(status) && WEXITSTATUS(status) == kIgnored)
+            continue;
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_FALSE(std::filesystem::exists(listed));
+        EXPECT_TRUE(std::filesystem::exists(forgotten));
+    }
+}
+
+TEST(InterruptCleanup, FullListRefusesAndForgettingFrees)
+{
+    std::vector<int> tickets;
+    for (int i = 0;; ++i) {
+        const int ticket = interrupt_cleanup::remember("/nonexistent/tonelift-test-" + std::to_string(i));
+        if (ticket < 0)
+            break;
+        tickets.push_back(ticket);
+        ASSERT_LT(i, 10000);
+    }
+    EXPECT_GE(tickets.size(), 8u);
+    interrupt_cleanup::forget(tickets.back());
+    const int again = interrupt_cleanup::remember("/nonexistent/tonelift-test-again");
+    EXPECT_EQ(again, tickets.back());
+    interrupt_cleanup::forget(again);
+    tickets.pop_back();
+    for (int ticket : tickets)
+        interrupt_cleanup::forget(ticket);
+    EXPECT_EQ(interrupt_cleanup::remember(std::string(8192, 'x')), -1);  // longer than a path can be
+}
+
+}  // namespace
