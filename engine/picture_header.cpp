@@ -110,7 +110,8 @@ ClaimedSize tiffSize(const ReadAt& readAt, bool little)
             return unknown();
         const uint32_t tag = u16(b);
         const uint32_t type = u16(b + 2);
-        if (tag != 256 && tag != 257)
+        // A repeated tag counts once, the first time, as libtiff reads it.
+        if ((tag != 256 || haveWidth) && (tag != 257 || haveHeight))
             continue;
         uint64_t value;
         if (type == 3)  // SHORT, left-justified in the value field

@@ -103,6 +103,20 @@ TEST(PictureHeader, UnknownAndUnreadable)
     EXPECT_EQ(size.height, 5u);
 }
 
+// A repeated size tag counts the first time, as the TIFF decoder reads it:
+// a later, smaller one must not hide the real size.
+TEST(PictureHeader, TiffFirstSizeTagWins)
+{
+    const unsigned char tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 3, 0,
+                                  0, 1, 3, 0, 1, 0, 0, 0, 64, 0, 0, 0,   // width 64
+                                  1, 1, 3, 0, 1, 0, 0, 0, 48, 0, 0, 0,   // height 48
+                                  1, 1, 3, 0, 1, 0, 0, 0, 5, 0, 0, 0};   // height 5 again
+    const ClaimedSize size = readClaimedSize(tiff, sizeof tiff);
+    ASSERT_EQ(size.status, ClaimedSize::Status::Known);
+    EXPECT_EQ(size.width, 64u);
+    EXPECT_EQ(size.height, 48u);
+}
+
 // Sizes beyond 32 bits of pixels do not wrap around to small ones.
 TEST(PictureHeader, HugeClaimsExceedEveryLimit)
 {
