@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Configures and builds Tonelift into build/ (programs land in build/bin/).
+# Extra arguments go to the configure step, e.g. -DTONELIFT_WERROR=ON.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@"
 cmake --build build -j"$(nproc)"
