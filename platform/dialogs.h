@@ -8,7 +8,7 @@
 struct SavePanelResult {
     QString path;
     QString selectedNameFilter;  // one of the filters offered, e.g. "JPEG (*.jpg)"
-    int jpegQuality = 100;       // 0 to 100; asked for JPEG only
+    float jpegQuality = 0.9f;    // 0 to 1; asked while a JPEG type is chosen
 
     bool accepted() const { return !path.isEmpty(); }
 };

@@ -10,6 +10,7 @@
 #include "controls/highlight_button.h"
 #include "controls/img_button.h"
 #include "screen/control_factory.h"
+#include "screen/export_controller.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -83,6 +84,7 @@ void MainScreenViewController::loadView()
     vwTopContainer_ = v_.vwTopContainer;
     view_->installEventFilter(this);
     wireSignals();
+    setupExportController();
     initialSetupView();
     setupAdjustParamView();
     registerObservers();
@@ -102,6 +104,8 @@ void MainScreenViewController::wireSignals()
     });
     connect(v_.btnAddPhoto, &QAbstractButton::clicked, this, [this] { btnAddPhotoTapped(v_.btnAddPhoto); });
     connect(v_.btnExport, &QAbstractButton::clicked, this, [this] { btnExportHDRImageTapped(v_.btnExport); });
+    connect(v_.btnShareService, &QAbstractButton::clicked, this,
+            [this] { btnSocialShareImageTapped(v_.btnShareService); });
     // Queued: a pressed picture button enables itself again after its click,
     // and the history decides afterwards whether it may still act.
     connect(v_.btnPreviousStep, &QAbstractButton::clicked, this, [this] { btnPrevStepTapped(v_.btnPreviousStep); },
@@ -156,6 +160,25 @@ void MainScreenViewController::wireSignals()
         endSheet(v_.windowSaveChanges);
         btnExportHDRImageTapped(nullptr);
     });
+}
+
+void MainScreenViewController::setupExportController()
+{
+    ExportController::Screen screen;
+    screen.isRunningAlgorithm = [this] { return isRunningAlgorithm_; };
+    screen.enhancingProcessStarted = [this] { enhancingProcessStarted(); };
+    screen.enableActionsInDeafultMode = [this] { enableActionsInDeafultMode(); };
+    // The full set-up would reset the panel and lose the settings just saved; the layout is what needs redoing.
+    screen.initialSetupView = [this] { setupPreviewContainerFrame(); };
+    screen.showProgressBarCompleted = [this] { showProgressBarCompleted(); };
+    screen.currentSettings = [this] { return createPresetObjectFromSettingWithTitle(QString()); };
+    export_ = new ExportController(app_, dialogs_, std::move(screen), this);
+}
+
+const Picture& MainScreenViewController::lastExportedImage() const
+{
+    static const Picture none;
+    return export_ ? export_->lastExportedImage() : none;
 }
 
 void MainScreenViewController::registerObservers()
@@ -565,7 +588,7 @@ void MainScreenViewController::btnZoomWindowTapped(QAbstractButton*)
 
 void MainScreenViewController::btnCloseWindowTapped(QAbstractButton*)
 {
-    if (!lastExportedImage_ && !app_.arraySelectedImagesToProcess.isEmpty()) {
+    if (!lastExportedImage() && !app_.arraySelectedImagesToProcess.isEmpty()) {
         const QString name = QFileInfo(app_.selectedImageFile).fileName();
         v_.lblSaveChangeHeader->setText(QString::fromLatin1(kSaveChangesFormat).arg(name));
         v_.windowSaveChanges->adjustSize();
@@ -611,9 +634,17 @@ void MainScreenViewController::btnAddPhotoTapped(QAbstractButton*)
     emit openPanelRequested();
 }
 
-void MainScreenViewController::btnExportHDRImageTapped(QAbstractButton*)
+void MainScreenViewController::btnExportHDRImageTapped(QAbstractButton* sender)
 {
     emit saveRequested();
+    if (export_)
+        export_->btnExportHDRImageTapped(sender);
+}
+
+void MainScreenViewController::btnSocialShareImageTapped(QAbstractButton*)
+{
+    if (export_)
+        export_->btnSocialShareImageTapped();
 }
 
 void MainScreenViewController::openPhotoFromCommandLine(const QString& path)

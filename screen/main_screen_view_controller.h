@@ -16,6 +16,7 @@
 #include <QString>
 
 class Dialogs;
+class ExportController;
 class QAbstractButton;
 class QDialog;
 class QMainWindow;
@@ -99,6 +100,7 @@ public:
     void btnSaveFileFromMenuTapped();
     void btnAddPhotoTapped(QAbstractButton* sender);
     void btnExportHDRImageTapped(QAbstractButton* sender);
+    void btnSocialShareImageTapped(QAbstractButton* sender);
     // The file named on the command line; remembered until opening lands.
     void openPhotoFromCommandLine(const QString& path);
     QString pendingCommandLinePath() const { return commandLinePath_; }
@@ -119,7 +121,9 @@ public:
 
     // --- Read-only state ----------------------------------------------------
     const Picture& imgFilteredOriginal() const { return imgFilteredOriginal_; }
-    const Picture& lastExportedImage() const { return lastExportedImage_; }
+    const Picture& lastExportedImage() const;
+    // Save, Save As and Share.
+    ExportController* exportController() const { return export_; }
     bool isRunningAlgorithm() const { return isRunningAlgorithm_; }
     bool isExportingPhoto() const { return isExportingPhoto_; }
     float currentSigmaValue() const { return currentSigmaValue_; }
@@ -142,6 +146,7 @@ signals:
 
 private:
     void wireSignals();
+    void setupExportController();
     void registerObservers();
     void layoutSubviews();
     void setBrushControlsEnabled(bool enabled);
@@ -166,7 +171,7 @@ private:
     Picture imgToBeFilter_;
     Picture imgPreviewSizeScaled_;
     Picture imgFilteredOriginal_;
-    Picture lastExportedImage_;
+    ExportController* export_ = nullptr;
     Picture hdrOutputImage_;
     bool isRunningAlgorithm_ = false;
     bool isExportingPhoto_ = false;

@@ -4,10 +4,13 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QInputDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSlider>
 
 namespace {
 
@@ -34,25 +37,50 @@ QString QtDialogs::openPanel(const QString& title, const QStringList& nameFilter
 SavePanelResult QtDialogs::savePanel(const QString& title, const QStringList& nameFilters, const QString& initialName)
 {
     QFileDialog dialog(window_, title);
+    dialog.setObjectName(QStringLiteral("savePanel"));
     dialog.setWindowModality(Qt::WindowModal);
+    // Qt's own dialog: the desktop's native one takes no extra controls.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    // Choosing a type restricts the dialog to that type: its filter and its extension.
     dialog.setNameFilters(nameFilters);
     dialog.selectFile(initialName);
+
+    // The quality row, shown exactly while a JPEG type is chosen.
+    auto* quality = new QWidget(&dialog);
+    quality->setObjectName(QStringLiteral("viewExportQuality"));
+    auto* row = new QHBoxLayout(quality);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* slider = new QSlider(Qt::Horizontal, quality);
+    slider->setObjectName(QStringLiteral("sliderExportQuality"));
+    slider->setRange(0, 100);
+    slider->setValue(90);
+    auto* value = new QLabel(quality);
+    const auto showValue = [value](int v) { value->setText(QString::number(v / 100.0, 'f', 2)); };
+    showValue(slider->value());
+    QObject::connect(slider, &QSlider::valueChanged, value, showValue);
+    row->addWidget(new QLabel(QStringLiteral("JPEG quality:"), quality));
+    row->addWidget(slider, 1);
+    row->addWidget(value);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(quality, grid->rowCount(), 0, 1, grid->columnCount());
+    const auto selectFormat = [&dialog, quality](const QString& filter) {
+        quality->setVisible(isJpegFilter(filter));
+        // "JPEG (*.jpg)" -> "jpg": the name typed without an extension gets this one.
+        const int star = filter.indexOf(QLatin1String("*."));
+        if (star >= 0)
+            dialog.setDefaultSuffix(filter.mid(star + 2).section(QLatin1Char(')'), 0, 0).section(QLatin1Char(' '), 0, 0));
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, selectFormat);
+    selectFormat(nameFilters.value(0));
+
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return SavePanelResult();
-
     SavePanelResult result;
     result.path = dialog.selectedFiles().constFirst();
     result.selectedNameFilter = dialog.selectedNameFilter();
-    if (isJpegFilter(result.selectedNameFilter)) {
-        // The quality asked for after the file: a small dialog of its own.
-        bool ok = false;
-        const int quality = QInputDialog::getInt(window_, title, QStringLiteral("JPEG quality:"), 100, 0, 100, 1, &ok);
-        if (!ok)
-            return SavePanelResult();
-        result.jpegQuality = quality;
-    }
+    result.jpegQuality = float(slider->value()) / 100.0f;
     return result;
 }
 

@@ -1,0 +1,312 @@
+#include "screen/export_controller.h"
+
+#include "adjust/image_destination.h"
+#include "document/save_image.h"
+#include "flow/temporary_folder.h"
+#include "platform/dialogs.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kShareDelayMs = 300;
+constexpr int kDefaultModeDelayMs = 100;
+
+bool isJpegType(const QString& type)
+{
+    return type == QLatin1String("jpg") || type == QLatin1String("jpeg");
+}
+
+} // namespace
+
+ExportController::ExportController(AppDocumentState& appState, Dialogs& dialogs, Screen screen, QObject* parent)
+    : QObject(parent), app_(appState), dialogs_(dialogs), screen_(std::move(screen))
+{
+}
+
+ExportController::~ExportController() = default;
+
+QStringList ExportController::labelsForFormats(const QStringList& types)
+{
+    QStringList labels;
+    for (const QString& type : types)
+        if (const ImageFormat* format = saveFormatForType(type))
+            labels.append(QString::fromLatin1(format->label));
+    return labels;
+}
+
+bool ExportController::checkForFileAvailabilityAtFilePath(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+bool ExportController::checkForLockedFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    // Filesystems without attributes answer with an error: not locked.
+    const bool immutable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL);
+    ::close(fd);
+    return immutable;
+}
+
+QStringList ExportController::shareEntries()
+{
+    QStringList entries;
+    // Mail needs a mail client behind xdg-email; without the tool there is nothing to offer.
+    if (!QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty())
+        entries.append(QString::fromLatin1(kShareEmail));
+    entries << QString::fromLatin1(kShareCopy) << QString::fromLatin1(kShareViewer) << QString::fromLatin1(kShareFolder);
+    return entries;
+}
+
+bool ExportController::sourceUsable(const QString& title)
+{
+    const QString source = app_.selectedImageFile;
+    if (!checkForFileAvailabilityAtFilePath(source)) {
+        dialogs_.showAlertWithTitle(title, QString::fromLatin1(kSourceMissing));
+        return false;
+    }
+    if (checkForLockedFile(source)) {
+        dialogs_.showAlertWithTitle(title, QString::fromLatin1(kSourceLocked));
+        return false;
+    }
+    return true;
+}
+
+bool ExportController::hasKeptResult() const
+{
+    // The kept result belongs to the photo it was made from.
+    return lastExportedImage_ && exportSource_ && exportSource_->file().filePath() == app_.selectedImageFile;
+}
+
+// ---------------------------------------------------------------------------
+// Save
+
+void ExportController::btnExportHDRImageTapped(QAbstractButton* sender)
+{
+    if (app_.selectedImageFile.isEmpty() || screen_.isRunningAlgorithm() || queue_.isRunning()) {
+        if (sender)
+            sender->setChecked(false);
+        return;
+    }
+    const QFileInfo source(app_.selectedImageFile);
+    formats_ = formatsSupportedForSourceExtension(source.suffix());
+    const SavePanelResult chosen =
+        dialogs_.savePanel(QString::fromLatin1(kSaveTitle), labelsForFormats(formats_), source.completeBaseName());
+    if (sender)
+        sender->setChecked(false);
+    if (!chosen.accepted()) {
+        // A cancelled save leaves a pending open pending, but no longer tied to this save.
+        isExportingWithAddingNewImage_ = false;
+        return;
+    }
+    fileTypeToExportImage_ = QFileInfo(chosen.path).suffix();
+    pathToExportImage_ = chosen.path;
+    exportQuality_ = chosen.jpegQuality;
+    if (!sourceUsable(QString::fromLatin1(kCantSave))) {
+        isExportingWithAddingNewImage_ = false;
+        return;
+    }
+    isExportingPhoto_ = true;
+    if (hasKeptResult()) {
+        saveEnhancedImageInDirectoryPath(pathToExportImage_, lastExportedImage_);
+        isExportingPhoto_ = false;
+        return;
+    }
+    startFullSizeRun();
+}
+
+void ExportController::saveThenOpen(const QString& path)
+{
+    isExportingWithAddingNewImage_ = true;
+    imgPathToImportAfterExportWorkingImg_ = path;
+    btnExportHDRImageTapped(nullptr);
+}
+
+void ExportController::startFullSizeRun()
+{
+    const QString source = app_.selectedImageFile;
+    const SettingObject settings = screen_.currentSettings ? screen_.currentSettings() : SettingObject::panelDefaults();
+    const ExportPictureHook mask = screen_.maskHook ? screen_.maskHook() : ExportPictureHook();
+    auto opened = std::make_shared<std::shared_ptr<const OpenedPhoto>>();
+    screen_.enhancingProcessStarted();
+    lastExportedImage_ = Picture();
+    const bool started = queue_.start(
+        [source, settings, mask, opened]() -> RunResult {
+            QString reason;
+            std::optional<OpenedPhoto> photo = OpenedPhoto::open(source, &reason);
+            if (!photo)
+                return RunResult::failure(reason);
+            const QString folder = privateTemporaryFolder();
+            if (folder.isEmpty())
+                return RunResult::failure(QStringLiteral("no private temporary folder"));
+            auto kept = std::make_shared<const OpenedPhoto>(std::move(*photo));
+            *opened = kept;
+            return runExport(*kept, settings, folder, mask);
+        },
+        [this, opened](const RunResult& result) {
+            if (result.ok())
+                exportSource_ = *opened;
+            originalPhotoToExportEnhancingCompletedOutputImage(result);
+        });
+    if (!started) {
+        isExportingPhoto_ = false;
+        isSocialShareTapped_ = false;
+        screen_.enableActionsInDeafultMode();
+    }
+}
+
+void ExportController::originalPhotoToExportEnhancingCompletedOutputImage(const RunResult& result)
+{
+    isExportingPhoto_ = false;
+    if (!result.ok()) {
+        if (!result.error.isEmpty())
+            qWarning().noquote() << "full-size run:" << result.error;
+        isSocialShareTapped_ = false;
+        screen_.enableActionsInDeafultMode();
+        return;
+    }
+    lastExportedImage_ = result.picture;
+    if (isSocialShareTapped_) {
+        isSocialShareTapped_ = false;
+        screen_.enableActionsInDeafultMode();
+        QTimer::singleShot(kShareDelayMs, this, [this] { showSharingServicePickerWithImage(lastExportedImage_); });
+        return;
+    }
+    saveEnhancedImageInDirectoryPath(pathToExportImage_, lastExportedImage_);
+    screen_.initialSetupView();
+    QTimer::singleShot(kDefaultModeDelayMs, this, [this] { screen_.enableActionsInDeafultMode(); });
+}
+
+bool ExportController::saveEnhancedImageInDirectoryPath(const QString& path, const Picture& picture)
+{
+    // Logged for support questions; the file keeps the source's pixel size on any screen.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    qDebug("backing scale factor: %f", screen ? screen->devicePixelRatio() : 1.0);
+
+    const QString type = fileTypeToExportImage_.isEmpty() ? QFileInfo(app_.selectedImageFile).suffix().toLower()
+                                                          : fileTypeToExportImage_;
+    // A type that is not offered is written as JPEG, under the chosen name.
+    const ImageFormat* format = formats_.contains(type) ? saveFormatForType(type) : nullptr;
+    if (!format)
+        format = saveFormatForType(QStringLiteral("jpeg"));
+
+    SaveResult saved;
+    if (exportSource_)
+        saved = ::saveEnhancedImageInDirectoryPath(path, picture, *exportSource_, *format, exportQuality_);
+    else
+        saved.error = QStringLiteral("the opened photo is not at hand");
+    for (const QString& warning : saved.warnings)
+        qWarning().noquote() << warning;
+
+    if (saved.saved && QFileInfo::exists(path)) {
+        screen_.showProgressBarCompleted();
+        emit imageSaved(path);
+    } else {
+        if (!saved.error.isEmpty())
+            qWarning().noquote() << "saving" << path << "failed:" << saved.error;
+        dialogs_.showAlertWithTitle(QString::fromLatin1(kCantSave), QString::fromLatin1(kDestinationDenied));
+    }
+
+    if (isExportingWithAddingNewImage_)
+        processNewlyAddedImageAfterOldExport();
+    else if (saved.saved && screen_.savedWithoutPendingOpen)
+        QTimer::singleShot(kShareDelayMs, this, [this] { screen_.savedWithoutPendingOpen(); });
+    return saved.saved;
+}
+
+void ExportController::processNewlyAddedImageAfterOldExport()
+{
+    isExportingWithAddingNewImage_ = false;
+    const QString path = imgPathToImportAfterExportWorkingImg_;
+    imgPathToImportAfterExportWorkingImg_.clear();
+    if (!path.isEmpty() && screen_.openPendingPhoto)
+        screen_.openPendingPhoto(path);
+}
+
+// ---------------------------------------------------------------------------
+// Share
+
+void ExportController::btnSocialShareImageTapped()
+{
+    if (app_.selectedImageFile.isEmpty() || screen_.isRunningAlgorithm() || queue_.isRunning())
+        return;
+    if (!sourceUsable(QString::fromLatin1(kCantShare)))
+        return;
+    if (hasKeptResult()) {
+        showSharingServicePickerWithImage(lastExportedImage_);
+        return;
+    }
+    isExportingPhoto_ = true;
+    isSocialShareTapped_ = true;
+    startFullSizeRun();
+}
+
+void ExportController::showSharingServicePickerWithImage(const Picture& picture)
+{
+    if (picture.isNull())
+        return;
+    const QString entry = dialogs_.shareMenu(shareEntries());
+    if (!entry.isEmpty())
+        share(entry);
+}
+
+bool ExportController::writeSharedFile()
+{
+    const QString folder = privateTemporaryFolder();
+    if (folder.isEmpty() || !exportSource_)
+        return false;
+    const QString name = QFileInfo(app_.selectedImageFile).completeBaseName() + QStringLiteral(".jpg");
+    const QString path = QDir(folder).filePath(name);
+    const SaveResult saved = ::saveEnhancedImageInDirectoryPath(path, lastExportedImage_, *exportSource_,
+                                                                *saveFormatForType(QStringLiteral("jpeg")), 0.9f);
+    if (!saved.saved) {
+        qWarning().noquote() << "sharing: cannot write" << path << ":" << saved.error;
+        return false;
+    }
+    sharedFilePath_ = path;
+    return true;
+}
+
+void ExportController::share(const QString& entry)
+{
+    const QString title = QString::fromLatin1(kCantShare);
+    if (entry == QLatin1String(kShareCopy)) {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setImage(lastExportedImage_.image());
+        return;
+    }
+    if (!writeSharedFile()) {
+        dialogs_.showAlertWithTitle(title, QStringLiteral("\n The picture could not be written to the temporary folder"));
+        return;
+    }
+    if (entry == QLatin1String(kShareEmail)) {
+        if (!QProcess::startDetached(QStringLiteral("xdg-email"), {QStringLiteral("--attach"), sharedFilePath_}))
+            dialogs_.showAlertWithTitle(title, QStringLiteral("\n No mail program could be started"));
+    } else if (entry == QLatin1String(kShareViewer)) {
+        if (!dialogs_.openUrl(QUrl::fromLocalFile(sharedFilePath_)))
+            dialogs_.showAlertWithTitle(title, QStringLiteral("\n No picture viewer is set up on this desktop"));
+    } else if (entry == QLatin1String(kShareFolder)) {
+        if (!dialogs_.openUrl(QUrl::fromLocalFile(QFileInfo(sharedFilePath_).absolutePath())))
+            dialogs_.showAlertWithTitle(title, QStringLiteral("\n No file manager is set up on this desktop"));
+    }
+}

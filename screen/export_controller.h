@@ -1,0 +1,128 @@
+#pragma once
+
+#include "adjust/setting_object.h"
+#include "document/document_state.h"
+#include "document/opened_photo.h"
+#include "flow/export_flow.h"
+#include "flow/run_queue.h"
+#include "platform/picture.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class Dialogs;
+class QAbstractButton;
+
+// Save, Save As and Share of the main screen: the save dialog, the source
+// checks, the full-size run through the export flow, the write and the share
+// menu. The full-size result is kept in lastExportedImage and reused until the
+// next run of any kind clears it, so saving twice runs the engine once.
+class ExportController : public QObject {
+    Q_OBJECT
+public:
+    // What the component needs of the main screen, set by the coordinator.
+    struct Screen {
+        std::function<bool()> isRunningAlgorithm;
+        std::function<void()> enhancingProcessStarted;
+        std::function<void()> enableActionsInDeafultMode;
+        std::function<void()> initialSetupView;
+        std::function<void()> showProgressBarCompleted;
+        // A snapshot of the panel for the full-size run.
+        std::function<SettingObject()> currentSettings;
+        // Opens the photo that waited behind the save-changes sheet.
+        std::function<void(const QString& path)> openPendingPhoto;
+        // After a successful save with no open pending (the rating prompt decides).
+        std::function<void()> savedWithoutPendingOpen;
+        // The brush mask's blend at full size; empty while the whole picture is enhanced.
+        std::function<ExportPictureHook()> maskHook;
+    };
+
+    static constexpr char kSaveTitle[] = "Save Image";
+    static constexpr char kCantSave[] = "Can't save image file";
+    static constexpr char kCantShare[] = "Can't share image file";
+    static constexpr char kSourceMissing[] = "\n This photo is not available at source location";
+    static constexpr char kSourceLocked[] = "\n Access denied to source file";
+    static constexpr char kDestinationDenied[] = "\n Access denied to destination folder";
+
+    static constexpr char kShareEmail[] = "Email";
+    static constexpr char kShareCopy[] = "Copy Image";
+    static constexpr char kShareViewer[] = "Open in Default Viewer";
+    static constexpr char kShareFolder[] = "Show in Folder";
+
+    ExportController(AppDocumentState& appState, Dialogs& dialogs, Screen screen, QObject* parent = nullptr);
+    ~ExportController() override;
+
+    // Save and Save As: asks where, checks the source, then writes the kept
+    // result or runs the engine at full size first.
+    void btnExportHDRImageTapped(QAbstractButton* sender = nullptr);
+    // Share: the share menu with the kept result, or after a full-size run.
+    void btnSocialShareImageTapped();
+
+    // The full-size run's result, on the main thread.
+    void originalPhotoToExportEnhancingCompletedOutputImage(const RunResult& result);
+    // Writes picture to path at the source's upright pixel size with its
+    // metadata; a failure shows the destination alert and writes nothing.
+    bool saveEnhancedImageInDirectoryPath(const QString& path, const Picture& picture);
+    void showSharingServicePickerWithImage(const Picture& picture);
+    // The open that waited for the save to finish.
+    void processNewlyAddedImageAfterOldExport();
+    // Save first, then open path: the save choice of the save-changes sheet.
+    void saveThenOpen(const QString& path);
+
+    static bool checkForFileAvailabilityAtFilePath(const QString& path);
+    // The Linux immutable attribute (chattr +i): nothing may change or replace the file.
+    static bool checkForLockedFile(const QString& path);
+
+    // The entries of the share menu on this desktop, in order.
+    static QStringList shareEntries();
+
+    // The types offered for the opened file, in order, and their dialog labels.
+    QStringList arrformatsSupportedByIM() const { return formats_; }
+    static QStringList labelsForFormats(const QStringList& types);
+
+    const Picture& lastExportedImage() const { return lastExportedImage_; }
+    // Any new run makes the kept result stale.
+    void clearLastExportedImage() { lastExportedImage_ = Picture(); }
+    bool isExportingPhoto() const { return isExportingPhoto_; }
+    bool isSocialShareTapped() const { return isSocialShareTapped_; }
+    bool isExportingWithAddingNewImage() const { return isExportingWithAddingNewImage_; }
+    QString pathToExportImage() const { return pathToExportImage_; }
+    // The JPEG written for sharing, once there is one.
+    QString sharedFilePath() const { return sharedFilePath_; }
+
+    // Blocks until a full-size run under way has delivered (closing, tests).
+    void waitForFullSizeRun() { queue_.waitForCurrentRun(); }
+
+signals:
+    // A file was written by Save.
+    void imageSaved(const QString& path);
+
+private:
+    bool hasKeptResult() const;
+    bool sourceUsable(const QString& title);
+    void startFullSizeRun();
+    void share(const QString& entry);
+    bool writeSharedFile();
+
+    AppDocumentState& app_;
+    Dialogs& dialogs_;
+    Screen screen_;
+    RunQueue queue_;
+
+    QStringList formats_;
+    QString fileTypeToExportImage_;
+    QString pathToExportImage_;
+    float exportQuality_ = 0.9f;
+    Picture lastExportedImage_;
+    // The opened photo read for the last full-size run: its metadata and upright size go into the file.
+    std::shared_ptr<const OpenedPhoto> exportSource_;
+    bool isExportingPhoto_ = false;
+    bool isSocialShareTapped_ = false;
+    bool isExportingWithAddingNewImage_ = false;
+    QString imgPathToImportAfterExportWorkingImg_;
+    QString sharedFilePath_;
+};

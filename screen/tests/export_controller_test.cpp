@@ -1,0 +1,274 @@
+#include "screen/export_controller.h"
+
+#include "platform/testing/scripted_dialogs.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A JPEG whose Exif says how to turn it: an APP1 segment with one IFD entry
+// (Orientation) put in front of what Qt encoded.
+QByteArray jpegWithOrientation(const QImage& image, quint16 orientation)
+{
+    QByteArray encoded;
+    {
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 95);
+    }
+    const unsigned char app1[] = {
+        0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,         // marker, length 34, "Exif"
+        'I', 'I', 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00,             // little-endian TIFF, IFD at 8
+        0x01, 0x00,                                               // one entry
+        0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00,           // Orientation, SHORT, count 1
+        quint8(orientation), quint8(orientation >> 8), 0x00, 0x00, // the value
+        0x00, 0x00, 0x00, 0x00,                                   // no next IFD
+    };
+    return encoded.left(2) + QByteArray(reinterpret_cast<const char*>(app1), sizeof app1) + encoded.mid(2);
+}
+
+QImage gradient(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, 90));
+    return image;
+}
+
+class Export : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        settings = SettingObject::panelDefaults();
+        ExportController::Screen screen;
+        screen.isRunningAlgorithm = [] { return false; };
+        screen.enhancingProcessStarted = [this] { ++engineRuns; };
+        screen.enableActionsInDeafultMode = [this] { ++defaultModes; };
+        screen.initialSetupView = [] {};
+        screen.showProgressBarCompleted = [] {};
+        screen.currentSettings = [this] { return settings; };
+        screen.openPendingPhoto = [this](const QString& path) { openedAfterSave.append(path); };
+        screen.savedWithoutPendingOpen = [this] { ++ratingChecks; };
+        controller = std::make_unique<ExportController>(app, dialogs, std::move(screen));
+    }
+
+    QString writeSource(const QString& name, const QImage& image, const char* format = nullptr)
+    {
+        const QString path = folder.filePath(name);
+        EXPECT_TRUE(image.save(path, format));
+        app.selectedImageFile = path;
+        return path;
+    }
+
+    // Save through the dialog's answer; waits for a full-size run and its delayed steps.
+    void save(const QString& destination)
+    {
+        dialogs.savePanelAnswer.path = destination;
+        controller->btnExportHDRImageTapped();
+        settle();
+    }
+
+    void settle()
+    {
+        controller->waitForFullSizeRun();
+        QTest::qWait(350);
+    }
+
+    QTemporaryDir folder;
+    AppDocumentState app;
+    ScriptedDialogs dialogs;
+    SettingObject settings;
+    std::unique_ptr<ExportController> controller;
+    int engineRuns = 0;
+    int defaultModes = 0;
+    int ratingChecks = 0;
+    QStringList openedAfterSave;
+};
+
+TEST_F(Export, OffersTheSourcesOwnFormatFirstAndNamesTheFileAfterIt)
+{
+    const struct {
+        const char* extension;
+        QStringList labels;
+    } cases[] = {
+        {"png", {"PNG (*.png)", "JPEG (*.jpg)", "Tiff (*.tiff)", "BMP (*.bmp)", "GIF (*.gif)"}},
+        {"jpg", {"JPEG (*.jpg)", "Tiff (*.tiff)", "BMP (*.bmp)", "GIF (*.gif)", "PNG (*.png)"}},
+        {"JPEG", {"JPEG (*.jpg)", "Tiff (*.tiff)", "BMP (*.bmp)", "GIF (*.gif)", "PNG (*.png)"}},
+        {"bmp", {"BMP (*.bmp)", "JPEG (*.jpg)", "Tiff (*.tiff)", "GIF (*.gif)", "PNG (*.png)"}},
+        {"TIFF", {"Tiff (*.tiff)", "JPEG (*.jpg)", "BMP (*.bmp)", "GIF (*.gif)", "PNG (*.png)"}},
+        {"gif", {"GIF (*.gif)", "JPEG (*.jpg)", "Tiff (*.tiff)", "BMP (*.bmp)", "PNG (*.png)"}},
+        {"webp", {"JPEG (*.jpg)", "Tiff (*.tiff)", "BMP (*.bmp)", "GIF (*.gif)", "PNG (*.png)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        app.selectedImageFile = folder.filePath(QStringLiteral("holiday.shot.%1").arg(c.extension));
+        dialogs.savePanelCalls.clear();
+        controller->btnExportHDRImageTapped(); // cancelled: the answer has no path
+        ASSERT_EQ(dialogs.savePanelCalls.size(), 1);
+        EXPECT_EQ(dialogs.savePanelCalls[0].title, "Save Image");
+        EXPECT_EQ(dialogs.savePanelCalls[0].nameFilters, c.labels);
+        EXPECT_EQ(dialogs.savePanelCalls[0].initialName, "holiday.shot");
+    }
+    // jpg sources are offered "jpg", never "jpeg" besides it.
+    app.selectedImageFile = folder.filePath("a.jpg");
+    controller->btnExportHDRImageTapped();
+    EXPECT_EQ(controller->arrformatsSupportedByIM(), QStringList({"jpg", "tiff", "bmp", "gif", "png"}));
+    EXPECT_EQ(engineRuns, 0);
+    EXPECT_TRUE(dialogs.alerts.isEmpty());
+}
+
+TEST_F(Export, TheChosenTypeDecidesTheFormatAndAnUnofferedOneIsWrittenAsJpeg)
+{
+    writeSource("photo.jpg", gradient(64, 48), "JPEG");
+    const struct {
+        const char* name;
+        QByteArray format;
+    } cases[] = {{"out.png", "png"}, {"out.tiff", "tiff"}, {"out.bmp", "bmp"}, {"out.gif", "gif"},
+                 {"out.jpg", "jpeg"}, {"out.xyz", "jpeg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(c.name);
+        save(path);
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
+        EXPECT_EQ(reader.format(), c.format);
+        EXPECT_EQ(reader.size(), QSize(64, 48));
+    }
+    EXPECT_TRUE(dialogs.alerts.isEmpty());
+}
+
+TEST_F(Export, SavingTwiceWithoutAChangeRunsTheEngineOnceAndSharingAfterwardsShowsTheMenuAtOnce)
+{
+    writeSource("photo.png", gradient(80, 60));
+    save(folder.filePath("first.png"));
+    ASSERT_TRUE(QFile::exists(folder.filePath("first.png")));
+    EXPECT_EQ(engineRuns, 1);
+    EXPECT_FALSE(controller->lastExportedImage().isNull());
+    EXPECT_EQ(ratingChecks, 1);
+
+    save(folder.filePath("second.jpg"));
+    EXPECT_TRUE(QFile::exists(folder.filePath("second.jpg")));
+    EXPECT_EQ(engineRuns, 1);
+
+    controller->btnSocialShareImageTapped();
+    EXPECT_EQ(dialogs.shareMenuCalls.size(), 1); // at once: no run, no delay
+    EXPECT_EQ(dialogs.shareMenuCalls[0], ExportController::shareEntries());
+    EXPECT_EQ(engineRuns, 1);
+
+    // A new run of any kind makes the kept result stale.
+    controller->clearLastExportedImage();
+    save(folder.filePath("third.png"));
+    EXPECT_EQ(engineRuns, 2);
+}
+
+TEST_F(Export, SharingFirstRunsOnceAndTheSaveAfterwardsReusesIt)
+{
+    writeSource("photo.png", gradient(80, 60));
+    dialogs.shareMenuAnswer = ExportController::kShareViewer;
+    controller->btnSocialShareImageTapped();
+    settle();
+    ASSERT_EQ(dialogs.shareMenuCalls.size(), 1);
+    EXPECT_EQ(engineRuns, 1);
+    ASSERT_EQ(dialogs.openedUrls.size(), 1);
+    const QString shared = dialogs.openedUrls[0].toLocalFile();
+    EXPECT_TRUE(shared.endsWith("/photo.jpg"));
+    QImageReader reader(shared);
+    reader.setDecideFormatFromContent(true);
+    EXPECT_EQ(reader.format(), "jpeg");
+
+    save(folder.filePath("saved.png"));
+    EXPECT_TRUE(QFile::exists(folder.filePath("saved.png")));
+    EXPECT_EQ(engineRuns, 1);
+}
+
+TEST_F(Export, ASourceGoneOrLockedStopsSaveAndShareWithTheirAlerts)
+{
+    const QString source = writeSource("photo.png", gradient(32, 32));
+    ASSERT_TRUE(QFile::remove(source));
+    save(folder.filePath("out.png"));
+    controller->btnSocialShareImageTapped();
+    settle();
+    ASSERT_EQ(dialogs.alerts.size(), 2);
+    EXPECT_EQ(dialogs.alerts[0].title, "Can't save image file");
+    EXPECT_EQ(dialogs.alerts[0].message, "\n This photo is not available at source location");
+    EXPECT_EQ(dialogs.alerts[1].title, "Can't share image file");
+    EXPECT_EQ(dialogs.alerts[1].message, "\n This photo is not available at source location");
+    EXPECT_EQ(engineRuns, 0);
+    EXPECT_FALSE(QFile::exists(folder.filePath("out.png")));
+    // Setting the immutable attribute needs root; an ordinary file is not locked.
+    EXPECT_FALSE(ExportController::checkForLockedFile(writeSource("free.png", gradient(8, 8))));
+}
+
+TEST_F(Export, ATurnedJpegIsSavedUpright)
+{
+    const QString source = folder.filePath("turned.jpg");
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(jpegWithOrientation(gradient(60, 40), 6));
+    file.close();
+    app.selectedImageFile = source;
+
+    save(folder.filePath("upright.png"));
+    const QImage saved(folder.filePath("upright.png"));
+    EXPECT_EQ(saved.size(), QSize(40, 60));
+    // Orientation 6 turns clockwise: the source's left column (dark red) ends up on top.
+    EXPECT_LT(qRed(saved.pixel(20, 0)), 60);
+    EXPECT_GT(qRed(saved.pixel(20, 59)), 180);
+}
+
+TEST_F(Export, AFullSizeSourceIsSavedAtItsFullPixelSize)
+{
+    settings.setHdrAmount(0); // the size is the question, not the engine
+    writeSource("large.png", gradient(4000, 3000));
+    save(folder.filePath("large-out.jpg"));
+    EXPECT_EQ(QImageReader(folder.filePath("large-out.jpg")).size(), QSize(4000, 3000));
+}
+
+TEST_F(Export, AnUnwritableDestinationLeavesNoFileAndKeepsTheResultForARetry)
+{
+    writeSource("photo.png", gradient(40, 30));
+    const QString locked = folder.filePath("locked");
+    ASSERT_TRUE(QDir(folder.path()).mkdir("locked"));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    save(locked + "/out.png");
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    ASSERT_EQ(dialogs.alerts.size(), 1);
+    EXPECT_EQ(dialogs.alerts[0].title, "Can't save image file");
+    EXPECT_EQ(dialogs.alerts[0].message, "\n Access denied to destination folder");
+    EXPECT_TRUE(QDir(locked).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_FALSE(controller->lastExportedImage().isNull());
+    EXPECT_EQ(ratingChecks, 0);
+
+    save(folder.filePath("retry.png"));
+    EXPECT_TRUE(QFile::exists(folder.filePath("retry.png")));
+    EXPECT_EQ(engineRuns, 1);
+}
+
+TEST_F(Export, ThePhotoWaitingBehindTheSaveOpensAfterItAndACancelledSaveDropsIt)
+{
+    writeSource("photo.png", gradient(40, 30));
+    controller->saveThenOpen("/somewhere/next.jpg"); // cancelled: no path answered
+    settle();
+    EXPECT_TRUE(openedAfterSave.isEmpty());
+    EXPECT_FALSE(controller->isExportingWithAddingNewImage());
+
+    dialogs.savePanelAnswer.path = folder.filePath("out.png");
+    controller->saveThenOpen("/somewhere/next.jpg");
+    settle();
+    EXPECT_EQ(openedAfterSave, QStringList({"/somewhere/next.jpg"}));
+    EXPECT_EQ(ratingChecks, 0); // no prompt over the photo being opened
+}
+
+} // namespace
