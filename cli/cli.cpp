@@ -4,17 +4,21 @@
 #include "flow/export_flow.h"
 #include "flow/temporary_folder.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QSet>
 
 #include <cmath>
 #include <cstdio>
 #include <type_traits>
 #include <variant>
+
+#include <unistd.h>
 
 
 namespace {
@@ -26,6 +30,7 @@ constexpr float kDefaultJpegQuality = 0.9f;
 const char kUsage[] =
     "Usage:\n"
     "  tonelift-cli render IN OUT [--settings FILE.json] [--quality Q] [--verbose]\n"
+    "  tonelift-cli render IN... --out-dir DIR [--format EXT] [--settings FILE.json] [--quality Q]\n"
     "  tonelift-cli info FILE\n"
     "  tonelift-cli --help | --version\n"
     "\n"
@@ -39,9 +44,13 @@ const char kUsage[] =
     "                        keep the panel's defaults ({} is a newly opened photo).\n"
     "  --quality Q           JPEG quality from 0 to 1 (default 0.9).\n"
     "  --verbose             say what happens and how long it takes.\n"
+    "  --out-dir DIR         render every IN into DIR under its own name; a file that\n"
+    "                        fails is reported and the rest are still rendered.\n"
+    "  --format EXT          with --out-dir: jpg, tiff, bmp, gif or png (default: each\n"
+    "                        input's own type, JPEG for types Tonelift does not write).\n"
     "info     Prints the information bar's text: file name, size on disk, pixel size.\n"
     "\n"
-    "Exit status: 0 done, 1 failed (unreadable picture, broken settings file, unwritable\n"
+    "Exit status: 0 done, 1 failed (in a batch: any file failed) (unreadable picture, broken settings file, unwritable\n"
     "destination), 2 wrong usage.\n";
 
 void printLine(FILE* stream, const QString& text)
@@ -107,6 +116,10 @@ struct RenderOptions {
     QString settingsPath;
     float quality = kDefaultJpegQuality;
     bool verbose = false;
+    // Batch: every positional argument is an input.
+    QStringList inputs;
+    QString outDir;
+    QString format;
 };
 
 class Stopwatch {
@@ -156,6 +169,111 @@ int render(const RenderOptions& options)
     for (const QString& warning : exported.warnings)
         printLine(stderr, QStringLiteral("tonelift-cli: warning: ") + warning);
     return exported.saved ? 0 : fail(exported.error);
+}
+
+// Where a batch writes one input: the output folder, the input's name, the
+// chosen type's usual extension (the input's own type when none was chosen).
+QString batchOutputPath(const QString& input, const QString& outDir, const QString& format)
+{
+    const QFileInfo in(input);
+    const ImageFormat* type = saveFormatForType(format.isEmpty() ? in.suffix() : format);
+    if (!type)
+        type = saveFormatForType(QStringLiteral("jpg"));
+    const QString extension = QString::fromLatin1(type->extensions).section(QLatin1Char(' '), 0, 0);
+    return QDir(outDir).filePath(in.completeBaseName() + QLatin1Char('.') + extension);
+}
+
+// The progress line, rewritten in place on a terminal and left out in logs.
+class BatchProgress {
+public:
+    explicit BatchProgress(int total) : total_(total), terminal_(::isatty(STDERR_FILENO) != 0) {}
+    void show(int done, const QString& name)
+    {
+        if (!terminal_)
+            return;
+        std::fprintf(stderr, "\r\033[K[%d/%d] %s", done, total_, QFile::encodeName(name).constData());
+        std::fflush(stderr);
+    }
+    // Before any other line: the progress line is not left half-overwritten.
+    void clear()
+    {
+        if (!terminal_)
+            return;
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+    }
+
+private:
+    int total_;
+    bool terminal_;
+};
+
+int renderBatch(const RenderOptions& options)
+{
+    if (!options.format.isEmpty() && !saveFormatForType(options.format))
+        return usageError(QStringLiteral("--format takes jpg, jpeg, tif, tiff, bmp, gif or png, not '%1'").arg(options.format));
+    const QFileInfo dir(options.outDir);
+    if (!dir.isDir())
+        return fail(QStringLiteral("cannot write into %1: no such folder").arg(quoted(options.outDir)));
+
+    SettingObject settings = SettingObject::panelDefaults();
+    if (!options.settingsPath.isEmpty()) {
+        QString error;
+        QStringList warnings;
+        const std::optional<SettingObject> read = readSettingsFile(options.settingsPath, &error, &warnings);
+        for (const QString& warning : warnings)
+            printLine(stderr, QStringLiteral("tonelift-cli: warning: ") + warning);
+        if (!read)
+            return fail(error);
+        settings = *read;
+    }
+
+    // Inputs are compared by their real paths, so no spelling of a path lets a batch overwrite one.
+    QSet<QString> inputs;
+    for (const QString& input : options.inputs)
+        inputs.insert(QFileInfo(input).canonicalFilePath());
+    QSet<QString> written;
+
+    const QString temporaryFolder = privateTemporaryFolder();
+    BatchProgress progress(int(options.inputs.size()));
+    int failed = 0;
+    for (int i = 0; i < options.inputs.size(); ++i) {
+        const QString& input = options.inputs[i];
+        progress.show(i, QFileInfo(input).fileName());
+        const QString output = batchOutputPath(input, options.outDir, options.format);
+        const QString outputKey = QFileInfo(output).absoluteFilePath();
+        const QString canonicalOutput = QFileInfo(output).canonicalFilePath();
+        QString error;
+        if (!canonicalOutput.isEmpty() && inputs.contains(canonicalOutput))
+            error = QStringLiteral("cannot write %1: it is one of the inputs").arg(quoted(output));
+        else if (written.contains(outputKey))
+            error = QStringLiteral("cannot write %1: an earlier input of this batch was written there").arg(quoted(output));
+        if (error.isEmpty()) {
+            ExportRequest request;
+            request.source = input;
+            request.destination = output;
+            request.settings = settings;
+            request.quality = options.quality;
+            const ExportResult exported = exportPhoto(request, temporaryFolder);
+            progress.clear();
+            for (const QString& warning : exported.warnings)
+                printLine(stderr, QStringLiteral("tonelift-cli: warning: ") + warning);
+            if (exported.saved)
+                written.insert(outputKey);
+            error = exported.error;
+        }
+        if (!error.isEmpty()) {
+            progress.clear();
+            printLine(stderr, QStringLiteral("tonelift-cli: ") + error);
+            ++failed;
+        }
+    }
+    progress.clear();
+    if (failed > 0) {
+        printLine(stderr, QStringLiteral("tonelift-cli: %1 of %2 files failed").arg(failed).arg(options.inputs.size()));
+        return kExitFailure;
+    }
+    return 0;
 }
 
 int info(const QString& path)
@@ -272,12 +390,26 @@ int runToneliftCli(const QStringList& arguments)
             options.quality = float(quality);
         } else if (argument == QLatin1String("--verbose")) {
             options.verbose = true;
+        } else if (argument == QLatin1String("--out-dir") || argument.startsWith(QLatin1String("--out-dir="))) {
+            if (!takeOptionValue(arguments, i, QStringLiteral("--out-dir"), &options.outDir) || options.outDir.isEmpty())
+                return usageError(QStringLiteral("--out-dir needs a folder"));
+        } else if (argument == QLatin1String("--format") || argument.startsWith(QLatin1String("--format="))) {
+            if (!takeOptionValue(arguments, i, QStringLiteral("--format"), &options.format) || options.format.isEmpty())
+                return usageError(QStringLiteral("--format needs a type such as jpg or png"));
         } else if (argument.startsWith(QLatin1String("--")) && argument.size() > 2) {
             return usageError(QStringLiteral("unknown option '%1'").arg(argument));
         } else {
             positional.append(argument);
         }
     }
+    if (!options.outDir.isEmpty()) {
+        if (positional.isEmpty())
+            return usageError(QStringLiteral("render --out-dir takes one or more pictures to read"));
+        options.inputs = positional;
+        return renderBatch(options);
+    }
+    if (!options.format.isEmpty())
+        return usageError(QStringLiteral("--format goes with --out-dir; a single OUT's extension picks its type"));
     if (positional.size() != 2)
         return usageError(QStringLiteral("render takes a picture to read and a file to write"));
     options.input = positional[0];

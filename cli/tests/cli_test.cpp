@@ -245,3 +245,49 @@ TEST(ToneliftCli, InfoPrintsTheInformationBar)
     const QString expected = QStringLiteral("leuven-small.jpg  %1  |  200 x 150 \n").arg(fileSizeText(QFileInfo(kLeuven).size()));
     EXPECT_EQ(run.out, expected);
 }
+
+TEST(ToneliftCliBatch, ABrokenInputIsReportedWhileTheOthersAreRendered)
+{
+    QTemporaryDir folder;
+    QDir(folder.path()).mkdir("out");
+    const QString outDir = folder.filePath("out");
+    const QString good = folder.filePath("good.jpg");
+    QFile::copy(kLeuven, good);
+    const QString broken = writeFile(folder, "broken.png", "not a picture");
+    const QString second = folder.filePath("second.jpg");
+    QFile::copy(kLeuven, second);
+
+    const CliRun run = runCli({"render", good, broken, second, "--out-dir", outDir, "--format", "png"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("broken.png")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("1 of 3 files failed")) << run.err.toStdString();
+    EXPECT_EQ(QDir(outDir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"good.png", "second.png"}));
+    EXPECT_EQ(QImageReader(QDir(outDir).filePath("good.png")).size(), QImageReader(kLeuven).size());
+}
+
+TEST(ToneliftCliBatch, NeverOverwritesAnInputAndKeepsEachInputsTypeByDefault)
+{
+    QTemporaryDir folder;
+    const QString input = folder.filePath("photo.jpg");
+    QFile::copy(kLeuven, input);
+    const QByteArray before = [&] {
+        QFile file(input);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    // The output folder is the input's own: photo.jpg would land on itself.
+    const CliRun run = runCli({"render", input, "--out-dir", folder.path()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("it is one of the inputs")) << run.err.toStdString();
+    QFile file(input);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+
+    QDir(folder.path()).mkdir("out");
+    EXPECT_EQ(runCli({"render", input, "--out-dir", folder.filePath("out")}).exitCode, 0);
+    EXPECT_TRUE(QFile::exists(folder.filePath("out/photo.jpg")));
+
+    EXPECT_EQ(runCli({"render", input, "--out-dir", folder.filePath("out"), "--format", "webp"}).exitCode, 2);
+    EXPECT_EQ(runCli({"render", input, "--out-dir", folder.filePath("missing")}).exitCode, 1);
+}
