@@ -2,6 +2,10 @@
 
 #include "app/main_win_controller.h"
 #include "app/main_window.h"
+#include "app/promotion_window.h"
+#include "app/rating_prompt.h"
+#include "screen/export_controller.h"
+#include "screen/main_screen_view_controller.h"
 #include "platform/notification_center.h"
 
 #include <QAction>
@@ -13,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QTimer>
 #include <QWidget>
 
 QUrl AppDelegate::helpPageUrl()
@@ -22,7 +27,7 @@ QUrl AppDelegate::helpPageUrl()
 
 QUrl AppDelegate::storePageUrl()
 {
-    return QUrl(QSettings().value("storePageUrl", "appstream://io.tonelift.Tonelift").toString());
+    return RatingPrompt::storePageUrl();
 }
 
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent)
@@ -51,7 +56,31 @@ void AppDelegate::applicationDidFinishLaunching()
             applicationWillResignActive();
     });
     openMainWindow();
-    // The promotion window and the rating check arrive with their own component.
+    setupRatingAndPromotion();
+}
+
+void AppDelegate::setupRatingAndPromotion()
+{
+    QWidget* window = myWindowController_->windowMain();
+    const auto opener = [this, window](const QUrl& url) { return openAddressOrSay(window, url, urlOpener_); };
+    rating_ = std::make_unique<RatingPrompt>(settings_, QCoreApplication::applicationVersion(), opener);
+    promotion_ = new PromotionWindow(settings_, opener, window);
+    if (rating_->checkForRateupPopup())
+        QTimer::singleShot(200, this, [this, window] {
+            askToRate(window, [this](bool yes) { rating_->launchPromptAnswered(yes); });
+        });
+    ExportController* exporter = myWindowController_->mainScreenViewController()->exportController();
+    if (exporter)
+        connect(exporter, &ExportController::readyForRatingPrompt, this, [this, window] {
+            if (rating_->isAfterSavePromptDue())
+                askToRate(window, [this](bool yes) { rating_->afterSavePromptAnswered(yes); });
+        });
+}
+
+void AppDelegate::showPromotionWindow()
+{
+    if (promotion_)
+        promotion_->showIfWanted();
 }
 
 void AppDelegate::applicationDidBecomeActive()
@@ -92,6 +121,7 @@ QMenuBar* AppDelegate::buildMainMenu()
          &AppDelegate::saveAsTapped},
         {"&Help", "actionHelp", "Tonelift &Help", QKeySequence::HelpContents, &AppDelegate::showHelp},
         {"&Help", "actionRateUs", "&Rate Us", QKeySequence(), &AppDelegate::rateUsTapped},
+        {"&Help", "actionMorePhotoTools", "More Photo Tools\u2026", QKeySequence(), &AppDelegate::showPromotionWindow},
     };
     QMenu* current = nullptr;
     for (const Item& item : items) {
@@ -132,12 +162,15 @@ void AppDelegate::saveAsTapped()
 
 void AppDelegate::showHelp()
 {
-    urlOpener_(helpPageUrl());
+    openAddressOrSay(myWindowController_ ? myWindowController_->windowMain() : nullptr, helpPageUrl(), urlOpener_);
 }
 
 void AppDelegate::rateUsTapped()
 {
-    urlOpener_(storePageUrl());
+    if (rating_)
+        rating_->rateUsTapped();
+    else
+        openAddressOrSay(nullptr, storePageUrl(), urlOpener_);
 }
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event)

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSettings>
 #include <QString>
 #include <QUrl>
 
@@ -11,6 +12,8 @@
 #include <memory>
 
 class MainWinController;
+class PromotionWindow;
+class RatingPrompt;
 class QAction;
 class QMenuBar;
 class QWidget;
@@ -42,6 +45,8 @@ public:
     void saveAsTapped();
     void showHelp();
     void rateUsTapped();
+    void showPromotionWindow();
+    PromotionWindow* promotionWindow() const { return promotion_; }
 
     // Window closing: queued from the close of any window.
     void handleWindowClose(QWidget* window);
@@ -62,6 +67,8 @@ protected:
 
 private:
     QMenuBar* buildMainMenu();
+    // The rating check at launch, the prompt after saves and the promotion window.
+    void setupRatingAndPromotion();
 
     AppDocumentState documentState_;
     std::unique_ptr<MainWinController> myWindowController_;
@@ -70,4 +77,7 @@ private:
     bool observingWindows_ = false;
     std::function<void()> terminator_;
     std::function<bool(const QUrl&)> urlOpener_;
+    QSettings settings_;
+    std::unique_ptr<RatingPrompt> rating_;
+    QPointer<PromotionWindow> promotion_;
 };

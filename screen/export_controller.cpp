@@ -229,8 +229,8 @@ bool ExportController::saveEnhancedImageInDirectoryPath(const QString& path, con
 
     if (isExportingWithAddingNewImage_)
         processNewlyAddedImageAfterOldExport();
-    else if (saved.saved && screen_.savedWithoutPendingOpen)
-        QTimer::singleShot(kShareDelayMs, this, [this] { screen_.savedWithoutPendingOpen(); });
+    else if (saved.saved)
+        QTimer::singleShot(kShareDelayMs, this, [this] { emit readyForRatingPrompt(); });
     return saved.saved;
 }
 

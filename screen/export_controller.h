@@ -35,8 +35,6 @@ public:
         std::function<SettingObject()> currentSettings;
         // Opens the photo that waited behind the save-changes sheet.
         std::function<void(const QString& path)> openPendingPhoto;
-        // After a successful save with no open pending (the rating prompt decides).
-        std::function<void()> savedWithoutPendingOpen;
         // The brush mask's blend at full size; empty while the whole picture is enhanced.
         std::function<ExportPictureHook()> maskHook;
     };
@@ -100,6 +98,8 @@ public:
 signals:
     // A file was written by Save.
     void imageSaved(const QString& path);
+    // A moment after a save that no pending open follows: the rating prompt's turn.
+    void readyForRatingPrompt();
 
 private:
     bool hasKeptResult() const;

@@ -59,8 +59,8 @@ protected:
         screen.showProgressBarCompleted = [] {};
         screen.currentSettings = [this] { return settings; };
         screen.openPendingPhoto = [this](const QString& path) { openedAfterSave.append(path); };
-        screen.savedWithoutPendingOpen = [this] { ++ratingChecks; };
         controller = std::make_unique<ExportController>(app, dialogs, std::move(screen));
+        QObject::connect(controller.get(), &ExportController::readyForRatingPrompt, [this] { ++ratingChecks; });
     }
 
     QString writeSource(const QString& name, const QImage& image, const char* format = nullptr)

@@ -1,0 +1,119 @@
+#include "app/rating_prompt.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+
+namespace {
+
+// Launches between two prompts: asked at the seventh.
+constexpr int kLaunchesBeforePrompt = 6;
+constexpr char kComponentId[] = "io.tonelift.Tonelift";
+
+} // namespace
+
+QUrl appstreamUrl(const QString& componentId)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("appstream"));
+    url.setPath(componentId);
+    return url;
+}
+
+RatingPrompt::RatingPrompt(QSettings& settings, const QString& currentVersion, UrlOpener opener)
+    : settings_(settings), version_(currentVersion), opener_(std::move(opener))
+{
+}
+
+QUrl RatingPrompt::storePageUrl()
+{
+    return appstreamUrl(QString::fromLatin1(kComponentId));
+}
+
+bool RatingPrompt::checkForRateupPopup()
+{
+    const int count = settings_.value(kOpenedCountKey, 0).toInt();
+    settings_.setValue(kOpenedCountKey, count + 1);
+    if (settings_.value(kVersionKey).toString() == version_) {
+        settings_.setValue(kOpenedCountKey, 0);
+        settings_.sync();
+        return false;
+    }
+    if (count < kLaunchesBeforePrompt) {
+        settings_.sync();
+        return false;
+    }
+    settings_.setValue(kOpenedCountKey, 0);
+    settings_.sync();
+    return true;
+}
+
+void RatingPrompt::launchPromptAnswered(bool yes)
+{
+    if (!yes || openStorePage())
+        writeVersion();
+}
+
+bool RatingPrompt::isAfterSavePromptDue() const
+{
+    return settings_.value(kVersionKey).toString() != version_;
+}
+
+void RatingPrompt::afterSavePromptAnswered(bool yes)
+{
+    if (yes && openStorePage())
+        writeVersion();
+}
+
+bool RatingPrompt::rateUsTapped()
+{
+    const bool opened = openStorePage();
+    if (opened)
+        writeVersion();
+    return opened;
+}
+
+bool RatingPrompt::openStorePage()
+{
+    return opener_ && opener_(storePageUrl());
+}
+
+void RatingPrompt::writeVersion()
+{
+    settings_.setValue(kVersionKey, version_);
+    settings_.sync();
+}
+
+bool openAddressOrSay(QWidget* window, const QUrl& url, const std::function<bool(const QUrl&)>& opener)
+{
+    if (opener && opener(url))
+        return true;
+    // Not modal for the program: the person reads it and carries on.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Can't open address"),
+                                QStringLiteral("Can't open address"), QMessageBox::Ok, window);
+    box->setObjectName(QStringLiteral("cantOpenAddress"));
+    box->setInformativeText(
+        QStringLiteral("No program on this desktop opens %1. A software centre (GNOME Software or KDE Discover) "
+                       "opens store pages, a web browser opens web pages.")
+            .arg(url.toString()));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(window ? Qt::WindowModal : Qt::NonModal);
+    box->open();
+    return false;
+}
+
+void askToRate(QWidget* window, const std::function<void(bool yes)>& answer)
+{
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), QString::fromLatin1(RatingPrompt::kTitle),
+                                QMessageBox::NoButton, window);
+    box->setObjectName(QStringLiteral("winRateUs"));
+    box->setInformativeText(QString::fromLatin1(RatingPrompt::kMessage));
+    QPushButton* yes = box->addButton(QString::fromLatin1(RatingPrompt::kYes), QMessageBox::AcceptRole);
+    box->addButton(QString::fromLatin1(RatingPrompt::kNo), QMessageBox::RejectRole);
+    box->setDefaultButton(yes);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [answer, yes](QAbstractButton* clicked) { answer(clicked == yes); });
+    box->open();
+}
