@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include "engine/atomic_write.h"
+#include "engine/engine_mat.h"
 #include "engine/enhance.h"
 #include "engine/last_failure.h"
 #include "engine/picture_header.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Both entry points stop every exception here: a picture that cannot be read
@@ -98,6 +100,51 @@ void failFromException(const char* inputPath)
 
 }  // namespace
 
+cv::Mat hdrEqualize(const cv::Mat& image, int32_t clipLimit, int32_t colorFlag)
+{
+    cv::Mat lab;
+    cv::cvtColor(image, lab, cv::COLOR_BGR2Lab);
+    std::vector<cv::Mat> planes;
+    cv::split(lab, planes);
+
+    cv::Ptr<cv::CLAHE> clahe = cv::createCLAHE(40.0, cv::Size(8, 8));
+    clahe->setClipLimit(double(clipLimit));
+    clahe->apply(planes[0], planes[0]);
+    if (colorFlag == 1) {
+        clahe->apply(planes[1], planes[1]);
+        clahe->apply(planes[2], planes[2]);
+    }
+
+    cv::merge(planes, lab);
+    cv::Mat result;
+    cv::cvtColor(lab, result, cv::COLOR_Lab2BGR);
+    return result;
+}
+
+cv::Mat contrastEnhance(cv::Mat image, int32_t strength)
+{
+    // The pipeline's constants (white level 255, the 8-bit luminances of
+    // the blend) take 8-bit values; a 16-bit or floating-point picture
+    // would come out almost white. Bring it to 8 bits first.
+    if (image.depth() == CV_16U)
+        image.convertTo(image, CV_8U, 255.0 / 65535.0);
+    else if (image.depth() == CV_32F || image.depth() == CV_64F)
+        image.convertTo(image, CV_8U, 255.0);
+    // (9 - strength) / 2 truncating toward zero, in 64 bits so no strength
+    // overflows, and never more than the spray memory holds.
+    const int64_t memory = (9 - int64_t(strength)) / 2;
+    const int memorySize = int(std::min<int64_t>(memory, kSprayMemoryCapacity));
+
+    cv::Mat enhanced;
+    enhanceImage(image, enhanced, std::max(memorySize, 0), 0.55, 255, 25, 5);
+    image.release();
+    cv::Mat result = enhanced;  // already 8-bit for 8-bit pictures
+    if (enhanced.depth() != CV_8U)
+        enhanced.convertTo(result, CV_8U);
+    enhanced.release();
+    return result;
+}
+
 std::string engineLastFailure()
 {
     return lastFailure;
@@ -115,22 +162,7 @@ int hdrEqualizeFile(const char* inputPath, const char* outputPath, int32_t clipL
         const cv::Mat image = readPicture(inputPath, cv::IMREAD_COLOR);
         if (image.empty())
             return 0;
-        cv::Mat lab;
-        cv::cvtColor(image, lab, cv::COLOR_BGR2Lab);
-        std::vector<cv::Mat> planes;
-        cv::split(lab, planes);
-
-        cv::Ptr<cv::CLAHE> clahe = cv::createCLAHE(40.0, cv::Size(8, 8));
-        clahe->setClipLimit(double(clipLimit));
-        clahe->apply(planes[0], planes[0]);
-        if (colorFlag == 1) {
-            clahe->apply(planes[1], planes[1]);
-            clahe->apply(planes[2], planes[2]);
-        }
-
-        cv::merge(planes, lab);
-        cv::Mat result;
-        cv::cvtColor(lab, result, cv::COLOR_Lab2BGR);
+        const cv::Mat result = hdrEqualize(image, clipLimit, colorFlag);
         writePicture(outputPath, result);
     } catch (...) {
         failFromException(inputPath);
@@ -149,25 +181,7 @@ int contrastEnhanceFile(const char* inputPath, const char* outputPath, int32_t s
         cv::Mat image = readPicture(inputPath, cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR);
         if (image.empty())
             return 0;
-        // The pipeline's constants (white level 255, the 8-bit luminances of
-        // the blend) take 8-bit values; a 16-bit or floating-point picture
-        // would come out almost white. Bring it to 8 bits first.
-        if (image.depth() == CV_16U)
-            image.convertTo(image, CV_8U, 255.0 / 65535.0);
-        else if (image.depth() == CV_32F || image.depth() == CV_64F)
-            image.convertTo(image, CV_8U, 255.0);
-        // (9 - strength) / 2 truncating toward zero, in 64 bits so no strength
-        // overflows, and never more than the spray memory holds.
-        const int64_t memory = (9 - int64_t(strength)) / 2;
-        const int memorySize = int(std::min<int64_t>(memory, kSprayMemoryCapacity));
-
-        cv::Mat enhanced;
-        enhanceImage(image, enhanced, std::max(memorySize, 0), 0.55, 255, 25, 5);
-        image.release();
-        cv::Mat result = enhanced;  // already 8-bit for 8-bit pictures
-        if (enhanced.depth() != CV_8U)
-            enhanced.convertTo(result, CV_8U);
-        enhanced.release();
+        const cv::Mat result = contrastEnhance(std::move(image), strength);
         writePicture(outputPath, result);
     } catch (...) {
         failFromException(inputPath);

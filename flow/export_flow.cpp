@@ -46,7 +46,8 @@ QString destinationProblem(const QString& path)
 RunResult runExport(const OpenedPhoto& photo, const SettingObject& settings, const QString& temporaryFolder,
                     const ExportPictureHook& mask)
 {
-    RunResult result = applyHDRAlgorithm(photo.picture(), photo.file().fileName(), settings, temporaryFolder);
+    RunResult result =
+        applyHDRAlgorithm(photo.picture(), photo.file().fileName(), settings, temporaryFolder, EngineRoute::InMemory);
     if (!result.ok() || !mask)
         return result;
     result.picture = mask(result.picture, photo);

@@ -4,6 +4,8 @@
 #include "adjust/setting_object.h"
 #include "adjust/utils.h"
 #include "engine/engine.h"
+#include "engine/engine_mat.h"
+#include "engine/pixel_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -48,6 +52,28 @@ Picture loadEngineOutput(const QString& path)
     } catch (const cv::Exception&) {
         return Picture();
     }
+}
+
+bool isOpaque(const QImage& rgba)
+{
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar* p = rgba.constScanLine(y);
+        for (int x = 0; x < rgba.width(); ++x)
+            if (p[4 * x + 3] != 255)
+                return false;
+    }
+    return true;
+}
+
+// The engine's BGR result as a picture, as loadEngineOutput makes it from the file.
+Picture pictureFromBgr(const cv::Mat& bgr)
+{
+    QImage image(bgr.cols, bgr.rows, Picture::kFormat);
+    if (image.isNull())
+        return Picture();
+    cv::Mat rgba(image.height(), image.width(), CV_8UC4, image.bits(), size_t(image.bytesPerLine()));
+    cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
+    return Picture(image);
 }
 
 int32_t engineInt(int64_t value)
@@ -120,12 +146,54 @@ RunResult getHDROfImage(const Picture& picture, const QString& fileName, int64_t
     return result;
 }
 
+RunResult getHDROfImageInMemory(const Picture& picture, const QString& fileName, int64_t sigma, bool hdrOn,
+                                bool colorCorrectionOn, bool contrastEnhanceOn, const QString& temporaryFolder)
+{
+    if ((!hdrOn && !contrastEnhanceOn) || picture.isNull())
+        return getHDROfImage(picture, fileName, sigma, hdrOn, colorCorrectionOn, contrastEnhanceOn, temporaryFolder);
+    // The scratch PNG holds straight RGBA as the writer makes it from premultiplied pixels.
+    QImage rgba = Utils::sharedUtils().getCgiImageRef(picture);
+    if (rgba.format() != Picture::kFormat)
+        rgba = rgba.convertToFormat(Picture::kFormat);
+    if (rgba.isNull() || !isOpaque(rgba) || int64_t(rgba.width()) * rgba.height() > tonelift::maxPixels())
+        return getHDROfImage(picture, fileName, sigma, hdrOn, colorCorrectionOn, contrastEnhanceOn, temporaryFolder);
+
+    const QString name = safeName(fileName);
+    try {
+        cv::Mat bgr;
+        {
+            const cv::Mat view(rgba.height(), rgba.width(), CV_8UC4, const_cast<uchar*>(rgba.constBits()),
+                               size_t(rgba.bytesPerLine()));
+            cv::cvtColor(view, bgr, cv::COLOR_RGBA2BGR);
+        }
+        rgba = QImage(); // our copy, if one was made
+        // The same calls as the file way, in the same order (see getHDROfImage).
+        if (hdrOn) {
+            bgr = hdrEqualize(bgr, engineInt(sigma), colorCorrectionOn ? 1 : 0);
+            if (contrastEnhanceOn)
+                bgr = contrastEnhance(std::move(bgr), 0);
+        } else {
+            bgr = contrastEnhance(std::move(bgr), 0);
+        }
+        RunResult result;
+        result.picture = pictureFromBgr(bgr);
+        if (result.picture.isNull())
+            result.error = QStringLiteral("not enough memory for the engine's output for %1").arg(name);
+        return result;
+    } catch (const std::bad_alloc&) {
+        return RunResult::failure(QStringLiteral("not enough memory to enhance %1").arg(name));
+    } catch (const cv::Exception& e) {
+        return RunResult::failure(QStringLiteral("the engine failed on %1: %2").arg(name, QString::fromStdString(e.err)));
+    }
+}
+
 RunResult applyHDRAlgorithm(const Picture& picture, const QString& fileName, const SettingObject& settings,
-                            const QString& temporaryFolder)
+                            const QString& temporaryFolder, EngineRoute route)
 {
     const EngineSwitches switches = engineSwitchesFromSettings(settings);
-    const RunResult engineResult = getHDROfImage(picture, fileName, switches.sigma, switches.hdrOn,
-                                                 switches.colorCorrectionOn, switches.contrastEnhanceOn, temporaryFolder);
+    const auto engine = route == EngineRoute::InMemory ? getHDROfImageInMemory : getHDROfImage;
+    const RunResult engineResult = engine(picture, fileName, switches.sigma, switches.hdrOn,
+                                          switches.colorCorrectionOn, switches.contrastEnhanceOn, temporaryFolder);
     if (!engineResult.ok())
         return engineResult;
     const Picture adjusted =

@@ -45,7 +45,20 @@ struct RunResult {
 RunResult getHDROfImage(const Picture& picture, const QString& fileName, int64_t sigma, bool hdrOn,
                         bool colorCorrectionOn, bool contrastEnhanceOn, const QString& temporaryFolder);
 
+// getHDROfImage without the scratch files: the engine's own work on the
+// picture in memory. The scratch files are lossless 8-bit PNGs, so the result
+// is the same byte for byte; what it saves is six PNG encodings and decodings
+// of a full-size photo. A picture with see-through pixels, or one above the
+// engine's pixel limit, goes the file way, where the engine answers as it does.
+RunResult getHDROfImageInMemory(const Picture& picture, const QString& fileName, int64_t sigma, bool hdrOn,
+                                bool colorCorrectionOn, bool contrastEnhanceOn, const QString& temporaryFolder);
+
+// How a run reaches the engine: through its file entry points (the preview,
+// whose scratch files the speed estimate is measured with) or in memory (the
+// full-size run).
+enum class EngineRoute { ScratchFiles, InMemory };
+
 // One full run without a mask: the engine with the record's strength and
 // switches, then the adjustment chain with the record.
 RunResult applyHDRAlgorithm(const Picture& picture, const QString& fileName, const SettingObject& settings,
-                            const QString& temporaryFolder);
+                            const QString& temporaryFolder, EngineRoute route = EngineRoute::ScratchFiles);

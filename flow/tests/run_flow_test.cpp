@@ -137,3 +137,51 @@ TEST(RunFlow, PrivateTemporaryFolderIsOursAlone)
     EXPECT_EQ(info.permissions() & QFileDevice::Permissions(0x0077), QFileDevice::Permissions());
     EXPECT_TRUE(info.permissions().testFlag(QFileDevice::WriteOwner));
 }
+
+namespace {
+
+QByteArray pixelBytes(const Picture& picture)
+{
+    const QImage& image = picture.image();
+    QByteArray bytes;
+    for (int y = 0; y < image.height(); ++y)
+        bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 4);
+    return bytes;
+}
+
+} // namespace
+
+// The full-size run skips the scratch files; what it gives must be what the
+// file way gives, byte for byte, for every combination of the switches.
+TEST(RunFlow, InMemoryEngineGivesTheFileWaysPictureByteForByte)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QImage photo(QStringLiteral(TONELIFT_TESTDATA_DIR "/leuven-small.jpg"));
+    ASSERT_FALSE(photo.isNull());
+    const Picture picture(photo.convertToFormat(Picture::kFormat));
+    const struct {
+        int64_t sigma;
+        bool hdr, colour, contrast;
+    } cases[] = {{1, true, true, false}, {3, true, false, false}, {3, true, true, true},
+                 {2, true, false, true}, {0, false, true, true}, {1, false, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sigma << c.hdr << c.colour << c.contrast);
+        const RunResult files = getHDROfImage(picture, "photo.jpg", c.sigma, c.hdr, c.colour, c.contrast, folder.path());
+        const RunResult memory =
+            getHDROfImageInMemory(picture, "photo.jpg", c.sigma, c.hdr, c.colour, c.contrast, folder.path());
+        ASSERT_TRUE(files.ok()) << files.error.toStdString();
+        ASSERT_TRUE(memory.ok()) << memory.error.toStdString();
+        EXPECT_EQ(memory.picture.image().size(), files.picture.image().size());
+        EXPECT_TRUE(pixelBytes(memory.picture) == pixelBytes(files.picture));
+        EXPECT_TRUE(isEmptyFolder(folder.path()));
+    }
+
+    // See-through pixels go the file way, so their answer is the engine's too.
+    QImage clear = photo.convertToFormat(Picture::kFormat);
+    clear.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    const RunResult files = getHDROfImage(Picture(clear), "photo.png", 1, true, true, true, folder.path());
+    const RunResult memory = getHDROfImageInMemory(Picture(clear), "photo.png", 1, true, true, true, folder.path());
+    ASSERT_TRUE(memory.ok());
+    EXPECT_TRUE(pixelBytes(memory.picture) == pixelBytes(files.picture));
+}
