@@ -44,10 +44,9 @@ QString destinationProblem(const QString& path)
 }
 
 RunResult runExport(const OpenedPhoto& photo, const SettingObject& settings, const QString& temporaryFolder,
-                    const ExportPictureHook& mask)
+                    const ExportPictureHook& mask, EngineRoute route)
 {
-    RunResult result =
-        applyHDRAlgorithm(photo.picture(), photo.file().fileName(), settings, temporaryFolder, EngineRoute::InMemory);
+    RunResult result = applyHDRAlgorithm(photo.picture(), photo.file().fileName(), settings, temporaryFolder, route);
     if (!result.ok() || !mask)
         return result;
     result.picture = mask(result.picture, photo);
@@ -83,7 +82,7 @@ ExportResult exportPhoto(const ExportRequest& request, const QString& temporaryF
         result.error = QStringLiteral("cannot make a private temporary folder in the system's temporary folder");
         return result;
     }
-    const RunResult enhanced = runExport(*photo, request.settings, temporaryFolder, request.mask);
+    const RunResult enhanced = runExport(*photo, request.settings, temporaryFolder, request.mask, request.route);
     if (!enhanced.ok()) {
         result.error = QStringLiteral("the enhancement gave no picture for %1: %2").arg(quoted(request.source), enhanced.error);
         return result;

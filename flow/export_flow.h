@@ -27,6 +27,8 @@ struct ExportRequest {
     const ImageFormat* format = nullptr;
     float quality = 0.9f;
     ExportPictureHook mask;
+    // In memory unless a comparison needs the scratch-file way.
+    EngineRoute route = EngineRoute::InMemory;
     // Called after each step ("load", "engine and adjustments", "write").
     std::function<void(const char* step)> stepDone;
 };
@@ -49,4 +51,4 @@ ExportResult exportPhoto(const ExportRequest& request, const QString& temporaryF
 // The middle step on its own, for a photo already open: engine, adjustments
 // and the hook, at the photo's full size.
 RunResult runExport(const OpenedPhoto& photo, const SettingObject& settings, const QString& temporaryFolder,
-                    const ExportPictureHook& mask = ExportPictureHook());
+                    const ExportPictureHook& mask = ExportPictureHook(), EngineRoute route = EngineRoute::InMemory);

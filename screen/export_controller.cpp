@@ -28,11 +28,6 @@ namespace {
 constexpr int kShareDelayMs = 300;
 constexpr int kDefaultModeDelayMs = 100;
 
-bool isJpegType(const QString& type)
-{
-    return type == QLatin1String("jpg") || type == QLatin1String("jpeg");
-}
-
 } // namespace
 
 ExportController::ExportController(AppDocumentState& appState, Dialogs& dialogs, Screen screen, QObject* parent)

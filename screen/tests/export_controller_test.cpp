@@ -6,12 +6,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -218,13 +221,14 @@ TEST_F(Export, ATurnedJpegIsSavedUpright)
     file.write(jpegWithOrientation(gradient(60, 40), 6));
     file.close();
     app.selectedImageFile = source;
+    settings.setHdrAmount(0); // the turn is the question, not the engine
 
     save(folder.filePath("upright.png"));
     const QImage saved(folder.filePath("upright.png"));
     EXPECT_EQ(saved.size(), QSize(40, 60));
     // Orientation 6 turns clockwise: the source's left column (dark red) ends up on top.
-    EXPECT_LT(qRed(saved.pixel(20, 0)), 60);
-    EXPECT_GT(qRed(saved.pixel(20, 59)), 180);
+    EXPECT_LT(qRed(saved.pixel(20, 0)), 40);
+    EXPECT_GT(qRed(saved.pixel(20, 59)), 200);
 }
 
 TEST_F(Export, AFullSizeSourceIsSavedAtItsFullPixelSize)
@@ -238,17 +242,30 @@ TEST_F(Export, AFullSizeSourceIsSavedAtItsFullPixelSize)
 TEST_F(Export, AnUnwritableDestinationLeavesNoFileAndKeepsTheResultForARetry)
 {
     writeSource("photo.png", gradient(40, 30));
-    const QString locked = folder.filePath("locked");
-    ASSERT_TRUE(QDir(folder.path()).mkdir("locked"));
-    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
-    save(locked + "/out.png");
-    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    ASSERT_EQ(dialogs.alerts.size(), 1);
-    EXPECT_EQ(dialogs.alerts[0].title, "Can't save image file");
-    EXPECT_EQ(dialogs.alerts[0].message, "\n Access denied to destination folder");
-    EXPECT_TRUE(QDir(locked).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
-    EXPECT_FALSE(controller->lastExportedImage().isNull());
+    const QDir out(folder.filePath("out"));
+    ASSERT_TRUE(QDir(folder.path()).mkpath("out/taken.png"));
+    // A folder where the file belongs stops root as well as anyone; a read-only folder stops the others.
+    QStringList destinations = {out.filePath("taken.png")};
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(out.mkdir("locked"));
+        ASSERT_TRUE(QFile::setPermissions(out.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner));
+        destinations.append(out.filePath("locked/out.png"));
+    }
+    for (const QString& destination : destinations) {
+        SCOPED_TRACE(destination.toStdString());
+        dialogs.alerts.clear();
+        save(destination);
+        ASSERT_EQ(dialogs.alerts.size(), 1);
+        EXPECT_EQ(dialogs.alerts[0].title, "Can't save image file");
+        EXPECT_EQ(dialogs.alerts[0].message, "\n Access denied to destination folder");
+        EXPECT_TRUE(out.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        EXPECT_FALSE(controller->lastExportedImage().isNull());
+    }
+    QFile::setPermissions(out.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(QFileInfo(out.filePath("taken.png")).isDir());
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(QDir(out.filePath("locked")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
     EXPECT_EQ(ratingChecks, 0);
 
     save(folder.filePath("retry.png"));
