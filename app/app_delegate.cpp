@@ -77,6 +77,11 @@ void AppDelegate::setupRatingAndPromotion()
         });
 }
 
+PromotionWindow* AppDelegate::promotionWindow() const
+{
+    return promotion_;
+}
+
 void AppDelegate::showPromotionWindow()
 {
     if (promotion_)

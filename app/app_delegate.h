@@ -46,7 +46,7 @@ public:
     void showHelp();
     void rateUsTapped();
     void showPromotionWindow();
-    PromotionWindow* promotionWindow() const { return promotion_; }
+    PromotionWindow* promotionWindow() const;
 
     // Window closing: queued from the close of any window.
     void handleWindowClose(QWidget* window);
