@@ -40,6 +40,8 @@ public:
     void closeTapped();
     void saveTapped();
     void saveAsTapped();
+    void undoTapped();
+    void redoTapped();
     void showHelp();
     void rateUsTapped();
 
