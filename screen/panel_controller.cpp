@@ -45,10 +45,14 @@ void PanelController::wire()
             else
                 handleSliderCustomEnhance(slider);
         });
-        // Leaving a field untouched (focus passing through it) is no edit.
+        // Leaving a field untouched (focus passing through it) is no edit; a
+        // typed text counts even when the formatter emptied it ("-" alone).
+        connect(field, &QLineEdit::textEdited, field, [field] { field->setProperty("typedInto", true); });
         connect(field, &QLineEdit::editingFinished, this, [this, field] {
-            if (field->isModified())
-                textFieldInSettingViewUpdated(field);
+            if (!field->property("typedInto").toBool())
+                return;
+            field->setProperty("typedInto", false);
+            textFieldInSettingViewUpdated(field);
         });
     }
 
@@ -294,11 +298,9 @@ void PanelController::btnResetStepsTapped()
 
 void PanelController::showHistoryButtons()
 {
-    // A record taken while a run is under way must not open the steps before
-    // the run ends; the run's end shows them from the history.
     if (!v_.btnPreviousStep)
         return;  // the view is not built yet
-    const HistoryButtons buttons = screen_.isRunningAlgorithm() ? HistoryButtons() : history_.buttons();
+    const HistoryButtons buttons = history_.buttons();
     v_.btnPreviousStep->setEnabled(buttons.previous);
     v_.btnNextStep->setEnabled(buttons.next);
     v_.btnResetSteps->setEnabled(buttons.reset);
