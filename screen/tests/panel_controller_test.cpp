@@ -268,7 +268,8 @@ TEST_F(Panel, WheelOverThePanelScrollsAndChangesNothing)
     EXPECT_EQ(bar->value(), scrolled);
     EXPECT_EQ(renders.size(), rendersAfterClick + 1);
 
-    // Leaving it gives the wheel back to the panel.
+    // Leaving it, with the focus gone elsewhere, gives the wheel back to the panel.
+    named("txtGlow")->setFocus();
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(contrast, &leave);
     EXPECT_FALSE(contrast->takesWheel());
