@@ -7,6 +7,7 @@
 #include "screen/export_controller.h"
 #include "screen/main_screen_view_controller.h"
 #include "platform/notification_center.h"
+#include "screen/main_screen_view_controller.h"
 
 #include <QAction>
 #include <QApplication>
@@ -124,6 +125,8 @@ QMenuBar* AppDelegate::buildMainMenu()
         {"&File", "actionSave", "&Save", QKeySequence::Save, &AppDelegate::saveTapped},
         {"&File", "actionSaveAs", "Save &As...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
          &AppDelegate::saveAsTapped},
+        {"&Edit", "actionUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), &AppDelegate::undoTapped},
+        {"&Edit", "actionRedo", "&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &AppDelegate::redoTapped},
         {"&Help", "actionHelp", "Tonelift &Help", QKeySequence::HelpContents, &AppDelegate::showHelp},
         {"&Help", "actionRateUs", "&Rate Us", QKeySequence(), &AppDelegate::rateUsTapped},
         {"&Help", "actionMorePhotoTools", "More Photo Tools\u2026", QKeySequence(), &AppDelegate::showPromotionWindow},
@@ -140,6 +143,9 @@ QMenuBar* AppDelegate::buildMainMenu()
         connect(action, &QAction::triggered, this, item.action);
         if (QLatin1String(item.name) == QLatin1String("actionClose"))
             current->addSeparator();
+        // Redo answers both common keys.
+        if (QLatin1String(item.name) == QLatin1String("actionRedo"))
+            action->setShortcuts({item.shortcut, QKeySequence(Qt::CTRL | Qt::Key_Y)});
     }
     return mainMenu_;
 }
@@ -163,6 +169,18 @@ void AppDelegate::saveAsTapped()
 {
     // Save and Save As behave the same: both ask where to save.
     NotificationCenter::defaultCenter().post(kNotificationSavePhotoFromMenuTapped);
+}
+
+void AppDelegate::undoTapped()
+{
+    if (myWindowController_ && myWindowController_->mainScreenViewController())
+        myWindowController_->mainScreenViewController()->undoFromMenu();
+}
+
+void AppDelegate::redoTapped()
+{
+    if (myWindowController_ && myWindowController_->mainScreenViewController())
+        myWindowController_->mainScreenViewController()->redoFromMenu();
 }
 
 void AppDelegate::showHelp()

@@ -43,6 +43,8 @@ public:
     void closeTapped();
     void saveTapped();
     void saveAsTapped();
+    void undoTapped();
+    void redoTapped();
     void showHelp();
     void rateUsTapped();
     void showPromotionWindow();

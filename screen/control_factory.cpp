@@ -75,7 +75,11 @@ public:
     PanelSlider* makeSlider(const QString& name, double minimum, double maximum, double value,
                             QWidget* parent) override
     {
-        return ControlFactory::makeSlider(name, minimum, maximum, value, parent);
+        PanelSlider* slider = ControlFactory::makeSlider(name, minimum, maximum, value, parent);
+        // Tab and click reach an adjustment, so its arrow keys work; the wheel
+        // still needs the focus or a click (see PanelSlider).
+        slider->setFocusPolicy(Qt::StrongFocus);
+        return slider;
     }
     // The shared formatter takes any number of decimals; the panel writes each
     // row's text in its own format.

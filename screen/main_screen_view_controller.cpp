@@ -47,6 +47,15 @@ int stripValue(double seconds)
 MainScreenViewController::MainScreenViewController(AppDocumentState& appState, Dialogs& dialogs, QObject* parent)
     : QObject(parent), app_(appState), dialogs_(dialogs)
 {
+    PanelController::Screen screen;
+    screen.applyCustomEnhanceFilter = [this] { applyCustomEnhanceFilter(); };
+    screen.enhanceImageWithSliderValue = [this](qint64 sigma) { enhanceImageWithSliderValue(sigma); };
+    screen.isRunningAlgorithm = [this] { return isRunningAlgorithm_; };
+    screen.changeSegmentUiForButton = [this](QAbstractButton* b, bool selected, bool rounded) {
+        changeSegmentUiForButton(b, selected, rounded);
+    };
+    panel_ = new PanelController(v_, app_, history_, currentSigmaValue_, flag_color_filter_Mode_, defaultHdrSetting_,
+                                 std::move(screen), this);
 }
 
 MainScreenViewController::~MainScreenViewController()
@@ -83,6 +92,7 @@ void MainScreenViewController::loadView()
     view_ = v_.root;
     vwTopContainer_ = v_.vwTopContainer;
     view_->installEventFilter(this);
+    panel_->wire();
     wireSignals();
     setupExportController();
     initialSetupView();
@@ -135,14 +145,6 @@ void MainScreenViewController::wireSignals()
             const double typed = field->text().toDouble();
             slider->setDoubleValue(std::clamp(typed, slider->minValue(), slider->maxValue()));
             field->setText(QString::number(int(slider->doubleValue())));
-        });
-    }
-
-    for (QAbstractButton* b : v_.colorFilterButtons) {
-        connect(b, &QAbstractButton::clicked, this, [this, b] {
-            // The panel's behaviour arrives with its own component; the look follows the mode already.
-            flag_color_filter_Mode_ = b->property("tag").toInt();
-            AdjustmentPanel::showColorFilterMode(v_.vwSettings, flag_color_filter_Mode_);
         });
     }
 
@@ -385,10 +387,7 @@ void MainScreenViewController::setWindowButtonsAct(bool act)
 
 void MainScreenViewController::showHistoryButtons()
 {
-    const HistoryButtons buttons = history_.buttons();
-    v_.btnPreviousStep->setEnabled(buttons.previous);
-    v_.btnNextStep->setEnabled(buttons.next);
-    v_.btnResetSteps->setEnabled(buttons.reset);
+    panel_->showHistoryButtons();
 }
 
 QMainWindow* MainScreenViewController::windowMain() const
@@ -474,73 +473,116 @@ void MainScreenViewController::endSheet(QDialog* sheet)
 // ---------------------------------------------------------------------------
 // Adjustment panel and settings history
 
-PanelValues MainScreenViewController::panelValues() const
+void MainScreenViewController::setupViewForCustomEnhance(bool resetToDefaults)
 {
-    PanelValues values;
-    for (PanelSlider* s : v_.sliders)
-        values.sliders.push_back(float(s->doubleValue()));
-    for (QAbstractButton* b : v_.switches)
-        values.switches.push_back(b->isChecked());
-    values.colorFilterMode = flag_color_filter_Mode_;
-    return values;
-}
-
-void MainScreenViewController::showPanelValues(const PanelValues& values)
-{
-    for (size_t i = 0; i < v_.sliders.size() && i < values.sliders.size(); ++i)
-        v_.sliders[i]->setDoubleValue(values.sliders[i]);
-    for (size_t i = 0; i < v_.switches.size() && i < values.switches.size(); ++i)
-        v_.switches[i]->setChecked(values.switches[i]);
-    flag_color_filter_Mode_ = values.colorFilterMode;
-    AdjustmentPanel::showColorFilterMode(v_.vwSettings, PanelBinding::colorFilterKindOfMode(flag_color_filter_Mode_));
+    panel_->setupViewForCustomEnhance(resetToDefaults);
 }
 
 void MainScreenViewController::setAllTextsForSliders()
 {
-    const QStringList texts = PanelBinding::texts(panelValues());
-    for (size_t i = 0; i < v_.textFields.size() && int(i) < texts.size(); ++i)
-        v_.textFields[i]->setText(texts[int(i)]);
+    panel_->setAllTextsForSliders();
+}
+
+void MainScreenViewController::setupSettingsSlidersUIForRadioActions()
+{
+    panel_->setupSettingsSlidersUIForRadioActions();
+}
+
+void MainScreenViewController::handleSliderCustomEnhance(PanelSlider* slider)
+{
+    panel_->handleSliderCustomEnhance(slider);
+}
+
+void MainScreenViewController::sliderHDRAmountValueChanged(PanelSlider* slider)
+{
+    panel_->sliderHDRAmountValueChanged(slider);
+}
+
+void MainScreenViewController::checkColorEnhanceTapped(QAbstractButton* sender)
+{
+    panel_->checkColorEnhanceTapped(sender);
+}
+
+void MainScreenViewController::checkContrastEnhanceTapped(QAbstractButton* sender)
+{
+    panel_->checkContrastEnhanceTapped(sender);
+}
+
+void MainScreenViewController::btnColorFilterModeTapped(QAbstractButton* sender)
+{
+    panel_->btnColorFilterModeTapped(sender);
+}
+
+void MainScreenViewController::btnRadioCustomEnhanceTypeTapped(QAbstractButton* sender)
+{
+    panel_->btnRadioCustomEnhanceTypeTapped(sender);
+}
+
+void MainScreenViewController::btnResetCustomEnhanceTapped(QAbstractButton* sender)
+{
+    panel_->btnResetCustomEnhanceTapped(sender);
+}
+
+void MainScreenViewController::resetCustomEnhanceAccordingToPreset(const SettingObject& preset, int section)
+{
+    panel_->resetCustomEnhanceAccordingToPreset(preset, section);
+}
+
+void MainScreenViewController::textFieldInSettingViewUpdated(QLineEdit* field)
+{
+    panel_->textFieldInSettingViewUpdated(field);
 }
 
 SettingObject MainScreenViewController::createPresetObjectFromSettingWithTitle(const QString& title) const
 {
-    SettingObject record = PanelBinding::toRecord(panelValues(), title);
-    record.setDateString(snapshotDateString(QDateTime::currentDateTime()));
-    return record;
+    return panel_->createPresetObjectFromSettingWithTitle(title);
 }
 
 void MainScreenViewController::changeSettingAccordingToPreset(const SettingObject& record)
 {
-    showPanelValues(PanelBinding::fromRecord(record));
-    currentSigmaValue_ = record.HdrAmount();
-    setAllTextsForSliders();
+    panel_->changeSettingAccordingToPreset(record);
 }
 
 void MainScreenViewController::addActionToBeMonitored()
 {
-    history_.record(createPresetObjectFromSettingWithTitle(QStringLiteral("Action Monitor")));
-    showHistoryButtons();
+    panel_->addActionToBeMonitored();
 }
 
 void MainScreenViewController::btnPrevStepTapped(QAbstractButton*)
 {
-    if (const SettingObject* record = history_.stepBack())
-        changeSettingAccordingToPreset(*record);
-    showHistoryButtons();
+    panel_->btnPrevStepTapped();
 }
 
 void MainScreenViewController::btnNextStepTapped(QAbstractButton*)
 {
-    if (const SettingObject* record = history_.stepForward())
-        changeSettingAccordingToPreset(*record);
-    showHistoryButtons();
+    panel_->btnNextStepTapped();
 }
 
 void MainScreenViewController::btnResetStepsTapped(QAbstractButton*)
 {
-    if (const SettingObject* record = history_.backToStart())
-        changeSettingAccordingToPreset(*record);
-    showHistoryButtons();
+    panel_->btnResetStepsTapped();
+}
+
+void MainScreenViewController::undoFromMenu()
+{
+    if (!isRunningAlgorithm_ && v_.btnPreviousStep && v_.btnPreviousStep->isEnabled())
+        btnPrevStepTapped(v_.btnPreviousStep);
+}
+
+void MainScreenViewController::redoFromMenu()
+{
+    if (!isRunningAlgorithm_ && v_.btnNextStep && v_.btnNextStep->isEnabled())
+        btnNextStepTapped(v_.btnNextStep);
+}
+
+void MainScreenViewController::applyCustomEnhanceFilter()
+{
+    enhanceImageWithSliderValue(qint64(currentSigmaValue_));
+}
+
+void MainScreenViewController::enhanceImageWithSliderValue(qint64 sigma)
+{
+    emit enhanceImageRequested(sigma);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "platform/picture.h"
 #include "screen/main_screen_view.h"
 #include "screen/new_image_progress.h"
+#include "screen/panel_controller.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,6 +20,8 @@ class Dialogs;
 class ExportController;
 class QAbstractButton;
 class QDialog;
+class QLineEdit;
+class PanelSlider;
 class QMainWindow;
 class QTimer;
 class QWidget;
@@ -72,16 +75,36 @@ public:
     void updateNIProgress();
     void completeNIProgressBar();
 
-    // --- Adjustment panel and settings history ----------------------------
+    // --- Adjustment panel and settings history (the work is PanelController's)
+    void setupViewForCustomEnhance(bool resetToDefaults);
     void setAllTextsForSliders();
+    void setupSettingsSlidersUIForRadioActions();
+    void handleSliderCustomEnhance(PanelSlider* slider);
+    void sliderHDRAmountValueChanged(PanelSlider* slider);
+    void checkColorEnhanceTapped(QAbstractButton* sender);
+    void checkContrastEnhanceTapped(QAbstractButton* sender);
+    void btnColorFilterModeTapped(QAbstractButton* sender);
+    void btnRadioCustomEnhanceTypeTapped(QAbstractButton* sender);
+    void btnResetCustomEnhanceTapped(QAbstractButton* sender);
+    void resetCustomEnhanceAccordingToPreset(const SettingObject& preset, int section);
+    void textFieldInSettingViewUpdated(QLineEdit* field);
     // A snapshot of the panel.
     SettingObject createPresetObjectFromSettingWithTitle(const QString& title) const;
-    // Puts a record into the panel. Rendering arrives with the run flow.
+    // Puts a record into the panel and renders.
     void changeSettingAccordingToPreset(const SettingObject& record);
     void addActionToBeMonitored();
     void btnPrevStepTapped(QAbstractButton* sender = nullptr);
     void btnNextStepTapped(QAbstractButton* sender = nullptr);
     void btnResetStepsTapped(QAbstractButton* sender = nullptr);
+    // Edit > Undo and Redo: a step only when its toolbar button may act and no run is under way.
+    void undoFromMenu();
+    void redoFromMenu();
+
+    // --- Rendering --------------------------------------------------------
+    // Renders again with the current strength (truncated to a whole number).
+    void applyCustomEnhanceFilter();
+    // Runs the engine with strength `sigma` and the chain with a fresh snapshot of the panel.
+    void enhanceImageWithSliderValue(qint64 sigma);
 
     // --- Window ---------------------------------------------------------
     void setupTitleBarViewForWindow(const Notification& notification);
@@ -143,6 +166,8 @@ signals:
     // screen announces the request.
     void openPanelRequested();
     void saveRequested();
+    // A render request, until the run flow takes it.
+    void enhanceImageRequested(qint64 sigma);
 
 private:
     void wireSignals();
@@ -153,9 +178,6 @@ private:
     void showHistoryButtons();
     void setWindowButtonsAct(bool act);
     void endSheet(QDialog* sheet);
-    // The panel's widgets read into values, and values shown in the widgets.
-    PanelValues panelValues() const;
-    void showPanelValues(const PanelValues& values);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     AppDocumentState& app_;
@@ -186,6 +208,7 @@ private:
     QPointer<QMainWindow> windowMain_;
 
     SettingsHistory history_;
+    PanelController* panel_ = nullptr;
     ProgressEstimate progress_;
     NewImageProgress niProgress_;
     bool windowButtonsAct_ = true;

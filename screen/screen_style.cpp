@@ -37,6 +37,8 @@ QScrollArea#scrollViewSetting { background: transparent; border: none; }
 QWidget#vwSettings { background: transparent; }
 QWidget#vwSectionRule { background: #2f2f2f; }
 QLabel[role="heading"] { color: #ffffff; font-size: 11px; font-weight: 700; letter-spacing: 1px; }
+QLabel[role="subheading"] { color: rgba(255,255,255,200); font-size: 10px; font-weight: 700; letter-spacing: 1px; }
+QWidget#vwSectionBracket { background: rgba(190,126,6,110); }
 QLabel[role="adjustment"] { color: rgba(255,255,255,178); }
 QLabel[role="adjustment"]:disabled { color: rgba(255,255,255,80); }
 CustomButton { font-size: 11px; }

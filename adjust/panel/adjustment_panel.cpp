@@ -3,16 +3,36 @@
 #include "adjust/panel/panel_slider.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <QWidget>
 
 namespace AdjustmentPanel {
 
 namespace {
+
+// Keeps a mode button wide enough for its whole title (and its picture) in
+// whatever font the style sheet gives it; the row shares out what is left.
+class TitleFitter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::Polish) {
+            auto* button = static_cast<QAbstractButton*>(watched);
+            // Picture (16), its gap (5), margins (6) and a little air.
+            button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 32);
+        }
+        return false;
+    }
+};
 
 void addRow(QGridLayout* grid, int line, const PanelRow& row, QWidget* parent, PanelControlMaker& maker)
 {
@@ -51,6 +71,7 @@ QWidget* buildColorFilterGroup(QWidget* section, PanelControlMaker& maker)
         QAbstractButton* button = maker.makeSegmentButton(info.name, info.title, segment);
         button->setToolTip(info.toolTip);
         button->setProperty("tag", info.tag);
+        button->installEventFilter(new TitleFitter(button));
         segmentLayout->addWidget(button, 1);
     }
     layout->addWidget(segment);
@@ -77,19 +98,58 @@ void build(QWidget* settingsView, PanelControlMaker& maker)
     column->setContentsMargins(16, 8, 14, 16);
     column->setSpacing(4);
 
+    // A group without a reset of its own belongs to the reset of the group
+    // before it: both are drawn in one block under that reset, held together
+    // by a bracket on the left, and the later heading is a subheading.
+    QVBoxLayout* blockLayout = nullptr;
+    QWidget* blockBracket = nullptr;
+    QAbstractButton* blockReset = nullptr;
+    QStringList blockTitles;
     for (const PanelGroup& group : panelGroups()) {
+        const bool joinsBlock = group.resetSection < 0 && blockLayout;
+        if (!joinsBlock) {
+            if (blockLayout) {
+                auto* rule = new QWidget(settingsView);
+                rule->setObjectName("vwSectionRule");
+                rule->setFixedHeight(1);
+                column->addWidget(rule);
+            }
+            auto* block = new QWidget(settingsView);
+            block->setObjectName(QString("vwBlock_%1").arg(group.sectionViewName));
+            auto* blockRow = new QHBoxLayout(block);
+            blockRow->setContentsMargins(0, 0, 0, 0);
+            blockRow->setSpacing(8);
+            blockBracket = new QWidget(block);
+            blockBracket->setObjectName("vwSectionBracket");
+            blockBracket->setFixedWidth(2);
+            blockBracket->hide();
+            blockLayout = new QVBoxLayout;
+            blockLayout->setContentsMargins(0, 0, 0, 0);
+            blockLayout->setSpacing(4);
+            blockRow->addWidget(blockBracket);
+            blockRow->addLayout(blockLayout, 1);
+            column->addWidget(block);
+            blockReset = nullptr;
+            blockTitles.clear();
+        }
+        blockTitles << QString::fromUtf8(group.headingText);
+
         auto* header = new QWidget(settingsView);
         header->setObjectName(QString("vwHeader_%1").arg(group.sectionViewName));
         auto* headerLayout = new QHBoxLayout(header);
-        headerLayout->setContentsMargins(0, 12, 0, 4);
-        headerLayout->addWidget(maker.makeHeading(group.headingName, group.headingText, header));
+        headerLayout->setContentsMargins(0, joinsBlock ? 6 : 12, 0, 4);
+        QLabel* heading = maker.makeHeading(group.headingName, group.headingText, header);
+        if (joinsBlock)
+            heading->setProperty("role", "subheading");
+        headerLayout->addWidget(heading);
         headerLayout->addStretch(1);
         if (group.resetSection >= 0) {
-            QAbstractButton* reset = maker.makeResetButton(group.resetButtonName, header);
-            reset->setProperty("tag", group.resetSection);
-            headerLayout->addWidget(reset);
+            blockReset = maker.makeResetButton(group.resetButtonName, header);
+            blockReset->setProperty("tag", group.resetSection);
+            headerLayout->addWidget(blockReset);
         }
-        column->addWidget(header);
+        if (blockReset)
+            blockReset->setToolTip(QString("Reset %1").arg(blockTitles.join(QStringLiteral(" and "))));
 
         auto* section = new QWidget(settingsView);
         section->setObjectName(group.sectionViewName);
@@ -111,12 +171,10 @@ void build(QWidget* settingsView, PanelControlMaker& maker)
                 }
             }
         }
-        column->addWidget(section);
-
-        auto* rule = new QWidget(settingsView);
-        rule->setObjectName("vwSectionRule");
-        rule->setFixedHeight(1);
-        column->addWidget(rule);
+        if (joinsBlock)
+            blockBracket->show();
+        blockLayout->addWidget(header);
+        blockLayout->addWidget(section);
     }
     column->addStretch(1);
     showColorFilterMode(settingsView, kColorFilterSaturation);

@@ -21,12 +21,12 @@ const std::vector<PanelGroup>& panelGroups()
 
 // Defaults are left 0 here and taken from the settings record's panel defaults below.
 #define ROW(slider, text, label, title, Field, SetField, fmt, section, lo, hi, group) \
-    {slider, text, label, title, &SettingObject::Field, &SettingObject::SetField, fmt, 0, section, lo, hi, group, -1}
+    {slider, text, label, title, &SettingObject::Field, &SettingObject::SetField, fmt, 0, section, lo, hi, group, -1, #Field}
 
 #define COLOR_ROW(Colour, colour, Kind, mode)                                                                     \
     {"slider" #Colour "Color" #Kind, "txt" #Colour "Color" #Kind, "lbl" #Colour "Color" #Kind, #Colour,           \
      &SettingObject::colour##ColorAmmount##Kind, &SettingObject::set##Colour##ColorAmmount##Kind, "%.0f", 0, 1,   \
-     -100, 100, kGroupColorFilter, mode}
+     -100, 100, kGroupColorFilter, mode, #colour "ColorAmmount" #Kind}
 
 #define COLOR_ROWS(Kind, mode)                                                                                    \
     COLOR_ROW(Red, red, Kind, mode), COLOR_ROW(Green, green, Kind, mode), COLOR_ROW(Blue, blue, Kind, mode),      \
@@ -140,6 +140,14 @@ const PanelRow* panelRowForTextField(const QString& textFieldName)
     const auto& rows = panelRows();
     auto it = std::find_if(rows.begin(), rows.end(),
                            [&](const PanelRow& row) { return textFieldName == QLatin1String(row.textFieldName); });
+    return it == rows.end() ? nullptr : &*it;
+}
+
+const PanelRow* panelRowForField(const QString& fieldName)
+{
+    const auto& rows = panelRows();
+    auto it = std::find_if(rows.begin(), rows.end(),
+                           [&](const PanelRow& row) { return fieldName == QLatin1String(row.fieldName); });
     return it == rows.end() ? nullptr : &*it;
 }
 

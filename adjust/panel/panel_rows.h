@@ -47,6 +47,7 @@ struct PanelRow {
     float maximum;
     int group;            // PanelGroupId
     int colorFilterMode;  // the box the row lives in, -1 outside the colour filter
+    const char* fieldName;  // the settings record's field (and archive key), e.g. "HdrAmount"
 };
 
 struct PanelSwitch {
@@ -74,6 +75,10 @@ const std::vector<ColorFilterButton>& colorFilterButtons();
 
 const PanelRow* panelRowForSlider(const QString& sliderName);
 const PanelRow* panelRowForTextField(const QString& textFieldName);
+// The row that sets a settings record's field, by the field's name ("HdrAmount",
+// "denoiseAmmount"); nullptr for a field no slider sets. A value is valid for the
+// field when it lies in [row->minimum, row->maximum].
+const PanelRow* panelRowForField(const QString& fieldName);
 
 // The slider's value as its text field shows it.
 QString formatPanelValue(const PanelRow& row, double value);

@@ -1,5 +1,9 @@
 #include "adjust/panel/panel_slider.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
 #include <cmath>
 
 PanelSlider::PanelSlider(QWidget* parent) : CustomSlider(parent)
@@ -16,4 +20,48 @@ void PanelSlider::setDoubleRange(double minimum, double maximum)
 void PanelSlider::setDoubleValue(double value)
 {
     setValue(int(std::lround(value * kScale)));
+}
+
+void PanelSlider::mousePressEvent(QMouseEvent* event)
+{
+    valueAtPress_ = value();
+    if (event->button() == Qt::LeftButton)
+        clickedSinceEnter_ = true;
+    CustomSlider::mousePressEvent(event);
+}
+
+void PanelSlider::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool wasDown = isSliderDown();
+    CustomSlider::mouseReleaseEvent(event);
+    // A click on the bar jumps and a drag moves; either way one commit, at the end.
+    if (wasDown && value() != valueAtPress_)
+        emit valueCommitted();
+}
+
+void PanelSlider::keyPressEvent(QKeyEvent* event)
+{
+    const int before = value();
+    CustomSlider::keyPressEvent(event);
+    if (value() != before && !isSliderDown())
+        emit valueCommitted();
+}
+
+void PanelSlider::wheelEvent(QWheelEvent* event)
+{
+    if (!takesWheel()) {
+        // Passed on to the parents, where the scroll view scrolls.
+        event->ignore();
+        return;
+    }
+    const int before = value();
+    CustomSlider::wheelEvent(event);
+    if (value() != before)
+        emit valueCommitted();
+}
+
+void PanelSlider::leaveEvent(QEvent* event)
+{
+    clickedSinceEnter_ = false;
+    CustomSlider::leaveEvent(event);
 }

@@ -79,6 +79,25 @@ TEST_F(Launched, MenuCommandsReachTheScreenThroughNotifications)
     EXPECT_EQ(openedUrls, (QList<QUrl>{AppDelegate::helpPageUrl(), AppDelegate::storePageUrl()}));
 }
 
+TEST_F(Launched, EditMenuStepsTheHistoryOnlyWhenItsButtonMayAct)
+{
+    EXPECT_EQ(action("actionUndo")->shortcut(), QKeySequence("Ctrl+Z"));
+    EXPECT_EQ(action("actionRedo")->shortcuts(),
+              (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
+    EXPECT_EQ(action("actionUndo")->parent()->objectName(), "menuEdit");
+
+    screen()->addActionToBeMonitored();
+    screen()->addActionToBeMonitored();
+    action("actionUndo")->trigger();
+    EXPECT_EQ(screen()->settingsHistory().indexMonitoredActionShow(), 0);
+    action("actionRedo")->trigger();
+    EXPECT_EQ(screen()->settingsHistory().indexMonitoredActionShow(), 1);
+    // While a run is under way the steps wait.
+    screen()->enhancingProcessStarted();
+    action("actionUndo")->trigger();
+    EXPECT_EQ(screen()->settingsHistory().indexMonitoredActionShow(), 1);
+}
+
 TEST_F(Launched, CloseCommandClosesTheWindowAndEndsTheProgram)
 {
     action("actionClose")->trigger();
