@@ -11,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QEvent>
+#include <QPixmap>
 #include <QTimer>
 
 #include <cmath>
@@ -36,6 +38,7 @@ MaskController::MaskController(MainScreenView& view, AppDocumentState& appState,
     redrawTimer_->setInterval(kRedrawDelayMs);
     connect(redrawTimer_, &QTimer::timeout, this, &MaskController::drawPaintCustomAlfterDelay);
 
+    v_.imgPreviewPhoto->installEventFilter(this);
     connect(v_.brushDiameter.slider, &QSlider::valueChanged, this, &MaskController::hadleSliderBrushDiameter);
     connect(v_.brushHardness.slider, &QSlider::valueChanged, this, &MaskController::hadleSliderBrushHardness);
 
@@ -120,18 +123,32 @@ void MaskController::segmentPaintEraseTapped(QAbstractButton* sender)
 
 void MaskController::loadInitMaskImages()
 {
-    const QSize size = v_.imgPreviewPhoto ? v_.imgPreviewPhoto->size() : QSize();
+    const QSize size = previewFrame().size();
     QImage blank(size.isValid() ? size : QSize(0, 0), Picture::kFormat);
     blank.fill(Qt::transparent);
     maskImageWithCustomPaint_ = blank.isNull() ? Picture() : Picture(blank);
 }
 
+QRect MaskController::previewFrame() const
+{
+    // The preview picture's frame once it shows a picture, else the container's.
+    const QRect frame = v_.imgPreviewPhoto->geometry();
+    if (frame.isEmpty() || v_.imgPreviewPhoto->pixmap().isNull())
+        return v_.vwImageContainer->rect();
+    return frame;
+}
+
+bool MaskController::eventFilter(QObject* watched, QEvent* event)
+{
+    // The paint views follow the preview picture wherever the screen puts it.
+    if (watched == v_.imgPreviewPhoto && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        adjustPaintEraseview();
+    return QObject::eventFilter(watched, event);
+}
+
 void MaskController::adjustPaintEraseview()
 {
-    // The preview picture's frame when it has one, else the container's.
-    QRect frame = v_.imgPreviewPhoto->geometry();
-    if (frame.isEmpty())
-        frame = v_.vwImageContainer->rect();
+    const QRect frame = previewFrame();
     paintWidget_->setGeometry(frame);
     // Resized now, not at the next show, so that a redraw right after sticks.
     if (paintView().frameSize() != QSizeF(frame.size()))
@@ -254,8 +271,8 @@ void MaskController::blendBrushMaskImageWithOutput()
     }
     const uint64_t generation = ++lastStarted_;
     ++pendingBlends_;
-    pool_.start([this, generation, enhanced = hdrOutputImage_, source = sourcePicture_, mask] {
-        const Picture blended = blendWithMask(enhanced, source, mask);
+    pool_.start([this, blend = blend_, generation, enhanced = hdrOutputImage_, source = sourcePicture_, mask] {
+        const Picture blended = blend(enhanced, source, mask);
         QMetaObject::invokeMethod(
             this,
             [this, generation, blended] {

@@ -68,11 +68,16 @@ public:
     const Picture& hdrOutputImage() const { return hdrOutputImage_; }
     // The export hook for the current mode: the mask blend in mask mode, none otherwise.
     ExportPictureHook exportMaskHook();
+    // What a background blend computes; blendWithMask unless a test holds it up.
+    using BlendFunction = std::function<Picture(const Picture& enhanced, const Picture& source, const Picture& mask)>;
+    void setBlendFunction(BlendFunction blend) { blend_ = std::move(blend); }
     // Blends started and not yet handed back.
     int pendingBlends() const { return pendingBlends_; }
     QThreadPool& blendPool() { return pool_; }
 
 private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QRect previewFrame() const;
     void brushSettingsFromSliders();
     void applyHardnessFromSlider();
     void show(const Picture& picture, uint64_t generation);
@@ -91,6 +96,7 @@ private:
     Picture maskImageWithCustomPaint_;
     std::function<void(const Picture&)> showPicture_;
     std::function<void()> dropExported_;
+    BlendFunction blend_ = blendWithMask;
 
     // Every blend and every unmasked show takes the next number; a result
     // older than what the screen shows is dropped, so the newest stroke wins.
