@@ -166,7 +166,10 @@ void MaskController::adjustPaintEraseview()
 void MaskController::drawPaintCustomAlfterDelay()
 {
     paintView().clearDrawing();
-    paintView().restoreDrawedPoints(paintView().arrAllPoints());
+    // The overlay shows only while the pointer is over the picture; a layout
+    // change while it is elsewhere must not bring the strokes back.
+    if (isMasking() && paintView().isMouseInside())
+        paintView().restoreDrawedPoints(paintView().arrAllPoints());
     paintWidget_->update();
 }
 
@@ -287,8 +290,13 @@ void MaskController::blendBrushMaskImageWithOutput()
 
 void MaskController::showUnmasked()
 {
-    // Whatever blend is still on its way is older than this.
-    show(hdrOutputImage_, ++lastStarted_);
+    // Whatever blend is still on its way is older than this. With no result
+    // yet there is nothing to show, and the screen stays as it is.
+    const uint64_t generation = ++lastStarted_;
+    if (hdrOutputImage_)
+        show(hdrOutputImage_, generation);
+    else
+        lastShown_ = generation;
 }
 
 void MaskController::show(const Picture& picture, uint64_t generation)

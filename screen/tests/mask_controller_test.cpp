@@ -174,6 +174,9 @@ TEST_F(MaskScreen, ModesKeepStrokesAndBrushButAlwaysStartWithPaint)
     enterMaskMode();
     EXPECT_EQ(mask().toolType(), kToolTypePaint);
     EXPECT_FALSE(state.isUiDisabled);
+    // Without a photo there is nothing to blend, show or export.
+    EXPECT_FALSE(button("btnExport")->isEnabled());
+    EXPECT_FALSE(button("btnShareService")->isEnabled());
     controller.segmentPaintEraseTapped(button("btnEraser"));
     EXPECT_EQ(mask().toolType(), kToolTypeErase);
     EXPECT_TRUE(mask().paintControl().eraser());
