@@ -1,5 +1,6 @@
 #include "flow/export_flow.h"
 
+#include "adjust/utils.h"
 #include "document/save_image.h"
 
 #include <QFile>
@@ -25,6 +26,23 @@ void report(const ExportRequest& request, const char* step)
 }
 
 } // namespace
+
+Picture blendWithMask(const Picture& enhanced, const Picture& source, const Picture& mask)
+{
+    if (!enhanced || !source || !mask)
+        return {};
+    const Utils& utils = Utils::sharedUtils();
+    const QSizeF size = source.size();
+    // The value 20 is the blend's unused first argument.
+    return utils.blendWithAlphaMask(utils.scaleImage(enhanced, size), 20, source, utils.scaleImage(mask, size));
+}
+
+ExportPictureHook maskBlendHook(const Picture& mask)
+{
+    return [mask](const Picture& enhanced, const OpenedPhoto& source) {
+        return blendWithMask(enhanced, source.picture(), mask);
+    };
+}
 
 QString destinationProblem(const QString& path)
 {

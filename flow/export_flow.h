@@ -19,6 +19,14 @@
 // the source); gets the result and the opened photo, gives the picture to save.
 using ExportPictureHook = std::function<Picture(const Picture& enhanced, const OpenedPhoto& source)>;
 
+// The brush mask's blend: the enhanced picture where the mask is white, the
+// source where it is black, mixed in between; the enhanced picture and the
+// mask are scaled to the source's size first. None when a picture is missing.
+Picture blendWithMask(const Picture& enhanced, const Picture& source, const Picture& mask);
+// The hook that applies a mask painted at preview size to the full-size
+// result, blending with the opened photo's own picture.
+ExportPictureHook maskBlendHook(const Picture& mask);
+
 struct ExportRequest {
     QString source;
     QString destination;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -32,6 +33,9 @@ int firstCentreAtOrAfter(float p, int limit)
     const float index = std::ceil(p - 0.5f);
     return static_cast<int>(std::clamp(index, 0.0f, static_cast<float>(limit)));
 }
+
+// Below this many stamp pixels a second thread costs more than it saves.
+constexpr double kBandedWork = 400000.0;
 
 }  // namespace
 
@@ -64,94 +68,150 @@ void PaintCanvas::setStamp(const QImage& stamp)
         return;
     }
     const QImage argb = stamp.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    stampWidth_ = argb.width();
-    stampHeight_ = argb.height();
-    const int stride = stampWidth_ + 2;
-    texels_.assign(static_cast<size_t>(stride) * (stampHeight_ + 2), 0.0f);
-    for (int y = 0; y < stampHeight_; ++y) {
+    auto made = std::make_shared<Stamp>();
+    made->width = argb.width();
+    made->height = argb.height();
+    const int stride = made->width + 2;
+    made->texels.assign(static_cast<size_t>(stride) * (made->height + 2), 0.0f);
+    for (int y = 0; y < made->height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        float* out = &texels_[static_cast<size_t>(y + 1) * stride + 1];
-        for (int x = 0; x < stampWidth_; ++x)
+        float* out = &made->texels[static_cast<size_t>(y + 1) * stride + 1];
+        for (int x = 0; x < made->width; ++x)
             out[x] = static_cast<float>(qAlpha(line[x])) / 255.0f;
     }
-    // Per padded row, the first and last covered padded column (first > last
-    // when the row is empty), so stamping can skip the empty corners.
-    blendedRow_.assign(static_cast<size_t>(stride), 0.0f);
-    firstCovered_.assign(static_cast<size_t>(stampHeight_ + 2), stride);
-    lastCovered_.assign(static_cast<size_t>(stampHeight_ + 2), -1);
-    for (int y = 0; y < stampHeight_ + 2; ++y) {
-        const float* line = &texels_[static_cast<size_t>(y) * stride];
+    // Per padded row, the covered columns, so that stamping skips the empty corners.
+    made->firstCovered.assign(static_cast<size_t>(made->height + 2), stride);
+    made->lastCovered.assign(static_cast<size_t>(made->height + 2), -1);
+    for (int y = 0; y < made->height + 2; ++y) {
+        const float* line = &made->texels[static_cast<size_t>(y) * stride];
         for (int x = 0; x < stride; ++x) {
             if (line[x] > 0.0f) {
-                firstCovered_[static_cast<size_t>(y)] = std::min(firstCovered_[static_cast<size_t>(y)], x);
-                lastCovered_[static_cast<size_t>(y)] = x;
+                made->firstCovered[static_cast<size_t>(y)] = std::min(made->firstCovered[static_cast<size_t>(y)], x);
+                made->lastCovered[static_cast<size_t>(y)] = x;
             }
         }
     }
+    for (Scratch& scratch : scratch_)
+        scratch.blendedRow.resize(std::max(scratch.blendedRow.size(), static_cast<size_t>(stride)), 0.0f);
+    stamp_ = std::move(made);
 }
 
 void PaintCanvas::removeStamp()
 {
-    stampWidth_ = stampHeight_ = 0;
-    texels_.clear();
+    stamp_.reset();
+}
+
+PaintCanvas::DrawState PaintCanvas::drawState() const
+{
+    // The fragment is coverage x colour; erasing keeps no source colour.
+    const bool painting = blend_ == Blend::Paint;
+    DrawState state;
+    state.stamp = stamp_;
+    state.source[0] = painting ? color_.red * 255.0f : 0.0f;
+    state.source[1] = painting ? color_.green * 255.0f : 0.0f;
+    state.source[2] = painting ? color_.blue * 255.0f : 0.0f;
+    state.source[3] = painting ? color_.alpha * 255.0f : 0.0f;
+    state.alpha = color_.alpha;
+    state.pointSize = pointSize_;
+    return state;
 }
 
 void PaintCanvas::drawPoints(const float* xy, size_t count)
 {
     if (!hasStamp() || width_ == 0 || height_ == 0 || !(pointSize_ > 0.0f) || !std::isfinite(pointSize_))
         return;
+    if (batching_) {
+        const size_t first = batchPoints_.size() / 2;
+        batchPoints_.insert(batchPoints_.end(), xy, xy + 2 * count);
+        runs_.push_back({drawState(), first, count});
+        return;
+    }
+    const DrawState state = drawState();
     for (size_t i = 0; i < count; ++i)
-        drawPoint(xy[2 * i], xy[2 * i + 1]);
+        drawPoint(state, xy[2 * i], xy[2 * i + 1], 0, height_, scratch_[0]);
 }
 
-void PaintCanvas::drawPoint(float x, float y)
+void PaintCanvas::beginBatch()
+{
+    batching_ = true;
+    runs_.clear();
+    batchPoints_.clear();
+}
+
+void PaintCanvas::endBatch()
+{
+    batching_ = false;
+    double work = 0.0;
+    for (const Run& run : runs_)
+        work += static_cast<double>(run.count) * run.state.pointSize * run.state.pointSize;
+    if (work < kBandedWork || height_ < 2) {
+        drawRuns(runs_, batchPoints_.data(), 0, height_, scratch_[0]);
+    } else {
+        // Two row bands on two threads: a pixel belongs to one band only.
+        const int middle = height_ / 2;
+        std::thread upper([this, middle] { drawRuns(runs_, batchPoints_.data(), middle, height_, scratch_[1]); });
+        drawRuns(runs_, batchPoints_.data(), 0, middle, scratch_[0]);
+        upper.join();
+    }
+    runs_.clear();
+    batchPoints_.clear();
+}
+
+void PaintCanvas::drawRuns(const std::vector<Run>& runs, const float* xy, int rowBegin, int rowEnd, Scratch& scratch)
+{
+    for (const Run& run : runs) {
+        const float* points = xy + 2 * run.first;
+        for (size_t i = 0; i < run.count; ++i)
+            drawPoint(run.state, points[2 * i], points[2 * i + 1], rowBegin, rowEnd, scratch);
+    }
+}
+
+void PaintCanvas::drawPoint(const DrawState& state, float x, float y, int rowBegin, int rowEnd, Scratch& scratch)
 {
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
-    const float size = pointSize_;
+    const Stamp& stamp = *state.stamp;
+    const float size = state.pointSize;
     const float half = size * 0.5f;
     // Pixels whose centres lie in [x - half, x + half) x [y - half, y + half).
     const int left = firstCentreAtOrAfter(x - half, width_);
     const int right = firstCentreAtOrAfter(x + half, width_);
-    const int bottom = firstCentreAtOrAfter(y - half, height_);
-    const int top = firstCentreAtOrAfter(y + half, height_);
+    const int bottom = std::max(firstCentreAtOrAfter(y - half, height_), rowBegin);
+    const int top = std::min(firstCentreAtOrAfter(y + half, height_), rowEnd);
     if (left >= right || bottom >= top)
         return;
 
     // Columns: where each pixel centre falls in the stamp, computed once per point.
     const int columns = right - left;
-    columnIndex_.resize(static_cast<size_t>(columns));
-    columnWeight_.resize(static_cast<size_t>(columns));
-    sourceTerms_.resize(static_cast<size_t>(columns) * 4);
-    keepTerms_.resize(static_cast<size_t>(columns) * 4);
+    scratch.columnIndex.resize(static_cast<size_t>(columns));
+    scratch.columnWeight.resize(static_cast<size_t>(columns));
+    scratch.sourceTerms.resize(static_cast<size_t>(columns) * 4);
+    scratch.keepTerms.resize(static_cast<size_t>(columns) * 4);
     const float squareLeft = x - half;
     for (int i = 0; i < columns; ++i) {
         const float u = (static_cast<float>(left + i) + 0.5f - squareLeft) / size;
-        bilinearTap(u, stampWidth_, columnIndex_[static_cast<size_t>(i)], columnWeight_[static_cast<size_t>(i)]);
+        bilinearTap(u, stamp.width, scratch.columnIndex[static_cast<size_t>(i)], scratch.columnWeight[static_cast<size_t>(i)]);
     }
 
-    // The fragment is coverage x colour; erasing keeps no source colour.
-    const bool painting = blend_ == Blend::Paint;
-    const float source[4] = {painting ? color_.red * 255.0f : 0.0f, painting ? color_.green * 255.0f : 0.0f,
-                             painting ? color_.blue * 255.0f : 0.0f, painting ? color_.alpha * 255.0f : 0.0f};
-    const float alpha = color_.alpha;
+    const float* source = state.source;
+    const float alpha = state.alpha;
 
-    const int stride = stampWidth_ + 2;
+    const int stride = stamp.width + 2;
     const float squareTop = y + half;
-    const int* indices = columnIndex_.data();
-    const float* weights = columnWeight_.data();
+    const int* indices = scratch.columnIndex.data();
+    const float* weights = scratch.columnWeight.data();
     for (int row = bottom; row < top; ++row) {
         // Texture row 0 is the stamp's top, at the square's top edge.
         const float v = (squareTop - (static_cast<float>(row) + 0.5f)) / size;
         int texelRow = 0;
         float rowWeight = 0.0f;
-        bilinearTap(v, stampHeight_, texelRow, rowWeight);
+        bilinearTap(v, stamp.height, texelRow, rowWeight);
 
         // Only the columns that can reach a covered texel of the two rows.
-        const int firstTexel = std::min(firstCovered_[static_cast<size_t>(texelRow)],
-                                        firstCovered_[static_cast<size_t>(texelRow) + 1]);
-        const int lastTexel = std::max(lastCovered_[static_cast<size_t>(texelRow)],
-                                       lastCovered_[static_cast<size_t>(texelRow) + 1]);
+        const int firstTexel = std::min(stamp.firstCovered[static_cast<size_t>(texelRow)],
+                                        stamp.firstCovered[static_cast<size_t>(texelRow) + 1]);
+        const int lastTexel = std::max(stamp.lastCovered[static_cast<size_t>(texelRow)],
+                                       stamp.lastCovered[static_cast<size_t>(texelRow) + 1]);
         if (firstTexel > lastTexel)
             continue;
         int begin = 0;
@@ -165,16 +225,16 @@ void PaintCanvas::drawPoint(float x, float y)
 
         // The two texel rows blended once, then one lerp per pixel; coverage
         // spread to the four channels as source and keep factors.
-        const float* upper = &texels_[static_cast<size_t>(texelRow) * stride];
+        const float* upper = &stamp.texels[static_cast<size_t>(texelRow) * stride];
         const float* lower = upper + stride;
         const int texelBegin = std::max(indices[begin], 0);
         const int texelEnd = std::min(indices[end - 1] + 2, stride);
-        float* __restrict blended = blendedRow_.data();
+        float* __restrict blended = scratch.blendedRow.data();
         for (int k = texelBegin; k < texelEnd; ++k)
             blended[k] = upper[k] + rowWeight * (lower[k] - upper[k]);
         const int span = end - begin;
-        float* __restrict sourceTerms = sourceTerms_.data();
-        float* __restrict keepTerms = keepTerms_.data();
+        float* __restrict sourceTerms = scratch.sourceTerms.data();
+        float* __restrict keepTerms = scratch.keepTerms.data();
         for (int i = 0; i < span; ++i) {
             const int k = indices[begin + i];
             const float coverage = blended[k] + weights[begin + i] * (blended[k + 1] - blended[k]);

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // An 8-bit premultiplied RGBA drawing surface that stamps point sprites the
@@ -38,38 +39,67 @@ public:
     // stamp nothing is drawn.
     void setStamp(const QImage& stamp);
     void removeStamp();
-    bool hasStamp() const { return stampWidth_ > 0; }
+    bool hasStamp() const { return stamp_ != nullptr; }
 
     // Stamps count vertices given as x, y pairs.
     void drawPoints(const float* xy, size_t count);
+
+    // Between these two, drawPoints() only collects its points with the state
+    // they are drawn in; endBatch() stamps them all, a large batch in two row
+    // bands at once. Every pixel sees its stamps in the same order either way.
+    void beginBatch();
+    void endBatch();
+    bool isBatching() const { return batching_; }
 
     // The pixels, top row first (Format_RGBA8888_Premultiplied); null when empty.
     QImage readBack() const;
     const uint8_t* pixel(int x, int y) const { return &pixels_[(static_cast<size_t>(y) * width_ + x) * 4]; }
 
 private:
-    void drawPoint(float x, float y);
+    // Coverage texels with an empty ring around them, so that bilinear
+    // neighbours never need a bounds check; per padded row the first and last
+    // covered column (first > last when the row is empty).
+    struct Stamp {
+        int width = 0;
+        int height = 0;
+        std::vector<float> texels;
+        std::vector<int> firstCovered;
+        std::vector<int> lastCovered;
+    };
+    // What one stretch of points is drawn with.
+    struct DrawState {
+        std::shared_ptr<const Stamp> stamp;
+        float source[4] = {0, 0, 0, 0};  // coverage x colour, in 0..255
+        float alpha = 0.0f;
+        float pointSize = 1.0f;
+    };
+    struct Run {
+        DrawState state;
+        size_t first = 0;  // into batchPoints_, in points
+        size_t count = 0;
+    };
+    // Per-point working rows; one set for each band drawn at the same time.
+    struct Scratch {
+        std::vector<int> columnIndex;
+        std::vector<float> columnWeight;
+        std::vector<float> blendedRow;
+        std::vector<float> sourceTerms;
+        std::vector<float> keepTerms;
+    };
+
+    DrawState drawState() const;
+    void drawRuns(const std::vector<Run>& runs, const float* xy, int rowBegin, int rowEnd, Scratch& scratch);
+    void drawPoint(const DrawState& state, float x, float y, int rowBegin, int rowEnd, Scratch& scratch);
 
     int width_ = 0;
     int height_ = 0;
     std::vector<uint8_t> pixels_;
-
     AKColor color_{1.0f, 1.0f, 1.0f, 1.0f};
     float pointSize_ = 1.0f;
     Blend blend_ = Blend::Paint;
-
-    // Coverage texels with an empty ring around them, so that bilinear
-    // neighbours never need a bounds check.
-    int stampWidth_ = 0;
-    int stampHeight_ = 0;
-    std::vector<float> texels_;
-    std::vector<int> firstCovered_;
-    std::vector<int> lastCovered_;
-
-    // Per-point scratch: bilinear columns and weights.
-    std::vector<int> columnIndex_;
-    std::vector<float> columnWeight_;
-    std::vector<float> blendedRow_;
-    std::vector<float> sourceTerms_;
-    std::vector<float> keepTerms_;
+    std::shared_ptr<const Stamp> stamp_;
+    bool batching_ = false;
+    std::vector<Run> runs_;
+    std::vector<float> batchPoints_;
+    Scratch scratch_[2];
 };

@@ -164,6 +164,7 @@ void AKPaintCanvasView::redraw(const AKPaintStepListRef& steps, AKColor clearCol
     paintSession_.setSteps(steps && !steps->empty() ? steps : std::make_shared<AKPaintStepList>());
 
     bool rebuildStamp = true;
+    canvas_.beginBatch();
     for (const AKPaintStep& step : *paintSession_.steps()) {
         QPointF start;
         QPointF end;
@@ -177,6 +178,7 @@ void AKPaintCanvasView::redraw(const AKPaintStepListRef& steps, AKColor clearCol
         }
         renderLineFromPoint(start, end);
     }
+    canvas_.endBatch();
 }
 
 void AKPaintCanvasView::removeAllPixelsDrawed()

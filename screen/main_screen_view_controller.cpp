@@ -1,5 +1,7 @@
 #include "screen/main_screen_view_controller.h"
 
+#include "screen/mask_controller.h"
+
 #include "adjust/panel/adjustment_panel.h"
 #include "adjust/panel/panel_slider.h"
 #include "adjust/utils.h"
@@ -93,6 +95,12 @@ void MainScreenViewController::loadView()
     vwTopContainer_ = v_.vwTopContainer;
     view_->installEventFilter(this);
     panel_->wire();
+    mask_ = new MaskController(v_, app_, this);
+    mask_->setShowPicture([this](const Picture& picture) { enhancingProcessCompletedWithOutputImage(picture); });
+    mask_->setDropExported([this] {
+        if (export_)
+            export_->clearLastExportedImage();
+    });
     wireSignals();
     setupExportController();
     initialSetupView();
@@ -174,6 +182,7 @@ void MainScreenViewController::setupExportController()
     screen.initialSetupView = [this] { setupPreviewContainerFrame(); };
     screen.showProgressBarCompleted = [this] { showProgressBarCompleted(); };
     screen.currentSettings = [this] { return createPresetObjectFromSettingWithTitle(QString()); };
+    screen.maskHook = [this] { return mask_ ? mask_->exportMaskHook() : ExportPictureHook(); };
     export_ = new ExportController(app_, dialogs_, std::move(screen), this);
 }
 
@@ -254,7 +263,6 @@ void MainScreenViewController::initialSetupView()
 
     // Paint views: full-image mode, painting disabled.
     segmentFullOrMaskTapped(v_.btnFullImg);
-    toolType_ = kToolFullImage;
     app_.isUiDisabled = true;
 }
 
@@ -290,9 +298,6 @@ void MainScreenViewController::layoutSubviews()
     v_.vwSidebarSetting->setGeometry(sidebar);
     v_.vwSidebarBackdrop->setGeometry(sidebar);
     v_.vwBottom->setGeometry(0, h - kBottomHeight, w - kSidebarWidth, kBottomHeight);
-    // A narrow window keeps room for the file information; the sliders keep their tooltips.
-    for (const MainScreenView::BrushControl& c : v_.brushControls())
-        c.label->setVisible(v_.vwBottom->width() >= 820);
     v_.vwMainContainer->setGeometry(15, 0, w - kSidebarWidth - 30, h - kBottomHeight);
 
     const int mainW = v_.vwMainContainer->width();
@@ -302,6 +307,8 @@ void MainScreenViewController::layoutSubviews()
     v_.txtAddPhoto->setGeometry((mainW - hint.width()) / 2, (mainH - hint.height()) / 2, hint.width(),
                                 hint.height());
     setupPreviewContainerFrame();
+    if (mask_)
+        mask_->adjustPaintEraseview();
     v_.progressBar->raise();
 }
 
@@ -707,51 +714,30 @@ void MainScreenViewController::mouseExitedFromButton()
 {
     if (imgFilteredOriginal_)
         v_.vwDenoisedPreview->show();
-    if (toolType_ == kToolPaint || toolType_ == kToolErase)
+    if (mask_->isMasking())
         v_.touchDrawvw->show();
+}
+
+int MainScreenViewController::toolType() const
+{
+    return mask_ ? mask_->toolType() : kToolFullImage;
 }
 
 void MainScreenViewController::changeSegmentUiForButton(QAbstractButton* b, bool selected, bool rounded)
 {
-    b->setChecked(selected);
-    if (auto* segment = qobject_cast<CustomButton*>(b))
-        ControlFactory::styleSegment(segment, selected, rounded);
+    mask_->changeSegmentUiForButton(b, selected, rounded);
 }
 
 void MainScreenViewController::segmentFullOrMaskTapped(QAbstractButton* sender)
 {
-    QAbstractButton* full = v_.btnFullImg;
-    QAbstractButton* mask = v_.btnDrawMask;
-    if (sender == full) {
-        toolType_ = kToolFullImage;
-        changeSegmentUiForButton(full, true, true);
-        changeSegmentUiForButton(mask, false, true);
-        v_.touchDrawvw->hide();
-        app_.isUiDisabled = true;
-        setBrushControlsEnabled(false);
-    } else if (sender == mask) {
-        changeSegmentUiForButton(full, false, true);
-        changeSegmentUiForButton(mask, true, true);
-        segmentPaintEraseTapped(v_.btnPaint);
-        app_.isUiDisabled = false;
-        v_.touchDrawvw->show();
-        setBrushControlsEnabled(true);
-    }
+    mask_->segmentFullOrMaskTapped(sender);
+    if (sender == v_.btnFullImg || sender == v_.btnDrawMask)
+        setBrushControlsEnabled(sender == v_.btnDrawMask);
 }
 
 void MainScreenViewController::segmentPaintEraseTapped(QAbstractButton* sender)
 {
-    HighlightButton* paint = v_.btnPaint;
-    HighlightButton* eraser = v_.btnEraser;
-    const bool painting = sender == paint;
-    if (sender != paint && sender != eraser)
-        return;
-    toolType_ = painting ? kToolPaint : kToolErase;
-    paint->setChecked(painting);
-    eraser->setChecked(!painting);
-    // Under the pointer a tool shows in its chosen look.
-    ControlFactory::setToolButtonPictures(paint, painting ? "brush_selected" : "brush", "brush_selected");
-    ControlFactory::setToolButtonPictures(eraser, painting ? "eraser" : "eraser_select", "eraser_select");
+    mask_->segmentPaintEraseTapped(sender);
 }
 
 void MainScreenViewController::setBrushControlsEnabled(bool enabled)
@@ -766,6 +752,22 @@ void MainScreenViewController::setBrushControlsEnabled(bool enabled)
     }
 }
 
-void MainScreenViewController::brushDrawedRegionUpdate() {}
-void MainScreenViewController::mousemoveOutFromImageRegion() {}
-void MainScreenViewController::mousemoveInsideImageRegion() {}
+void MainScreenViewController::brushDrawedRegionUpdate()
+{
+    mask_->brushDrawedRegionUpdate();
+}
+
+void MainScreenViewController::mousemoveOutFromImageRegion()
+{
+    mask_->mousemoveOutFromImageRegion();
+}
+
+void MainScreenViewController::mousemoveInsideImageRegion()
+{
+    mask_->mousemoveInsideImageRegion();
+}
+
+void MainScreenViewController::blendBrushMaskImageWithOutput()
+{
+    mask_->blendBrushMaskImageWithOutput();
+}

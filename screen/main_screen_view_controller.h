@@ -18,6 +18,7 @@
 
 class Dialogs;
 class ExportController;
+class MaskController;
 class QAbstractButton;
 class QDialog;
 class QLineEdit;
@@ -138,6 +139,9 @@ public:
     void brushDrawedRegionUpdate();
     void mousemoveOutFromImageRegion();
     void mousemoveInsideImageRegion();
+    void blendBrushMaskImageWithOutput();
+    // The brush mask's component (paint views, brush and the masked blend).
+    MaskController& maskController() const { return *mask_; }
 
     // --- Layout -----------------------------------------------------------
     void setupPreviewContainerFrame();
@@ -151,7 +155,7 @@ public:
     bool isExportingPhoto() const { return isExportingPhoto_; }
     float currentSigmaValue() const { return currentSigmaValue_; }
     float currentZooomFactor() const { return currentZooomFactor_; }
-    int toolType() const { return toolType_; }
+    int toolType() const;
     int colorFilterMode() const { return flag_color_filter_Mode_; }
     const SettingObject& defaultHdrSetting() const { return defaultHdrSetting_; }
     const SettingsHistory& settingsHistory() const { return history_; }
@@ -204,7 +208,7 @@ private:
     float currentZooomFactor_ = 1;
     SettingObject defaultHdrSetting_;
     int flag_color_filter_Mode_ = kColorFilterSaturation;
-    int toolType_ = kToolFullImage;
+    MaskController* mask_ = nullptr;
     QPointer<QMainWindow> windowMain_;
 
     SettingsHistory history_;

@@ -133,3 +133,28 @@ TEST(ExportFlow, DestinationProblems)
     EXPECT_EQ(destinationProblem(folder.filePath("plain.txt/out.jpg")), QStringLiteral("Not a directory"));
     EXPECT_EQ(destinationProblem(folder.filePath("none/out.jpg")), QStringLiteral("No such file or directory"));
 }
+
+TEST(MaskBlend, EnhancedWhereTheMaskIsWhiteSourceWhereBlackAtTheSourceSize)
+{
+    // A mask at a smaller (preview) size: left half black, right half white.
+    QImage maskPixels(40, 20, Picture::kFormat);
+    maskPixels.fill(Qt::white);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x)
+            maskPixels.setPixel(x, y, qRgb(0, 0, 0));
+    }
+    QImage enhancedPixels(80, 40, Picture::kFormat);  // a different size again
+    enhancedPixels.fill(QColor(200, 100, 0));
+    QImage sourcePixels(160, 80, Picture::kFormat);
+    sourcePixels.fill(QColor(0, 60, 220));
+
+    const Picture out = blendWithMask(Picture(enhancedPixels), Picture(sourcePixels), Picture(maskPixels));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out.image().size(), QSize(160, 80));
+    EXPECT_EQ(out.image().pixel(20, 40), qRgb(0, 60, 220));
+    EXPECT_EQ(out.image().pixel(140, 40), qRgb(200, 100, 0));
+
+    // A missing picture gives none.
+    EXPECT_FALSE(blendWithMask(Picture(), Picture(sourcePixels), Picture(maskPixels)));
+    EXPECT_FALSE(blendWithMask(Picture(enhancedPixels), Picture(sourcePixels), Picture()));
+}

@@ -101,6 +101,36 @@ TEST(PaintCanvas, PointCoversPixelCentresInsideItsSquareAndBlends)
     EXPECT_EQ(canvas.pixel(2, 1)[1], 0);
 }
 
+TEST(PaintCanvas, ABatchDrawnInTwoBandsGivesThePixelsOfOnePass)
+{
+    // Enough stamp area to be split in bands; strokes cross the middle rows,
+    // change stamp, colour, size and blend on the way, and overlap themselves.
+    const auto drawAll = [](PaintCanvas& canvas) {
+        canvas.resize(300, 201);
+        std::vector<float> points;
+        for (int i = 0; i < 400; ++i)
+            points.insert(points.end(), {20.0f + (i * 37) % 260 + 0.3f, 10.0f + (i * 53) % 180 + 0.7f});
+        for (int pass = 0; pass < 4; ++pass) {
+            canvas.setStamp(loadBrushStamp(pass * 30));
+            canvas.setPointSize(30.0f + pass * 7.5f);
+            canvas.setBlend(pass == 2 ? PaintCanvas::Blend::Erase : PaintCanvas::Blend::Paint);
+            canvas.setColor(pass == 2 ? AKColor{0, 0, 0, 1} : AKColor{1.0f, 0.3f * pass, 0.0f, 0.7f});
+            canvas.drawPoints(points.data() + pass * 200, 100);
+        }
+    };
+    PaintCanvas direct;
+    drawAll(direct);
+    PaintCanvas banded;
+    banded.beginBatch();
+    drawAll(banded);
+    EXPECT_EQ(paintedPixels(banded), 0);  // nothing is drawn before the batch ends
+    banded.endBatch();
+    EXPECT_FALSE(banded.isBatching());
+
+    ASSERT_GT(paintedPixels(direct), 20000);
+    EXPECT_EQ(banded.readBack(), direct.readBack());
+}
+
 TEST(PaintCanvas, PaintOverPaintKeepsPremultipliedOrder)
 {
     PaintCanvas canvas;

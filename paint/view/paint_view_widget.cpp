@@ -1,0 +1,133 @@
+#include "paint/view/paint_view_widget.h"
+
+#include "platform/notification_center.h"
+
+#include <QCursor>
+#include <QEnterEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
+
+AKPaintViewWidget::AKPaintViewWidget(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("paintView");
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    view_.setFrameSize(size());
+
+    // The cursor check runs for the life of the view.
+    cursorTimer_ = new QTimer(this);
+    cursorTimer_->setInterval(kCursorCheckMs);
+    connect(cursorTimer_, &QTimer::timeout, this, &AKPaintViewWidget::checkMouseAfterDelay);
+    cursorTimer_->start();
+}
+
+void AKPaintViewWidget::paintEvent(QPaintEvent*)
+{
+    const PaintCanvas& canvas = view_.canvas();
+    if (canvas.width() == 0 || canvas.height() == 0)
+        return;
+    // The canvas's own pixels, no copy: they live until the next draw.
+    const QImage pixels(canvas.pixel(0, 0), canvas.width(), canvas.height(), canvas.width() * 4,
+                        QImage::Format_RGBA8888_Premultiplied);
+    QPainter painter(this);
+    painter.setOpacity(kOverlayOpacity);
+    painter.drawImage(QPoint(0, 0), pixels);
+}
+
+void AKPaintViewWidget::resizeEvent(QResizeEvent*)
+{
+    // The surface follows the frame and starts empty; the owner redraws the record.
+    if (QSizeF(size()) != view_.frameSize())
+        view_.setFrameSize(size());
+}
+
+void AKPaintViewWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    pressed_ = true;
+    pointerWasInside_ = true;
+    apply(view_.mouseDown(event->position()));
+}
+
+void AKPaintViewWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!pressed_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    apply(view_.mouseDragged(event->position()));
+    // The widget holds the mouse while the button is down, so Qt reports the
+    // crossings only after the release; report them as they happen instead.
+    const bool inside = rect().contains(event->position().toPoint());
+    if (inside != pointerWasInside_) {
+        pointerWasInside_ = inside;
+        apply(inside ? view_.mouseEntered(uiDisabled()) : view_.mouseExited());
+    }
+}
+
+void AKPaintViewWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !pressed_)
+        return;
+    pressed_ = false;
+    apply(view_.mouseUp(rect().contains(event->position().toPoint())));
+}
+
+void AKPaintViewWidget::enterEvent(QEnterEvent*)
+{
+    apply(view_.mouseEntered(uiDisabled()));
+}
+
+void AKPaintViewWidget::leaveEvent(QEvent*)
+{
+    // During a drag the crossings are reported from the moves.
+    if (pressed_)
+        return;
+    apply(view_.mouseExited());
+}
+
+void AKPaintViewWidget::apply(const AKPaintInputResult& result)
+{
+    // Repaint first, so that observers see the step on screen.
+    update();
+    applyCursor(result.cursor);
+    for (AKPaintNotice notice : result.notices)
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(noticeName(notice)));
+}
+
+void AKPaintViewWidget::applyCursor(AKCursorRequest request)
+{
+    switch (request) {
+    case AKCursorRequest::Keep:
+        break;
+    case AKCursorRequest::Arrow:
+        setCursor(Qt::ArrowCursor);
+        break;
+    case AKCursorRequest::Brush: {
+        const QPointF hotSpot = view_.cursorHotSpot();
+        setCursor(QCursor(QPixmap::fromImage(view_.cursorImage()), int(hotSpot.x()), int(hotSpot.y())));
+        brushCursorSize_ = view_.pointSize();
+        brushCursorEraser_ = view_.eraser();
+        break;
+    }
+    }
+}
+
+bool AKPaintViewWidget::pointerInside() const
+{
+    return isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
+}
+
+void AKPaintViewWidget::checkMouseAfterDelay()
+{
+    const bool active = (!appActive_ || appActive_()) && window() && window()->isActiveWindow();
+    const AKCursorRequest request = view_.checkMouseAfterDelay(pointerInside(), active, uiDisabled());
+    // The same brush again would redraw the cursor picture ten times a second.
+    if (request == AKCursorRequest::Brush && cursor().shape() == Qt::BitmapCursor &&
+        brushCursorSize_ == view_.pointSize() && brushCursorEraser_ == view_.eraser())
+        return;
+    applyCursor(request);
+}

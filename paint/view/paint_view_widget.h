@@ -1,0 +1,57 @@
+#pragma once
+
+#include "paint/paint_view.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QTimer;
+
+// The paint view on screen: a transparent layer over the preview that shows
+// the visible canvas at 60 % opacity, turns drags into steps while painting
+// or erasing, posts the enter, leave and stroke-ended notifications to the
+// default notification centre and keeps the brush cursor over the picture.
+class AKPaintViewWidget : public QWidget {
+public:
+    static constexpr double kOverlayOpacity = 0.6;
+    static constexpr int kCursorCheckMs = 100;
+
+    explicit AKPaintViewWidget(QWidget* parent = nullptr);
+
+    AKPaintView& paintView() { return view_; }
+    const AKPaintView& paintView() const { return view_; }
+
+    // Whether the interface is disabled (full-image mode); read, never written.
+    void setUiDisabledSource(std::function<bool()> source) { uiDisabled_ = std::move(source); }
+    // Whether the application counts as active; the key window is asked of Qt.
+    void setAppActiveSource(std::function<bool()> source) { appActive_ = std::move(source); }
+
+    // One cursor check, as the timer runs it.
+    void checkMouseAfterDelay();
+    QTimer* cursorTimer() const { return cursorTimer_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void apply(const AKPaintInputResult& result);
+    void applyCursor(AKCursorRequest request);
+    bool uiDisabled() const { return uiDisabled_ && uiDisabled_(); }
+    bool pointerInside() const;
+
+    AKPaintView view_;
+    QTimer* cursorTimer_ = nullptr;
+    std::function<bool()> uiDisabled_;
+    std::function<bool()> appActive_;
+    bool pressed_ = false;
+    bool pointerWasInside_ = true;
+    float brushCursorSize_ = -1.0f;
+    bool brushCursorEraser_ = false;
+};

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "document/document_state.h"
+#include "flow/export_flow.h"
+#include "paint/paint_control.h"
+#include "paint/paint_view.h"
+#include "platform/picture.h"
+#include "screen/main_screen_view.h"
+
+#include <QObject>
+#include <QThreadPool>
+
+#include <cstdint>
+#include <functional>
+
+class AKPaintViewWidget;
+class QAbstractButton;
+class QTimer;
+
+// The brush mask on the main screen: Full and Mask, Paint and Erase, the two
+// brush sliders, the paint view over the preview with its hidden canvas, the
+// reactions to the paint view's notifications, and the blend of the enhanced
+// preview with its source through the painted mask.
+class MaskController : public QObject {
+public:
+    static constexpr int kRedrawDelayMs = 1000;
+
+    MaskController(MainScreenView& view, AppDocumentState& appState, QObject* parent = nullptr);
+    ~MaskController() override;
+
+    // Where finished pictures go (the screen's enhancingProcessCompletedWithOutputImage)
+    // and what must happen when the cached export is stale (dropping lastExportedImage).
+    void setShowPicture(std::function<void(const Picture&)> show) { showPicture_ = std::move(show); }
+    void setDropExported(std::function<void()> drop) { dropExported_ = std::move(drop); }
+
+    // The enhanced preview and the engine's input picture it was made from.
+    // Setting them shows nothing; see showOutput().
+    void setHdrOutputImage(const Picture& picture) { hdrOutputImage_ = picture; }
+    void setSourcePicture(const Picture& picture) { sourcePicture_ = picture; }
+    // A preview run finished: blended through the mask in mask mode, shown as
+    // it is otherwise.
+    void showOutput(const Picture& hdrOutput, const Picture& source);
+
+    // --- The screen's operations -------------------------------------------
+    void segmentFullOrMaskTapped(QAbstractButton* sender);
+    void setupPaintEraseView();
+    void segmentPaintEraseTapped(QAbstractButton* sender);
+    void loadInitMaskImages();
+    // Lays the paint views over the preview picture; call after the preview moves.
+    void adjustPaintEraseview();
+    void drawPaintCustomAlfterDelay();
+    void hadleSliderBrushDiameter();
+    void hadleSliderBrushHardness();
+    void changeSegmentUiForButton(QAbstractButton* button, bool selected, bool rounded);
+    void brushDrawedRegionUpdate();
+    void mousemoveOutFromImageRegion();
+    void mousemoveInsideImageRegion();
+    void blendBrushMaskImageWithOutput();
+
+    // --- State -----------------------------------------------------------
+    int toolType() const { return toolType_; }
+    bool isMasking() const { return toolType_ == kToolTypePaint || toolType_ == kToolTypeErase; }
+    AKPaintViewWidget* paintViewWidget() const { return paintWidget_; }
+    AKPaintView& paintView();
+    AKPaintViewForHiddenDrawing& paintViewForHidden() { return hidden_; }
+    AKPaintControl& paintControl() { return paintControl_; }
+    const Picture& maskImageWithCustomPaint() const { return maskImageWithCustomPaint_; }
+    const Picture& hdrOutputImage() const { return hdrOutputImage_; }
+    // The export hook for the current mode: the mask blend in mask mode, none otherwise.
+    ExportPictureHook exportMaskHook();
+    // What a background blend computes; blendWithMask unless a test holds it up.
+    using BlendFunction = std::function<Picture(const Picture& enhanced, const Picture& source, const Picture& mask)>;
+    void setBlendFunction(BlendFunction blend) { blend_ = std::move(blend); }
+    // Blends started and not yet handed back.
+    int pendingBlends() const { return pendingBlends_; }
+    QThreadPool& blendPool() { return pool_; }
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QRect previewFrame() const;
+    void brushSettingsFromSliders();
+    void applyHardnessFromSlider();
+    void show(const Picture& picture, uint64_t generation);
+    void showUnmasked();
+
+    MainScreenView& v_;
+    AppDocumentState& app_;
+    AKPaintViewWidget* paintWidget_ = nullptr;
+    AKPaintViewForHiddenDrawing hidden_;
+    AKPaintControl paintControl_;
+    QTimer* redrawTimer_ = nullptr;
+    int toolType_ = kToolTypeFullImage;
+
+    Picture hdrOutputImage_;
+    Picture sourcePicture_;
+    Picture maskImageWithCustomPaint_;
+    std::function<void(const Picture&)> showPicture_;
+    std::function<void()> dropExported_;
+    BlendFunction blend_ = blendWithMask;
+
+    // Every blend and every unmasked show takes the next number; a result
+    // older than what the screen shows is dropped, so the newest stroke wins.
+    uint64_t lastStarted_ = 0;
+    uint64_t lastShown_ = 0;
+    int pendingBlends_ = 0;
+    QThreadPool pool_;
+};
