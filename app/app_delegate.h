@@ -42,6 +42,11 @@ public:
     void saveAsTapped();
     void showHelp();
     void rateUsTapped();
+    void quitTapped();
+    void aboutTapped();
+    // F11 toggles full screen; Esc only leaves it.
+    void fullScreenTapped();
+    void leaveFullScreenTapped();
 
     // Window closing: queued from the close of any window.
     void handleWindowClose(QWidget* window);
@@ -56,12 +61,18 @@ public:
     void setTerminator(std::function<void()> terminator) { terminator_ = std::move(terminator); }
     // What opens a web address; tests replace it.
     void setUrlOpener(std::function<bool(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
+    // What shows the about box (title, rich text); tests replace it.
+    void setAboutPresenter(std::function<void(const QString&, const QString&)> presenter)
+    {
+        aboutPresenter_ = std::move(presenter);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QMenuBar* buildMainMenu();
+    void addWindowKeys();
 
     AppDocumentState documentState_;
     std::unique_ptr<MainWinController> myWindowController_;
@@ -70,4 +81,5 @@ private:
     bool observingWindows_ = false;
     std::function<void()> terminator_;
     std::function<bool(const QUrl&)> urlOpener_;
+    std::function<void(const QString&, const QString&)> aboutPresenter_;
 };

@@ -1,5 +1,8 @@
 #include "app/title_bar_view.h"
 
+#include "app/window_zoom.h"
+
+#include <QApplication>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -8,6 +11,10 @@ TitleBarView::TitleBarView(QWidget* parent) : QWidget(parent)
     setFixedHeight(kHeight);
     setCursor(Qt::ArrowCursor);
     setAttribute(Qt::WA_StyledBackground, true);
+    systemMoveStarter_ = [this] {
+        QWindow* handle = window()->windowHandle();
+        return handle && handle->startSystemMove();
+    };
 }
 
 void TitleBarView::setBackground(QWidget* background)
@@ -21,39 +28,44 @@ void TitleBarView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
-    QWidget* top = window();
-    if (top->isFullScreen())
-        return;
-    // Window managers move the window best; without one, move it ourselves.
-    if (top->windowHandle() && top->windowHandle()->startSystemMove()) {
-        event->accept();
-        return;
-    }
-    draggingByHand_ = true;
-    dragOffset_ = event->globalPosition().toPoint() - top->frameGeometry().topLeft();
+    pressed_ = !WindowZoom::of(window())->isFullScreen();
+    pressGlobal_ = event->globalPosition().toPoint();
     event->accept();
 }
 
 void TitleBarView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (draggingByHand_ && (event->buttons() & Qt::LeftButton)) {
-        window()->move(event->globalPosition().toPoint() - dragOffset_);
-        event->accept();
-        return;
+    if (!(event->buttons() & Qt::LeftButton)) {
+        pressed_ = draggingByHand_ = false;
+        return QWidget::mouseMoveEvent(event);
     }
-    QWidget::mouseMoveEvent(event);
+    QWidget* top = window();
+    const QPoint global = event->globalPosition().toPoint();
+    if (pressed_ && (global - pressGlobal_).manhattanLength() >= QApplication::startDragDistance()) {
+        pressed_ = false;
+        // Window managers move the window best; without one, move it ourselves.
+        if (!systemMoveStarter_()) {
+            draggingByHand_ = true;
+            dragOffset_ = pressGlobal_ - top->frameGeometry().topLeft();
+        }
+    }
+    if (draggingByHand_)
+        top->move(global - dragOffset_);
+    event->accept();
 }
 
 void TitleBarView::mouseReleaseEvent(QMouseEvent* event)
 {
-    draggingByHand_ = false;
+    pressed_ = draggingByHand_ = false;
     QWidget::mouseReleaseEvent(event);
 }
 
 void TitleBarView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        emit doubleClicked();
+    if (event->button() != Qt::LeftButton)
+        return;
+    pressed_ = draggingByHand_ = false;
+    emit doubleClicked();
 }
 
 void TitleBarView::resizeEvent(QResizeEvent* event)
