@@ -7,6 +7,8 @@
 # Needs ImageMagick's convert; run it again after changing a size, commit the PNGs.
 set -euo pipefail
 cd "$(dirname "$0")"
+# A stand-in convert may shadow the real one earlier on the PATH.
+CONVERT=${CONVERT:-/usr/bin/convert}
 
 draw() {
   local n=$1 radius=$2 x0=$3 y0=$4 x1=$5 y1=$6 split=$7 line=$8 sun=$9
@@ -29,7 +31,7 @@ draw() {
     -fill '#FFFFFF' -draw "rectangle $split,$((y0 - 1)) $((split + line - 1)),$((y1 + 1))"
     "tonelift-$n.png"
   )
-  convert "${args[@]}"
+  "$CONVERT" "${args[@]}"
 }
 
 #    size radius x0 y0 x1 y1 split line sun
