@@ -93,7 +93,7 @@ void WindowZoom::settle()
     const Qt::WindowState state = pending_;
     pending_ = Qt::WindowNoState;
     const QRect target = targetFor(state);
-    const QRect reached = window_->geometry();
+    const QRect reached = window_->frameGeometry();
     // A couple of pixels of slack for window managers that keep a border.
     const bool tookEffect = (window_->windowState() & state) && reached.width() >= target.width() - 2
                             && reached.height() >= target.height() - 2;

@@ -183,7 +183,6 @@ HighlightButton* makeToolButton(const QString& name, QWidget* parent)
     button->setObjectName(name);
     button->setTag(HighlightButton::kImageTag);
     button->setCheckable(true);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(26, 26);
     return button;
 }
@@ -218,7 +217,8 @@ PanelSlider* makeSlider(const QString& name, double minimum, double maximum, dou
     slider->setDoubleRange(minimum, maximum);
     slider->setDoubleValue(value);
     slider->setCursor(Qt::PointingHandCursor);
-    slider->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it and the arrow keys move it; a click leaves the focus where it was.
+    slider->setFocusPolicy(Qt::TabFocus);
     slider->setMinimumWidth(60);
     return slider;
 }
