@@ -2,7 +2,6 @@
 
 #include "app/window_zoom.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -41,16 +40,18 @@ void TitleBarView::mouseMoveEvent(QMouseEvent* event)
     }
     QWidget* top = window();
     const QPoint global = event->globalPosition().toPoint();
-    if (pressed_ && (global - pressGlobal_).manhattanLength() >= QApplication::startDragDistance()) {
+    if (pressed_ && (global - pressGlobal_).manhattanLength() >= kMoveThreshold) {
         pressed_ = false;
         // Window managers move the window best; without one, move it ourselves.
-        if (!systemMoveStarter_()) {
-            draggingByHand_ = true;
-            dragOffset_ = pressGlobal_ - top->frameGeometry().topLeft();
-        }
-    }
-    if (draggingByHand_)
+        // (The window manager holds the window where the pointer is when it
+        // takes over, so the grip slips by the threshold: keep it small.)
+        dragOffset_ = pressGlobal_ - top->frameGeometry().topLeft();
+        draggingByHand_ = !systemMoveStarter_();
+        if (draggingByHand_)
+            top->move(global - dragOffset_);
+    } else if (draggingByHand_) {
         top->move(global - dragOffset_);
+    }
     event->accept();
 }
 

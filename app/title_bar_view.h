@@ -15,6 +15,9 @@ class TitleBarView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 40;
+    // How far the pointer travels with the button held before a press becomes
+    // a move (a double click's own jitter stays below it).
+    static constexpr int kMoveThreshold = 4;
 
     explicit TitleBarView(QWidget* parent = nullptr);
 

@@ -19,6 +19,7 @@ CustomButton::CustomButton(const QString& title, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     // Tab reaches it; a click does not leave a focus ring behind.
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::watch();
 }
 
 void CustomButton::setState(bool on)
@@ -76,7 +77,7 @@ void CustomButton::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(x, 0, fullWidth <= textWidth ? fullWidth + 1 : textWidth, height()), Qt::AlignCenter,
                      shown);
 
-    if (hasFocus())
+    if (FocusRing::shows(this))
         FocusRing::draw(painter, bounds, layerCornerRadius_ + 1);
 
     // Every drawing pass leaves the title white and shows it so right after.

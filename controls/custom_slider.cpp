@@ -75,6 +75,7 @@ void CustomSliderStyle::apply(QSlider* slider)
         return;
     slider->setStyle(instance());
     slider->setAttribute(Qt::WA_Hover);
+    FocusRing::watch();
     if (slider->orientation() == Qt::Horizontal)
         slider->setMinimumHeight(kKnobSize);
 }
@@ -103,7 +104,7 @@ void CustomSliderStyle::drawComplexControl(ComplexControl control, const QStyleO
     CustomSliderCell::drawBarInside(*painter, bar, value, minimum, maximum, frame.width());
     const QRectF knob(subControlRect(CC_Slider, option, SC_SliderHandle, widget));
     CustomSliderCell::drawKnob(*painter, knob);
-    if (slider->state & State_HasFocus) {
+    if (FocusRing::shows(widget)) {
         // The keyboard focus ring circles the knob.
         const QRectF circle = CustomSliderCell::knobCircle(knob);
         const qreal d = circle.width() + 8;

@@ -16,6 +16,7 @@ HighlightButton::HighlightButton(QWidget* parent)
     setAttribute(Qt::WA_Hover);
     // Tab reaches it; a click does not leave a focus ring behind.
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::watch();
     setButtonDefault();
 }
 
@@ -128,6 +129,6 @@ void HighlightButton::paintEvent(QPaintEvent* e)
         painter.setPen(Qt::white);
         painter.drawText(bounds, Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, width() - 4));
     }
-    if (hasFocus())
+    if (FocusRing::shows(this))
         FocusRing::draw(painter, bounds);
 }

@@ -17,6 +17,7 @@ IMGButton::IMGButton(QWidget* parent)
     // Reached by Tab, not by a click, so that the focus ring shows only for
     // keyboard users; Space and Return click it.
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::watch();
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
@@ -286,7 +287,7 @@ void IMGButton::paintEvent(QPaintEvent*)
     if (isMouseHover_ && !on && (isEnabled() || isMouseDown_))
         NamedImage::drawThreePart(painter, bounds, images_[OnState][St], images_[OnState][Md], imgMouseHover_);
 
-    if (hasFocus())
+    if (FocusRing::shows(this))
         FocusRing::draw(painter, bounds);
 }
 

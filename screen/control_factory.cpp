@@ -41,6 +41,7 @@ public:
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        FocusRing::watch();
         setFixedSize(30, 16);
     }
 
@@ -60,7 +61,7 @@ protected:
         const qreal x = isChecked() ? r.right() - 2 - d : r.left() + 2;
         p.setBrush(isEnabled() ? QColor(240, 240, 240) : QColor(130, 130, 130));
         p.drawEllipse(QRectF(x, r.top() + 2, d, d));
-        if (hasFocus())
+        if (FocusRing::shows(this))
             FocusRing::draw(p, QRectF(rect()), r.height() / 2);
     }
 };

@@ -69,10 +69,10 @@ TEST_F(TitleBar, DoubleClickIsNotSwallowedByAMove)
     QSignalSpy doubled(bar, &TitleBarView::doubleClicked);
     // Press, release, press again: the second press arrives as a double click.
     send(QEvent::MouseButtonPress, {50, 20}, Qt::LeftButton);
-    send(QEvent::MouseMove, {51, 20}, Qt::LeftButton);  // a tremble, not a drag
-    send(QEvent::MouseButtonRelease, {51, 20}, Qt::NoButton);
-    send(QEvent::MouseButtonDblClick, {51, 20}, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, {51, 20}, Qt::NoButton);
+    send(QEvent::MouseMove, {52, 21}, Qt::LeftButton);  // a tremble, not a drag
+    send(QEvent::MouseButtonRelease, {52, 21}, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, {52, 21}, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {52, 21}, Qt::NoButton);
     EXPECT_EQ(systemMoves, 0) << "a move handed to the window manager would take the second click";
     EXPECT_EQ(doubled.count(), 1);
 }

@@ -259,8 +259,12 @@ TEST_F(IMGButtonDrawing, TabGivesAFocusRingAndSpaceOrReturnClicks)
     EXPECT_FALSE(hasRing());
     host.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
-    button->setFocus(Qt::TabFocusReason);
+    // Focus the window hands out by itself wears no ring; focus by Tab does.
+    button->setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(button->hasFocus());
+    EXPECT_FALSE(hasRing());
+    button->clearFocus();
+    button->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(hasRing());
 
     QSignalSpy clicked(button, &QAbstractButton::clicked);
