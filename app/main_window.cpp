@@ -16,6 +16,15 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::Window | Qt::F
     setMouseTracking(true);
     setContentsMargins(kResizeMargin, kResizeMargin, kResizeMargin, kResizeMargin);
     setAutoFillBackground(false);
+    connect(WindowZoom::of(this), &WindowZoom::zoomChanged, this, &MainWindow::updateResizeEdge);
+}
+
+void MainWindow::updateResizeEdge()
+{
+    // A window that fills the screen has no edge to resize by.
+    const auto* zoom = WindowZoom::of(this);
+    const int m = zoom->isFullScreen() || zoom->isMaximized() ? 0 : kResizeMargin;
+    setContentsMargins(m, m, m, m);
 }
 
 Qt::Edges MainWindow::edgesAt(const QPoint& pos) const
@@ -120,9 +129,7 @@ void MainWindow::changeEvent(QEvent* event)
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
     const bool was = change->oldState() & Qt::WindowFullScreen;
     const bool is = windowState() & Qt::WindowFullScreen;
-    // No edge is needed at full screen.
-    const int m = is ? 0 : kResizeMargin;
-    setContentsMargins(m, m, m, m);
+    updateResizeEdge();
     if (is && !was)
         emit fullScreenEntered();
     else if (was && !is)

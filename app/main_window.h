@@ -29,6 +29,7 @@ protected:
 
 private:
     Qt::Edges edgesAt(const QPoint& pos) const;
+    void updateResizeEdge();
     void resizeByHand(const QPoint& global);
 
     Qt::Edges resizingByHand_;

@@ -274,6 +274,9 @@ TEST_F(Shell, EdgesResizeByHandWithoutAWindowManager)
     const QRect zoomed = window()->geometry();
     dragWindow(QPoint(zoomed.width() - 2, zoomed.height() - 2), QPoint(-60, -40));
     EXPECT_EQ(window()->geometry(), zoomed);
+    EXPECT_EQ(window()->contentsMargins(), QMargins()) << "no resize edge around a window that fills the screen";
+    zoom->toggleMaximized();
+    EXPECT_EQ(window()->contentsMargins().left(), MainWindow::kResizeMargin);
 }
 
 TEST_F(Shell, TabRunsOverToolbarThenPanelThenBrushBar)
