@@ -1,25 +1,31 @@
 #include "app/app_delegate.h"
 
+#include "app/about_box.h"
 #include "app/main_win_controller.h"
 #include "app/main_window.h"
 #include "app/promotion_window.h"
 #include "app/rating_prompt.h"
 #include "screen/export_controller.h"
 #include "screen/main_screen_view_controller.h"
+#include "app/window_zoom.h"
 #include "platform/notification_center.h"
 #include "screen/main_screen_view_controller.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDebug>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QKeySequence>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
 #include <QWidget>
+
+// Window bookkeeping, off unless QT_LOGGING_RULES="tonelift.shell.debug=true".
+Q_LOGGING_CATEGORY(lcShell, "tonelift.shell", QtInfoMsg)
 
 QUrl AppDelegate::helpPageUrl()
 {
@@ -35,6 +41,10 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent)
 {
     terminator_ = [] { QCoreApplication::quit(); };
     urlOpener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    aboutPresenter_ = [this](const QString& title, const QString& text) {
+        QWidget* parent = myWindowController_ ? myWindowController_->windowMain() : nullptr;
+        QMessageBox::about(parent, title, text);
+    };
 }
 
 AppDelegate::~AppDelegate()
@@ -101,8 +111,10 @@ void AppDelegate::applicationWillResignActive()
 
 void AppDelegate::openMainWindow()
 {
-    if (!myWindowController_)
+    if (!myWindowController_) {
         myWindowController_ = std::make_unique<MainWinController>(documentState_, buildMainMenu());
+        addWindowKeys();
+    }
     myWindowController_->showWindow();
 }
 
@@ -125,11 +137,14 @@ QMenuBar* AppDelegate::buildMainMenu()
         {"&File", "actionSave", "&Save", QKeySequence::Save, &AppDelegate::saveTapped},
         {"&File", "actionSaveAs", "Save &As...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
          &AppDelegate::saveAsTapped},
+        {"&File", "actionQuit", "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), &AppDelegate::quitTapped},
         {"&Edit", "actionUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), &AppDelegate::undoTapped},
         {"&Edit", "actionRedo", "&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &AppDelegate::redoTapped},
+        {"&View", "actionFullScreen", "&Full Screen", QKeySequence(Qt::Key_F11), &AppDelegate::fullScreenTapped},
         {"&Help", "actionHelp", "Tonelift &Help", QKeySequence::HelpContents, &AppDelegate::showHelp},
         {"&Help", "actionRateUs", "&Rate Us", QKeySequence(), &AppDelegate::rateUsTapped},
         {"&Help", "actionMorePhotoTools", "More Photo Tools\u2026", QKeySequence(), &AppDelegate::showPromotionWindow},
+        {"&Help", "actionAbout", "&About Tonelift", QKeySequence(), &AppDelegate::aboutTapped},
     };
     QMenu* current = nullptr;
     for (const Item& item : items) {
@@ -141,7 +156,8 @@ QMenuBar* AppDelegate::buildMainMenu()
         action->setObjectName(item.name);
         action->setShortcut(item.shortcut);
         connect(action, &QAction::triggered, this, item.action);
-        if (QLatin1String(item.name) == QLatin1String("actionClose"))
+        if (QLatin1String(item.name) == QLatin1String("actionClose")
+            || QLatin1String(item.name) == QLatin1String("actionSaveAs"))
             current->addSeparator();
         // Redo answers both common keys.
         if (QLatin1String(item.name) == QLatin1String("actionRedo"))
@@ -183,6 +199,50 @@ void AppDelegate::redoTapped()
         myWindowController_->mainScreenViewController()->redoFromMenu();
 }
 
+// Esc leaves full screen; it is live only then, so that it reaches the
+// screen's own controls the rest of the time.
+void AppDelegate::addWindowKeys()
+{
+    MainWindow* window = myWindowController_->windowMain();
+    auto* leave = new QAction(window);
+    leave->setObjectName("actionLeaveFullScreen");
+    leave->setShortcut(QKeySequence(Qt::Key_Escape));
+    leave->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(leave);
+    connect(leave, &QAction::triggered, this, &AppDelegate::leaveFullScreenTapped);
+    WindowZoom* zoom = WindowZoom::of(window);
+    const auto follow = [leave, zoom] { leave->setEnabled(zoom->isFullScreen()); };
+    connect(zoom, &WindowZoom::zoomChanged, leave, follow);
+    connect(window, &MainWindow::fullScreenEntered, leave, follow);
+    connect(window, &MainWindow::fullScreenExited, leave, follow);
+    follow();
+}
+
+void AppDelegate::quitTapped()
+{
+    // The close button's road: unsaved changes are asked about first, and
+    // the closed main window ends the program.
+    if (myWindowController_)
+        myWindowController_->mainScreenViewController()->btnCloseWindowTapped(nullptr);
+}
+
+void AppDelegate::fullScreenTapped()
+{
+    if (myWindowController_)
+        myWindowController_->mainScreenViewController()->btnZoomWindowTapped(nullptr);
+}
+
+void AppDelegate::leaveFullScreenTapped()
+{
+    if (myWindowController_)
+        WindowZoom::of(myWindowController_->windowMain())->leaveFullScreen();
+}
+
+void AppDelegate::aboutTapped()
+{
+    aboutPresenter_(QString::fromLatin1(AboutBox::kTitle), AboutBox::text());
+}
+
 void AppDelegate::showHelp()
 {
     openAddressOrSay(myWindowController_ ? myWindowController_->windowMain() : nullptr, helpPageUrl(), urlOpener_);
@@ -216,7 +276,7 @@ void AppDelegate::handleWindowClose(QWidget* window)
 
 void AppDelegate::handleWindowClose_Main(QPointer<QWidget> window, const QString& className)
 {
-    qDebug().noquote() << "closing Window Class" << className;
+    qCDebug(lcShell).noquote() << "closing Window Class" << className;
     if (!myWindowController_)
         return;
     QWidget* main = myWindowController_->windowMain();

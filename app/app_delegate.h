@@ -49,6 +49,11 @@ public:
     void rateUsTapped();
     void showPromotionWindow();
     PromotionWindow* promotionWindow() const;
+    void quitTapped();
+    void aboutTapped();
+    // F11 toggles full screen; Esc only leaves it.
+    void fullScreenTapped();
+    void leaveFullScreenTapped();
 
     // Window closing: queued from the close of any window.
     void handleWindowClose(QWidget* window);
@@ -63,6 +68,11 @@ public:
     void setTerminator(std::function<void()> terminator) { terminator_ = std::move(terminator); }
     // What opens a web address; tests replace it.
     void setUrlOpener(std::function<bool(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
+    // What shows the about box (title, rich text); tests replace it.
+    void setAboutPresenter(std::function<void(const QString&, const QString&)> presenter)
+    {
+        aboutPresenter_ = std::move(presenter);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,6 +81,7 @@ private:
     QMenuBar* buildMainMenu();
     // The rating check at launch, the prompt after saves and the promotion window.
     void setupRatingAndPromotion();
+    void addWindowKeys();
 
     AppDocumentState documentState_;
     std::unique_ptr<MainWinController> myWindowController_;
@@ -82,4 +93,5 @@ private:
     QSettings settings_;
     std::unique_ptr<RatingPrompt> rating_;
     QPointer<PromotionWindow> promotion_;
+    std::function<void(const QString&, const QString&)> aboutPresenter_;
 };

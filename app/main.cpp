@@ -88,7 +88,7 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     describe(app);
-    QApplication::setDesktopFileName("io.tonelift.Tonelift");
+    QApplication::setDesktopFileName(TONELIFT_APP_ID);
     QApplication::setWindowIcon(QIcon(ToneliftResources::applicationIconPath()));
 
     AppDelegate delegate;

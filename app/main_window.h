@@ -3,7 +3,8 @@
 #include <QMainWindow>
 
 // The frameless main window. Its own title bar arrives from the main screen;
-// the window adds a thin edge that resizes it through the window system.
+// the window adds a thin edge that resizes it through the window system, or
+// by hand when no window manager takes the request.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -23,8 +24,15 @@ protected:
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     Qt::Edges edgesAt(const QPoint& pos) const;
+    void updateResizeEdge();
+    void resizeByHand(const QPoint& global);
+
+    Qt::Edges resizingByHand_;
+    QPoint resizePressGlobal_;
+    QRect resizeStartGeometry_;
 };

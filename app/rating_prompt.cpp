@@ -8,7 +8,7 @@ namespace {
 
 // Launches between two prompts: asked at the seventh.
 constexpr int kLaunchesBeforePrompt = 6;
-constexpr char kComponentId[] = "io.tonelift.Tonelift";
+constexpr char kComponentId[] = TONELIFT_APP_ID;
 
 } // namespace
 

@@ -51,7 +51,7 @@ private:
 
 // The component id as the metainfo file spells it. AppStream ids are case
 // sensitive, and QUrl lowercases a host, so the id travels as the address's
-// path ("appstream:io.tonelift.Tonelift"), which software centres accept too.
+// path ("appstream:org.darktable.Darktable"), which software centres accept too.
 QUrl appstreamUrl(const QString& componentId);
 
 // Opens the address with opener; when nothing opens it, tells the person so

@@ -1,5 +1,7 @@
 #include "app/title_bar_view.h"
 
+#include "app/window_zoom.h"
+
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -8,6 +10,10 @@ TitleBarView::TitleBarView(QWidget* parent) : QWidget(parent)
     setFixedHeight(kHeight);
     setCursor(Qt::ArrowCursor);
     setAttribute(Qt::WA_StyledBackground, true);
+    systemMoveStarter_ = [this] {
+        QWindow* handle = window()->windowHandle();
+        return handle && handle->startSystemMove();
+    };
 }
 
 void TitleBarView::setBackground(QWidget* background)
@@ -21,39 +27,46 @@ void TitleBarView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
-    QWidget* top = window();
-    if (top->isFullScreen())
-        return;
-    // Window managers move the window best; without one, move it ourselves.
-    if (top->windowHandle() && top->windowHandle()->startSystemMove()) {
-        event->accept();
-        return;
-    }
-    draggingByHand_ = true;
-    dragOffset_ = event->globalPosition().toPoint() - top->frameGeometry().topLeft();
+    pressed_ = !WindowZoom::of(window())->isFullScreen();
+    pressGlobal_ = event->globalPosition().toPoint();
     event->accept();
 }
 
 void TitleBarView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (draggingByHand_ && (event->buttons() & Qt::LeftButton)) {
-        window()->move(event->globalPosition().toPoint() - dragOffset_);
-        event->accept();
-        return;
+    if (!(event->buttons() & Qt::LeftButton)) {
+        pressed_ = draggingByHand_ = false;
+        return QWidget::mouseMoveEvent(event);
     }
-    QWidget::mouseMoveEvent(event);
+    QWidget* top = window();
+    const QPoint global = event->globalPosition().toPoint();
+    if (pressed_ && (global - pressGlobal_).manhattanLength() >= kMoveThreshold) {
+        pressed_ = false;
+        // Window managers move the window best; without one, move it ourselves.
+        // (The window manager holds the window where the pointer is when it
+        // takes over, so the grip slips by the threshold: keep it small.)
+        dragOffset_ = pressGlobal_ - top->frameGeometry().topLeft();
+        draggingByHand_ = !systemMoveStarter_();
+        if (draggingByHand_)
+            top->move(global - dragOffset_);
+    } else if (draggingByHand_) {
+        top->move(global - dragOffset_);
+    }
+    event->accept();
 }
 
 void TitleBarView::mouseReleaseEvent(QMouseEvent* event)
 {
-    draggingByHand_ = false;
+    pressed_ = draggingByHand_ = false;
     QWidget::mouseReleaseEvent(event);
 }
 
 void TitleBarView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        emit doubleClicked();
+    if (event->button() != Qt::LeftButton)
+        return;
+    pressed_ = draggingByHand_ = false;
+    emit doubleClicked();
 }
 
 void TitleBarView::resizeEvent(QResizeEvent* event)

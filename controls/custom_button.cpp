@@ -1,5 +1,6 @@
 #include "controls/custom_button.h"
 
+#include "controls/focus_ring.h"
 #include "controls/named_image.h"
 
 #include <QPainter>
@@ -16,6 +17,9 @@ CustomButton::CustomButton(const QString& title, QWidget* parent)
 {
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
+    // Tab reaches it; a click does not leave a focus ring behind.
+    setFocusPolicy(Qt::TabFocus);
+    FocusRing::watch();
 }
 
 void CustomButton::setState(bool on)
@@ -72,6 +76,9 @@ void CustomButton::paintEvent(QPaintEvent*)
                                                  : fontMetrics().elidedText(text(), Qt::ElideRight, qFloor(textWidth));
     painter.drawText(QRectF(x, 0, fullWidth <= textWidth ? fullWidth + 1 : textWidth, height()), Qt::AlignCenter,
                      shown);
+
+    if (FocusRing::shows(this))
+        FocusRing::draw(painter, bounds, layerCornerRadius_ + 1);
 
     // Every drawing pass leaves the title white and shows it so right after.
     if (titleColor_ != QColor(Qt::white)) {

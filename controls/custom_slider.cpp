@@ -1,5 +1,7 @@
 #include "controls/custom_slider.h"
 
+#include "controls/focus_ring.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -73,6 +75,7 @@ void CustomSliderStyle::apply(QSlider* slider)
         return;
     slider->setStyle(instance());
     slider->setAttribute(Qt::WA_Hover);
+    FocusRing::watch();
     if (slider->orientation() == Qt::Horizontal)
         slider->setMinimumHeight(kKnobSize);
 }
@@ -99,7 +102,14 @@ void CustomSliderStyle::drawComplexControl(ComplexControl control, const QStyleO
     if (!(slider->state & State_Enabled))
         painter->setOpacity(0.4);
     CustomSliderCell::drawBarInside(*painter, bar, value, minimum, maximum, frame.width());
-    CustomSliderCell::drawKnob(*painter, QRectF(subControlRect(CC_Slider, option, SC_SliderHandle, widget)));
+    const QRectF knob(subControlRect(CC_Slider, option, SC_SliderHandle, widget));
+    CustomSliderCell::drawKnob(*painter, knob);
+    if (FocusRing::shows(widget)) {
+        // The keyboard focus ring circles the knob.
+        const QRectF circle = CustomSliderCell::knobCircle(knob);
+        const qreal d = circle.width() + 8;
+        FocusRing::draw(*painter, QRectF(circle.center().x() - d / 2, circle.center().y() - d / 2, d, d), d / 2);
+    }
     painter->restore();
 }
 

@@ -1,5 +1,7 @@
 #include "controls/custom_text_field.h"
 
+#include "controls/focus_ring.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -81,6 +83,8 @@ void CustomTextField::paintEvent(QPaintEvent* e)
         if (hasFocus())
             bg = QColor(60, 60, 60, qMin(255, bg.alpha() + 60));
         CustomTextFieldCell::drawWithFrame(painter, QRectF(rect()), bg, bezeled_);
+        if (hasFocus())
+            FocusRing::draw(painter, QRectF(rect()), CustomTextFieldCell::kCornerRadius);
     }
     QLineEdit::paintEvent(e);
 }

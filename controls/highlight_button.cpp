@@ -1,5 +1,6 @@
 #include "controls/highlight_button.h"
 
+#include "controls/focus_ring.h"
 #include "controls/named_image.h"
 
 #include <QEnterEvent>
@@ -13,6 +14,9 @@ HighlightButton::HighlightButton(QWidget* parent)
 {
     setFlat(true);
     setAttribute(Qt::WA_Hover);
+    // Tab reaches it; a click does not leave a focus ring behind.
+    setFocusPolicy(Qt::TabFocus);
+    FocusRing::watch();
     setButtonDefault();
 }
 
@@ -75,6 +79,9 @@ bool HighlightButton::event(QEvent* e)
 void HighlightButton::enterEvent(QEnterEvent* e)
 {
     QPushButton::enterEvent(e);
+    // A disabled tool shows no hover: it cannot be clicked.
+    if (!isEnabled())
+        return;
     setCursor(Qt::PointingHandCursor);
     setButtonHighlighted();
 }
@@ -122,4 +129,6 @@ void HighlightButton::paintEvent(QPaintEvent* e)
         painter.setPen(Qt::white);
         painter.drawText(bounds, Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, width() - 4));
     }
+    if (FocusRing::shows(this))
+        FocusRing::draw(painter, bounds);
 }

@@ -1,19 +1,23 @@
 #include "controls/img_button.h"
 
+#include "controls/focus_ring.h"
 #include "controls/named_image.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QtMath>
 
 IMGButton::IMGButton(QWidget* parent)
     : QAbstractButton(parent)
 {
     setCheckable(true);
-    // Mouse-driven like the title-bar buttons it draws; keyboard activation would
-    // bypass the click logic.
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, not by a click, so that the focus ring shows only for
+    // keyboard users; Space and Return click it.
+    setFocusPolicy(Qt::TabFocus);
+    FocusRing::watch();
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
@@ -130,6 +134,13 @@ QSize IMGButton::sizeHint() const
 
 bool IMGButton::event(QEvent* e)
 {
+    // A disabled button offers nothing: no tooltip as if it could be clicked.
+    // (While pressed it is disabled too, but then no tooltip is due anyway.)
+    if (e->type() == QEvent::ToolTip && !isEnabled()) {
+        QToolTip::hideText();
+        e->ignore();
+        return true;
+    }
     // The button disables itself while pressed, and a disabled QAbstractButton
     // swallows mouse events; the release still has to reach the click logic.
     if (e->type() == QEvent::MouseButtonRelease && !isEnabled()) {
@@ -271,6 +282,21 @@ void IMGButton::paintEvent(QPaintEvent*)
         mTitle_.clear();
     }
 
-    if (isMouseHover_ && !on)
+    // The hover look promises a click: not on a disabled button (the button's
+    // own press disables it, and keeps the look).
+    if (isMouseHover_ && !on && (isEnabled() || isMouseDown_))
         NamedImage::drawThreePart(painter, bounds, images_[OnState][St], images_[OnState][Md], imgMouseHover_);
+
+    if (FocusRing::shows(this))
+        FocusRing::draw(painter, bounds);
+}
+
+void IMGButton::keyPressEvent(QKeyEvent* e)
+{
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !e->isAutoRepeat()) {
+        click();
+        e->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(e);
 }

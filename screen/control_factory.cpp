@@ -4,10 +4,12 @@
 #include "controls/custom_button.h"
 #include "controls/custom_scroll.h"
 #include "controls/custom_text_field.h"
+#include "controls/focus_ring.h"
 #include "controls/formatters.h"
 #include "controls/highlight_button.h"
 #include "controls/img_button.h"
 #include "controls/mouse_hover_button.h"
+#include "screen/main_screen_view.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -38,6 +40,8 @@ public:
     {
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        FocusRing::watch();
         setFixedSize(30, 16);
     }
 
@@ -57,6 +61,8 @@ protected:
         const qreal x = isChecked() ? r.right() - 2 - d : r.left() + 2;
         p.setBrush(isEnabled() ? QColor(240, 240, 240) : QColor(130, 130, 130));
         p.drawEllipse(QRectF(x, r.top() + 2, d, d));
+        if (FocusRing::shows(this))
+            FocusRing::draw(p, QRectF(rect()), r.height() / 2);
     }
 };
 
@@ -145,6 +151,8 @@ IMGButton* makeWindowButton(const QString& name, const QString& pictureBase, QWi
     button->setEndCapImages(pictureBase + "-normal", pictureBase + "-press", pictureBase + "-hover");
     makeMomentary(button);
     button->setFixedSize(26, 26);
+    // Window buttons stay out of the Tab order, as the desktop's own do.
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -154,7 +162,6 @@ CustomButton* makeSegmentButton(const QString& name, const QString& title, QWidg
     button->setObjectName(name);
     button->setCheckable(true);
     button->setAutoExclusive(true);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // A narrow row elides the title rather than widening the sidebar.
     button->setMinimumWidth(40);
@@ -181,7 +188,6 @@ HighlightButton* makeToolButton(const QString& name, QWidget* parent)
     button->setObjectName(name);
     button->setTag(HighlightButton::kImageTag);
     button->setCheckable(true);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(26, 26);
     return button;
 }
@@ -216,7 +222,8 @@ PanelSlider* makeSlider(const QString& name, double minimum, double maximum, dou
     slider->setDoubleRange(minimum, maximum);
     slider->setDoubleValue(value);
     slider->setCursor(Qt::PointingHandCursor);
-    slider->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it and the arrow keys move it; a click leaves the focus where it was.
+    slider->setFocusPolicy(Qt::TabFocus);
     slider->setMinimumWidth(60);
     return slider;
 }
@@ -275,6 +282,34 @@ PanelControlMaker& panelMaker()
 {
     static FactoryPanelMaker maker;
     return maker;
+}
+
+void setTabOrder(const MainScreenView& v)
+{
+    std::vector<QWidget*> chain = {v.btnAddPhoto,     v.btnExport,   v.btnShareService, v.btnPreviousStep,
+                                   v.btnNextStep,     v.btnResetSteps, v.btnTogglePreview};
+    // The panel's controls in the order they were made, which is top to bottom.
+    if (v.vwSettings) {
+        for (QWidget* w : v.vwSettings->findChildren<QWidget*>()) {
+            if (w->focusPolicy() & Qt::TabFocus)
+                chain.push_back(w);
+        }
+    }
+    for (QWidget* w : {static_cast<QWidget*>(v.btnFullImg), static_cast<QWidget*>(v.btnDrawMask),
+                       static_cast<QWidget*>(v.btnPaint), static_cast<QWidget*>(v.btnEraser)})
+        chain.push_back(w);
+    for (const MainScreenView::BrushControl& c : v.brushControls()) {
+        chain.push_back(c.slider);
+        chain.push_back(c.field);
+    }
+    QWidget* previous = nullptr;
+    for (QWidget* w : chain) {
+        if (!w)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
 }
 
 }  // namespace ControlFactory

@@ -18,6 +18,7 @@ class QLabel;
 class QScrollArea;
 class QWidget;
 class PanelSlider;
+struct MainScreenView;
 
 // Every control of the main screen is made here, so that the look of a kind of
 // control is decided in one file. The controls are the Tonelift ones of
@@ -64,6 +65,10 @@ QScrollArea* makeScrollView(const QString& name, QWidget* parent);
 
 QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent);
 QLabel* makeHeading(const QString& name, const QString& text, QWidget* parent);
+
+// Tab runs over the toolbar, then the adjustment panel, then the brush bar.
+// Call once the title bar sits in its window.
+void setTabOrder(const MainScreenView& v);
 
 // The maker the adjustment panel builds its controls with.
 PanelControlMaker& panelMaker();

@@ -1,5 +1,7 @@
 #include "screen/main_screen_view.h"
 
+#include "document/picture_formats.h"
+
 #include "adjust/panel/adjustment_panel.h"
 #include "adjust/panel/panel_slider.h"
 #include "app/title_bar_view.h"
@@ -113,12 +115,15 @@ void buildMainArea(MainScreenView& v)
     v.txtAddPhoto->setAlignment(Qt::AlignCenter);
     v.txtAddPhoto->setWordWrap(true);
     v.txtAddPhoto->setTextFormat(Qt::RichText);
+    QStringList formats;
+    for (const PictureFormat& f : kOpenedPictureFormats)
+        formats << QString::fromLatin1(f.label.data(), int(f.label.size()));
     v.txtAddPhoto->setText(
         "<div style='font-size:20px; font-weight:600; color:#ffffff;'>Drop a photo here</div>"
         "<div style='margin-top:10px; color:rgba(255,255,255,150);'>or click <b style='color:rgb(222,150,20);'>"
-        "Open</b> &nbsp;(Ctrl+O) to choose one</div>"
-        "<div style='margin-top:16px; font-size:11px; color:rgba(255,255,255,90);'>"
-        "JPEG &middot; PNG &middot; TIFF &middot; BMP &middot; GIF &middot; WebP</div>");
+        "Open</b> (Ctrl+O) to choose one</div>"
+        "<div style='margin-top:16px; font-size:11px; color:rgba(255,255,255,140);'>"
+        + formats.join(" &middot; ") + "</div>");
 
     v.progressBar = new QProgressBar(v.vwMainContainer);
     v.progressBar->setObjectName("progressBar");

@@ -7,6 +7,7 @@
 #include "adjust/utils.h"
 #include "adjust/views/utils_views.h"
 #include "app/title_bar_view.h"
+#include "app/window_zoom.h"
 #include "controls/custom_button.h"
 #include "controls/custom_text_field.h"
 #include "controls/highlight_button.h"
@@ -116,9 +117,10 @@ void MainScreenViewController::wireSignals()
     connect(v_.btnMinimizeWindow, &QAbstractButton::clicked, this,
             [this] { btnMinimizeWindowTapped(v_.btnMinimizeWindow); });
     connect(v_.btnZoomWindow, &QAbstractButton::clicked, this, [this] { btnZoomWindowTapped(v_.btnZoomWindow); });
+    // A double click on the title bar maximises, as on every Linux desktop.
     connect(v_.vwTopContainer, &TitleBarView::doubleClicked, this, [this] {
-        if (windowButtonsAct_)
-            btnZoomWindowTapped(v_.btnZoomWindow);
+        if (windowButtonsAct_ && windowMain_ && !isRunningAlgorithm_)
+            WindowZoom::of(windowMain_)->toggleMaximized();
     });
     connect(v_.btnAddPhoto, &QAbstractButton::clicked, this, [this] { btnAddPhotoTapped(v_.btnAddPhoto); });
     connect(v_.btnExport, &QAbstractButton::clicked, this, [this] { btnExportHDRImageTapped(v_.btnExport); });
@@ -150,8 +152,11 @@ void MainScreenViewController::wireSignals()
                 [slider, field] { field->setText(QString::number(int(slider->doubleValue()))); });
         // A typed value moves the slider, held to its range; the slider writes the text back.
         connect(field, &QLineEdit::editingFinished, slider, [slider, field] {
-            const double typed = field->text().toDouble();
-            slider->setDoubleValue(std::clamp(typed, slider->minValue(), slider->maxValue()));
+            // An emptied or unreadable field keeps the previous value.
+            bool readable = false;
+            const double typed = field->text().toDouble(&readable);
+            if (readable)
+                slider->setDoubleValue(std::clamp(typed, slider->minValue(), slider->maxValue()));
             field->setText(QString::number(int(slider->doubleValue())));
         });
     }
@@ -613,6 +618,8 @@ void MainScreenViewController::setupTitleBarViewForWindow(const Notification& no
     for (IMGButton* b : v_.windowButtons())
         b->setEnabled(true);
     hideWindowBtnsAfterDelay();
+    // The title bar now sits in the window: Tab runs over it, then the screen.
+    ControlFactory::setTabOrder(v_);
 }
 void MainScreenViewController::hideWindowBtnsAfterDelay()
 {
@@ -629,10 +636,7 @@ void MainScreenViewController::btnZoomWindowTapped(QAbstractButton*)
 {
     if (!windowMain_ || isRunningAlgorithm_)
         return;
-    if (windowMain_->isFullScreen())
-        windowMain_->showNormal();
-    else
-        windowMain_->showFullScreen();
+    WindowZoom::of(windowMain_)->toggleFullScreen();
 }
 
 void MainScreenViewController::btnCloseWindowTapped(QAbstractButton*)

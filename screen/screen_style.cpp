@@ -31,7 +31,7 @@ QProgressBar#progressBar { background: transparent; border: none; }
 QProgressBar#progressBar::chunk { background: rgb(190,126,6); }
 
 QWidget#vwSidebarBackdrop { background: #222222; border-left: 1px solid #2e2e2e; }
-QLabel#lblSidebarHint { color: rgba(255,255,255,70); font-size: 12px; }
+QLabel#lblSidebarHint { color: rgba(255,255,255,150); font-size: 12px; }
 QWidget#vwSidebarSetting { background: #222222; border-left: 1px solid #2e2e2e; }
 QScrollArea#scrollViewSetting { background: transparent; border: none; }
 QWidget#vwSettings { background: transparent; }

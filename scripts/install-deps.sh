@@ -9,6 +9,7 @@ packages=(
   libexiv2-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  desktop-file-utils appstream
 )
 
 missing=()

@@ -89,7 +89,7 @@ TEST_F(Rating, TheStorePageKeepsTheCaseOfTheComponentId)
 {
     prompt().rateUsTapped();
     // GNOME Software matches ids exactly: a lowercased host finds nothing.
-    EXPECT_EQ(opened, QStringList({"appstream:io.tonelift.Tonelift"}));
+    EXPECT_EQ(opened, QStringList({"appstream:io.tonelift.tonelift"}));
     EXPECT_EQ(appstreamUrl("org.darktable.Darktable").toString(), "appstream:org.darktable.Darktable");
 }
 

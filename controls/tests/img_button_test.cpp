@@ -1,12 +1,16 @@
+#include "controls/focus_ring.h"
 #include "controls/img_button.h"
 #include "controls/mouse_hover_button.h"
 
+#include <QApplication>
 #include <QEnterEvent>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -220,6 +224,53 @@ TEST_F(IMGButtonDrawing, HoverOverlayOnlyInTheOffState)
     hover(false);
     EXPECT_FALSE(button->isMouseHover());
     EXPECT_EQ(endCapColor(), QColor(Qt::red));
+}
+
+TEST_F(IMGButtonDrawing, DisabledButtonShowsNoHoverAndNoTooltip)
+{
+    button->setToolTip("Save");
+    button->setEnabled(false);
+    hover(true);
+    EXPECT_EQ(endCapColor(), QColor(Qt::green)) << "a disabled button keeps its disabled look under the pointer";
+
+    QHelpEvent tip(QEvent::ToolTip, QPoint(50, 20), button->mapToGlobal(QPoint(50, 20)));
+    QApplication::sendEvent(button, &tip);
+    EXPECT_FALSE(QToolTip::isVisible());
+
+    // Enabled again while the pointer is still over it: the hover look and the tooltip return.
+    button->setEnabled(true);
+    EXPECT_EQ(endCapColor(), QColor(Qt::blue));
+    QApplication::sendEvent(button, &tip);
+    EXPECT_TRUE(QToolTip::isVisible());
+    QToolTip::hideText();
+}
+
+TEST_F(IMGButtonDrawing, TabGivesAFocusRingAndSpaceOrReturnClicks)
+{
+    EXPECT_EQ(button->focusPolicy(), Qt::TabFocus) << "a click must not leave a ring behind";
+    const auto hasRing = [this] {
+        const QImage img = button->grab().toImage();
+        for (int x = 0; x < img.width(); ++x) {
+            if (QColor(img.pixel(x, 1)) == FocusRing::color())
+                return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(hasRing());
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    // Focus the window hands out by itself wears no ring; focus by Tab does.
+    button->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_FALSE(hasRing());
+    button->clearFocus();
+    button->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(hasRing());
+
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+    QTest::keyClick(button, Qt::Key_Space);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(clicked.count(), 2);
 }
 
 struct RecordingDelegate : MouseHoverButtonDelegate {
