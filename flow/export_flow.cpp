@@ -33,8 +33,11 @@ Picture blendWithMask(const Picture& enhanced, const Picture& source, const Pict
         return {};
     const Utils& utils = Utils::sharedUtils();
     const QSizeF size = source.size();
+    // The mask reads white where nothing is painted and black under the paint,
+    // and the effect belongs under the paint: the source is the blend's
+    // foreground (shown where white), the enhanced picture its background.
     // The value 20 is the blend's unused first argument.
-    return utils.blendWithAlphaMask(utils.scaleImage(enhanced, size), 20, source, utils.scaleImage(mask, size));
+    return utils.blendWithAlphaMask(source, 20, utils.scaleImage(enhanced, size), utils.scaleImage(mask, size));
 }
 
 ExportPictureHook maskBlendHook(const Picture& mask)

@@ -134,9 +134,9 @@ TEST(ExportFlow, DestinationProblems)
     EXPECT_EQ(destinationProblem(folder.filePath("none/out.jpg")), QStringLiteral("No such file or directory"));
 }
 
-TEST(MaskBlend, EnhancedWhereTheMaskIsWhiteSourceWhereBlackAtTheSourceSize)
+TEST(MaskBlend, EnhancedUnderThePaintSourceElsewhereAtTheSourceSize)
 {
-    // A mask at a smaller (preview) size: left half black, right half white.
+    // A mask at a smaller (preview) size: left half painted (black), right half white.
     QImage maskPixels(40, 20, Picture::kFormat);
     maskPixels.fill(Qt::white);
     for (int y = 0; y < 20; ++y) {
@@ -151,8 +151,8 @@ TEST(MaskBlend, EnhancedWhereTheMaskIsWhiteSourceWhereBlackAtTheSourceSize)
     const Picture out = blendWithMask(Picture(enhancedPixels), Picture(sourcePixels), Picture(maskPixels));
     ASSERT_TRUE(out);
     EXPECT_EQ(out.image().size(), QSize(160, 80));
-    EXPECT_EQ(out.image().pixel(20, 40), qRgb(0, 60, 220));
-    EXPECT_EQ(out.image().pixel(140, 40), qRgb(200, 100, 0));
+    EXPECT_EQ(out.image().pixel(20, 40), qRgb(200, 100, 0));
+    EXPECT_EQ(out.image().pixel(140, 40), qRgb(0, 60, 220));
 
     // A missing picture gives none.
     EXPECT_FALSE(blendWithMask(Picture(), Picture(sourcePixels), Picture(maskPixels)));

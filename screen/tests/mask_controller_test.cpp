@@ -204,7 +204,7 @@ TEST_F(MaskScreen, ModesKeepStrokesAndBrushButAlwaysStartWithPaint)
     EXPECT_FLOAT_EQ(mask().paintView().pointSize(), AKPaintControl::pointSizeFor(77.0f, 0.32f));
 }
 
-TEST_F(MaskScreen, PaintShowsTheSourceAndEraseBringsTheEffectBack)
+TEST_F(MaskScreen, PaintBringsTheEffectAndEraseTakesItAway)
 {
     const QSize size = paintWidget()->size();
     const Picture enhanced = flat(size, QColor(250, 40, 40));
@@ -215,21 +215,21 @@ TEST_F(MaskScreen, PaintShowsTheSourceAndEraseBringsTheEffectBack)
     mask().showOutput(enhanced, source);
     EXPECT_EQ(shown.image().pixel(painted), enhanced.image().pixel(painted));
 
-    // An empty record: the mask is all white and the picture looks as in full-image mode.
+    // An empty record: the mask is all white and nothing is enhanced yet.
     enterMaskMode();
     waitForBlends();
     EXPECT_EQ(mask().maskImageWithCustomPaint().image().pixel(painted), qRgb(255, 255, 255));
-    EXPECT_LE(distance(shown.image().pixel(painted), qRgb(250, 40, 40)), 1);
+    EXPECT_LE(distance(shown.image().pixel(painted), qRgb(20, 20, 200)), 1);
 
     paintLeftHalf();
     waitForBlends();
-    EXPECT_LE(distance(shown.image().pixel(painted), qRgb(20, 20, 200)), 1);
-    EXPECT_LE(distance(shown.image().pixel(untouched), qRgb(250, 40, 40)), 1);
+    EXPECT_LE(distance(shown.image().pixel(painted), qRgb(250, 40, 40)), 1);
+    EXPECT_LE(distance(shown.image().pixel(untouched), qRgb(20, 20, 200)), 1);
 
     controller.segmentPaintEraseTapped(button("btnEraser"));
     paintLeftHalf();
     waitForBlends();
-    EXPECT_LE(distance(shown.image().pixel(painted), qRgb(250, 40, 40)), 1);
+    EXPECT_LE(distance(shown.image().pixel(painted), qRgb(20, 20, 200)), 1);
 }
 
 TEST_F(MaskScreen, ALateResultOfAnOlderBlendIsDropped)
@@ -276,7 +276,7 @@ TEST_F(MaskScreen, ALateResultOfAnOlderBlendIsDropped)
     EXPECT_EQ(shown.image().pixel(0, 0), QColor(Qt::white).rgb());
 }
 
-TEST_F(MaskScreen, SavedPhotoKeepsTheSourceWhereThePaintIs)
+TEST_F(MaskScreen, SavedPhotoIsEnhancedOnlyWhereThePaintIs)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -309,7 +309,7 @@ TEST_F(MaskScreen, SavedPhotoKeepsTheSourceWhereThePaintIs)
         return sum / count;
     };
     ASSERT_GT(meanDistance(plain, original, 0.25), 8.0);  // the enhancement shows at all
-    EXPECT_LT(meanDistance(masked, original, 0.25), 1.0);
-    EXPECT_LT(meanDistance(masked, plain, 0.75), 1.0);
-    EXPECT_GT(meanDistance(masked, original, 0.75), 8.0);
+    EXPECT_LT(meanDistance(masked, plain, 0.25), 1.0);
+    EXPECT_GT(meanDistance(masked, original, 0.25), 8.0);
+    EXPECT_LT(meanDistance(masked, original, 0.75), 1.0);
 }
