@@ -208,6 +208,29 @@ TEST_F(OpenFlow, BadFilesAlertWithTheirTextsAndTheOpenPhotoStays)
     }
 }
 
+TEST_F(OpenFlow, PhotoCutShortOpensAndThePersonIsTold)
+{
+    QFile whole(photoA);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QString cut = QDir(files.path()).filePath("cut.jpg");
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(whole.readAll().chopped(int(whole.size() / 3)));
+    out.close();
+
+    controller->openPhotoFromCommandLine(cut);
+    ASSERT_TRUE(waitUntilShown(cut));
+    ASSERT_EQ(dialogs.alerts.size(), 1);
+    EXPECT_TRUE(dialogs.alerts.first().message.contains("cut.jpg"));
+    EXPECT_TRUE(dialogs.alerts.first().message.contains("ends early"));
+
+    // Told once, not at every run.
+    controller->enhanceImageWithSliderValue(40);
+    controller->waitForCurrentRun();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.alerts.size(), 1);
+}
+
 TEST_F(OpenFlow, SecondRunRequestWhileOneIsUnderWayIsIgnored)
 {
     controller->openPhotoFromCommandLine(photoA);
