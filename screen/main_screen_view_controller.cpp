@@ -50,7 +50,9 @@ MainScreenViewController::MainScreenViewController(AppDocumentState& appState, D
 
 MainScreenViewController::~MainScreenViewController()
 {
-    // Nothing of the photo outlives the window in the temporary folder.
+    // Nothing of the photo outlives the window in the temporary folder; a
+    // run still under way ends without telling anyone.
+    damageWarning_.clear();
     runQueue_.waitForCurrentRun();
     removeScratchFiles();
     if (v_.btnTogglePreview)
