@@ -243,6 +243,7 @@ private:
     // Opening and running.
     std::optional<OpenedPhoto> openedPhoto_;
     QSizeF scaledImageSize_;
+    qint64 shownBeforeKey_ = 0;  // the before picture now in imgPreviewPhoto
     QStringList pathsWaitingToOpen_;
     bool isLoadingPhoto_ = false;
     QString damageWarning_;

@@ -50,6 +50,7 @@ void MainScreenViewController::zoomPreviewsWithCurrentZoomFactor()
     const QSize pixels = devicePixelSize(scaledImageSize_, ratio);
     const QImage shown = inputOriginalImage_.image().scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     showPictureAt(v_.imgPreviewPhoto, Picture(shown), fit.imageFrame.topLeft(), ratio);
+    shownBeforeKey_ = 0;
 }
 
 void MainScreenViewController::scalePreviewToUpdatedSize()
@@ -71,9 +72,13 @@ void MainScreenViewController::setUpPreviewForEnhancedImage()
         if (result.image().size() != imgToBeFilter_.image().size())
             result = Utils::sharedUtils().scaleImage(result, QSizeF(imgToBeFilter_.image().size()));
         const qreal ratio = previewDevicePixelRatio();
-        // The before picture is the engine's input, at the same frame as the result.
+        // The before picture is the engine's input, at the same frame as the
+        // result; it is sent to the screen again only when it has changed.
         const QPointF topLeft = v_.imgPreviewPhoto->geometry().topLeft();
-        showPictureAt(v_.imgPreviewPhoto, imgToBeFilter_, topLeft, ratio);
+        if (shownBeforeKey_ != imgToBeFilter_.image().cacheKey()) {
+            showPictureAt(v_.imgPreviewPhoto, imgToBeFilter_, topLeft, ratio);
+            shownBeforeKey_ = imgToBeFilter_.image().cacheKey();
+        }
         v_.vwDenoisedPreview->setGeometry(v_.vwImageContainer->rect());
         showPictureAt(v_.imgFilteredImgVW, result, topLeft, ratio);
         v_.vwDenoisedPreview->raise();
