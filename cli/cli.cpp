@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include "document/photo_file.h"
+#include "document/picture_damage.h"
 #include "flow/export_flow.h"
 #include "flow/temporary_folder.h"
 
@@ -166,6 +167,12 @@ int render(const RenderOptions& options)
     request.stepDone = [&watch](const char* step) { watch.lap(step); };
 
     const ExportResult exported = exportPhoto(request, privateTemporaryFolder());
+    // A photo cut short still renders (its lost part grey), but not in silence.
+    if (exported.saved) {
+        const QString damage = pictureDamageWarning(options.input);
+        if (!damage.isEmpty())
+            printLine(stderr, QStringLiteral("tonelift-cli: warning: ") + damage);
+    }
     for (const QString& warning : exported.warnings)
         printLine(stderr, QStringLiteral("tonelift-cli: warning: ") + warning);
     return exported.saved ? 0 : fail(exported.error);

@@ -63,6 +63,11 @@ MainScreenViewController::MainScreenViewController(AppDocumentState& appState, D
 
 MainScreenViewController::~MainScreenViewController()
 {
+    // Nothing of the photo outlives the window in the temporary folder; a
+    // run still under way ends without telling anyone.
+    damageWarning_.clear();
+    runQueue_.waitForCurrentRun();
+    removeScratchFiles();
     if (v_.btnTogglePreview)
         v_.btnTogglePreview->setDelegate(nullptr);
     // The title bar may live in the window by now; it goes with the screen.
@@ -102,6 +107,11 @@ void MainScreenViewController::loadView()
         if (export_)
             export_->clearLastExportedImage();
     });
+    // The main area takes dropped photos; the empty screen's hint opens the panel.
+    v_.vwMainContainer->setAcceptDrops(true);
+    v_.vwMainContainer->installEventFilter(this);
+    v_.txtAddPhoto->installEventFilter(this);
+    v_.txtAddPhoto->setCursor(Qt::PointingHandCursor);
     wireSignals();
     setupExportController();
     initialSetupView();
@@ -167,9 +177,12 @@ void MainScreenViewController::wireSignals()
     });
     connect(v_.btnDontSaveChanges, &QAbstractButton::clicked, this, [this] {
         endSheet(v_.windowSaveChanges);
-        // Declining with an open pending belongs to the open component; closing is ours.
-        if (!isExportingWithAddingNewImage_ && windowMain_)
+        if (isExportingWithAddingNewImage_) {
+            isExportingWithAddingNewImage_ = false;
+            updateSelectedImageToBeFilteredWithPath(imgPathToImportAfterExportWorkingImg_);
+        } else if (windowMain_) {
             windowMain_->close();
+        }
     });
     connect(v_.btnSaveChanges, &QAbstractButton::clicked, this, [this] {
         endSheet(v_.windowSaveChanges);
@@ -188,6 +201,10 @@ void MainScreenViewController::setupExportController()
     screen.showProgressBarCompleted = [this] { showProgressBarCompleted(); };
     screen.currentSettings = [this] { return createPresetObjectFromSettingWithTitle(QString()); };
     screen.maskHook = [this] { return mask_ ? mask_->exportMaskHook() : ExportPictureHook(); };
+    screen.openPendingPhoto = [this](const QString& path) {
+        imgPathToImportAfterExportWorkingImg_ = path;
+        processNewlyAddedImageAfterOldExport();
+    };
     export_ = new ExportController(app_, dialogs_, std::move(screen), this);
 }
 
@@ -224,6 +241,13 @@ bool MainScreenViewController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == view_ && event->type() == QEvent::Resize) {
         layoutSubviews();
+    }
+    if (watched == v_.vwMainContainer && handleDropEvent(event))
+        return true;
+    if (watched == v_.txtAddPhoto && event->type() == QEvent::MouseButtonRelease && v_.btnAddPhoto->isEnabled()) {
+        // Queued: the open dialog runs its own event loop.
+        QMetaObject::invokeMethod(this, [this] { btnAddPhotoTapped(v_.btnAddPhoto); }, Qt::QueuedConnection);
+        return true;
     }
     return QObject::eventFilter(watched, event);
 }
@@ -328,7 +352,6 @@ void MainScreenViewController::setupPreviewContainerFrame()
     v_.vwPreviewContainer->setGeometry(x, y, w, h - 10);
     v_.vwImageContainer->setGeometry(0, 0, w, h - 10);
     v_.vwDenoisedPreview->setGeometry(v_.vwImageContainer->rect());
-    v_.imgFilteredImgVW->setGeometry(v_.vwImageContainer->rect());
 }
 
 // ---------------------------------------------------------------------------
@@ -365,12 +388,7 @@ void MainScreenViewController::enhancingProcessCompletedWithOutputImage(const Pi
 void MainScreenViewController::enableActionsInDeafultMode()
 {
     isRunningAlgorithm_ = false;
-    // Showing the result arrives with the preview component; it ends in default mode.
-    if (imgFilteredOriginal_) {
-        v_.imgFilteredImgVW->setPixmap(QPixmap::fromImage(imgFilteredOriginal_.image()));
-        v_.vwDenoisedPreview->show();
-    }
-    enableActionsOnMainThread();
+    setUpPreviewForEnhancedImage();
 }
 
 void MainScreenViewController::enableActionsOnMainThread()
@@ -388,6 +406,9 @@ void MainScreenViewController::enableActionsOnMainThread()
     history_.refreshButtons();
     showHistoryButtons();
     // The panel's sections are enabled together with the rest of vwSettings.
+    // An open that waited for the run goes ahead now.
+    if (!pathsWaitingToOpen_.isEmpty())
+        QMetaObject::invokeMethod(this, &MainScreenViewController::openNextWaitingPath, Qt::QueuedConnection);
 }
 
 void MainScreenViewController::setWindowButtonsAct(bool act)
@@ -587,16 +608,6 @@ void MainScreenViewController::redoFromMenu()
         btnNextStepTapped(v_.btnNextStep);
 }
 
-void MainScreenViewController::applyCustomEnhanceFilter()
-{
-    enhanceImageWithSliderValue(qint64(currentSigmaValue_));
-}
-
-void MainScreenViewController::enhanceImageWithSliderValue(qint64 sigma)
-{
-    emit enhanceImageRequested(sigma);
-}
-
 // ---------------------------------------------------------------------------
 // Window
 
@@ -652,17 +663,7 @@ void MainScreenViewController::btnCloseWindowTapped(QAbstractButton*)
         windowMain_->close();
 }
 
-void MainScreenViewController::windowDidResize()
-{
-    if (isRunningAlgorithm_)
-        return;
-    setupPreviewContainerFrame();
-}
 
-void MainScreenViewController::windowDidEndLiveResize()
-{
-    // A new preview-size copy and a run arrive with the preview component.
-}
 
 // ---------------------------------------------------------------------------
 // Menu and toolbar
@@ -682,10 +683,6 @@ void MainScreenViewController::btnSaveFileFromMenuTapped()
     btnExportHDRImageTapped(v_.btnExport);
 }
 
-void MainScreenViewController::btnAddPhotoTapped(QAbstractButton*)
-{
-    emit openPanelRequested();
-}
 
 void MainScreenViewController::btnExportHDRImageTapped(QAbstractButton* sender)
 {
@@ -700,10 +697,6 @@ void MainScreenViewController::btnSocialShareImageTapped(QAbstractButton*)
         export_->btnSocialShareImageTapped();
 }
 
-void MainScreenViewController::openPhotoFromCommandLine(const QString& path)
-{
-    commandLinePath_ = path;
-}
 
 // ---------------------------------------------------------------------------
 // Compare, mask and paint

@@ -5,6 +5,10 @@
 #include "adjust/settings_history.h"
 #include "controls/mouse_hover_button.h"
 #include "document/document_state.h"
+#include "document/opened_photo.h"
+#include "document/preview_fit.h"
+#include "flow/run_flow.h"
+#include "flow/run_queue.h"
 #include "flow/progress_estimate.h"
 #include "platform/notification_center.h"
 #include "platform/picture.h"
@@ -15,6 +19,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class Dialogs;
 class ExportController;
@@ -101,12 +108,6 @@ public:
     void undoFromMenu();
     void redoFromMenu();
 
-    // --- Rendering --------------------------------------------------------
-    // Renders again with the current strength (truncated to a whole number).
-    void applyCustomEnhanceFilter();
-    // Runs the engine with strength `sigma` and the chain with a fresh snapshot of the panel.
-    void enhanceImageWithSliderValue(qint64 sigma);
-
     // --- Window ---------------------------------------------------------
     void setupTitleBarViewForWindow(const Notification& notification);
     void hideWindowBtnsAfterDelay();
@@ -125,9 +126,51 @@ public:
     void btnAddPhotoTapped(QAbstractButton* sender);
     void btnExportHDRImageTapped(QAbstractButton* sender);
     void btnSocialShareImageTapped(QAbstractButton* sender);
-    // The file named on the command line; remembered until opening lands.
+    // The file named on the command line: opened like a dropped file.
     void openPhotoFromCommandLine(const QString& path);
     QString pendingCommandLinePath() const { return commandLinePath_; }
+
+    // --- Opening (screen/open_flow.cpp) -------------------------------------
+    // A file dropped on the main area, handed over one by one in drop order.
+    void photoDraggedWithPath(const QString& path);
+    // The open gate: opens at once, asks about unsaved changes first, or, while
+    // a run or a load is under way, waits for it to end (never two photos at once).
+    void openPathThroughGate(const QString& path);
+    void updateSelectedImageToBeFilteredWithPath(const QString& path);
+    void processNewAddedImageFromPath(const QString& path);
+    void getVisiblePartOfImageAndProcess();
+    void seletedPhotoToBeFilteredIsChanged();
+    // After a save that an open was waiting for: the pending file opens.
+    void processNewlyAddedImageAfterOldExport();
+    // Deletes the preview-size engine input; called when the photo changes and on close.
+    void removeScratchFiles();
+    const std::optional<OpenedPhoto>& openedPhoto() const { return openedPhoto_; }
+    bool isPreparingInput() const { return isLoadingPhoto_; }
+
+    // --- Run flow (screen/run_controller.cpp) -------------------------------
+    // Starts a run with the HDR amount v (the engine strength is v / 10); does
+    // nothing while a run is under way.
+    void enhanceImageWithSliderValue(int64_t value);
+    // A run for an adjustment that leaves the engine's inputs alone: the
+    // engine's last result is reused, so only the adjustments run.
+    void applyCustomEnhanceFilter();
+    // Blocks until a run under way has been delivered (closing, tests, benchmarks).
+    void waitForCurrentRun();
+    // The engine's last preview result and the inputs it was made from.
+    struct EngineCache {
+        QString inputPath;
+        EngineSwitches switches;
+        Picture output;
+    };
+
+    // --- Preview (screen/preview_controller.cpp) ------------------------------
+    void zoomPreviewsWithCurrentZoomFactor();
+    void scalePreviewToUpdatedSize();
+    void setUpPreviewForEnhancedImage();
+    void setImageInfoAtBottm();
+    const Picture& imgToBeFilter() const { return imgToBeFilter_; }
+    const Picture& imgPreviewSizeScaled() const { return imgPreviewSizeScaled_; }
+    QSizeF scaledImageSize() const { return scaledImageSize_; }
 
     // --- Compare, mask and paint views ------------------------------------
     // btnTogglePreview's delegate: under the pointer the before picture shows.
@@ -166,11 +209,11 @@ public:
     Dialogs& dialogs() const { return dialogs_; }
 
 signals:
-    // Opening and saving arrive with their own components; until then the
-    // screen announces the request.
+    // The open panel and a save are about to be shown (tests and the shell listen).
     void openPanelRequested();
     void saveRequested();
-    // A render request, until the run flow takes it.
+    // Every render request, with the HDR amount it was asked with; the run
+    // flow decides whether it can start.
     void enhanceImageRequested(qint64 sigma);
 
 private:
@@ -183,6 +226,10 @@ private:
     void setWindowButtonsAct(bool act);
     void endSheet(QDialog* sheet);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool handleDropEvent(QEvent* event);
+    void startRun(int64_t sigma);
+    void openNextWaitingPath();
+    qreal previewDevicePixelRatio() const;
 
     AppDocumentState& app_;
     Dialogs& dialogs_;
@@ -218,4 +265,14 @@ private:
     bool windowButtonsAct_ = true;
     bool viewLoaded_ = false;
     QString commandLinePath_;
+
+    // Opening and running.
+    std::optional<OpenedPhoto> openedPhoto_;
+    QSizeF scaledImageSize_;
+    qint64 shownBeforeKey_ = 0;  // the before picture now in imgPreviewPhoto
+    QStringList pathsWaitingToOpen_;
+    bool isLoadingPhoto_ = false;
+    QString damageWarning_;
+    EngineCache engineCache_;
+    RunQueue runQueue_;
 };

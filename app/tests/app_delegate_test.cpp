@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QApplication>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,6 +65,11 @@ TEST_F(Launched, MenuCommandsReachTheScreenThroughNotifications)
 {
     QSignalSpy open(screen(), &MainScreenViewController::openPanelRequested);
     QSignalSpy save(screen(), &MainScreenViewController::saveRequested);
+    // Open shows the file dialog; nobody picks a file.
+    QTimer::singleShot(0, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
     action("actionOpen")->trigger();
     EXPECT_EQ(open.count(), 1);
     // Save and Save As behave the same.

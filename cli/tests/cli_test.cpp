@@ -238,6 +238,23 @@ TEST(ToneliftCli, RenderWritesTheFullSizeWithTheSourceMetadata)
     EXPECT_EQ(exifText(jpeg, "Exif.Photo.PixelXDimension"), "200");
 }
 
+TEST(ToneliftCli, RenderOfAPhotoCutShortSucceedsWithOneWarningLine)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile whole(kLeuven);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QString cut = writeFile(folder, "cut.jpg", whole.readAll().chopped(whole.size() / 3));
+    const QString out = folder.filePath("out.png");
+    const CliRun run = runCli({"render", cut, out});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFileInfo(out).isFile());
+    const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << run.err.toStdString();
+    EXPECT_TRUE(lines.first().startsWith("tonelift-cli: warning: ")) << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().contains("cut.jpg")) << lines.first().toStdString();
+}
+
 TEST(ToneliftCli, InfoPrintsTheInformationBar)
 {
     const CliRun run = runCli({"info", kLeuven});

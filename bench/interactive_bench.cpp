@@ -1,0 +1,153 @@
+// The window's interactive speed, driving the real main screen on the
+// offscreen platform with a 1500 x 1125 preview of a 12-megapixel photo:
+//   - an adjustment other than the HDR amount and the two engine switches
+//   - the HDR amount, with contrast enhancement off and on
+//   - opening the photo until its enhanced preview is on screen
+// Each iteration ends when the new picture has been put on screen.
+#include "adjust/panel/panel_slider.h"
+#include "platform/notification_center.h"
+#include "platform/testing/scripted_dialogs.h"
+#include "screen/main_screen_view_controller.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct Screen {
+    AppDocumentState state;
+    ScriptedDialogs dialogs;
+    QMainWindow window;
+    std::unique_ptr<MainScreenViewController> controller;
+    QTemporaryDir folder;
+    QString photo;
+
+    Screen()
+    {
+        dialogs.saveChangesAnswer = SaveChangesAnswer::DontSave;
+        controller = std::make_unique<MainScreenViewController>(state, dialogs);
+        window.setCentralWidget(controller->view());
+        NotificationCenter::defaultCenter().post(kNotificationSetupHeader,
+                                                 {{kWindowObjectKey, QVariant::fromValue<QObject*>(&window)}});
+        // Main area 1500 x 1212: a 4:3 photo fits at 1500 x 1125.
+        window.resize(MainScreenViewController::kSidebarWidth + 30 + 1500,
+                      1212 + MainScreenViewController::kBottomHeight);
+        window.show();
+        QCoreApplication::processEvents();
+        // A 12-megapixel JPEG made from a sample photo.
+        const QImage sample(QStringLiteral(TONELIFT_PHOTOS_DIR "/leuvenA.jpg"));
+        photo = QDir(folder.path()).filePath(QStringLiteral("twelve.jpg"));
+        sample.scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(photo, "JPEG", 92);
+    }
+
+    bool shown() const
+    {
+        return state.selectedImageFile == photo && !controller->isRunningAlgorithm() && !controller->isPreparingInput()
+               && controller->imgFilteredOriginal();
+    }
+
+    void open()
+    {
+        controller->openPhotoFromCommandLine(photo);
+        while (!shown()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+    }
+
+    // The run under way ends and its result goes on screen.
+    void finishRun()
+    {
+        controller->waitForCurrentRun();
+        QCoreApplication::processEvents();
+        while (controller->isRunningAlgorithm()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+    }
+
+    template <typename T>
+    T* named(const char* name) const
+    {
+        return window.findChild<T*>(name);
+    }
+};
+
+Screen* screen = nullptr;
+
+void BM_AdjustmentChange(benchmark::State& state)
+{
+    screen->named<QAbstractButton>("checkContrastEnhance")->setChecked(false);
+    screen->open();
+    auto* contrast = screen->named<PanelSlider>("sliderContrast");
+    double value = 10;
+    for (auto _ : state) {
+        value = value == 10 ? 20 : 10;
+        contrast->setDoubleValue(value);
+        screen->controller->applyCustomEnhanceFilter();
+        screen->finishRun();
+    }
+    contrast->setDoubleValue(0);
+}
+
+void hdrAmountChange(benchmark::State& state, bool contrastOn)
+{
+    screen->named<QAbstractButton>("checkContrastEnhance")->setChecked(contrastOn);
+    screen->open();
+    auto* amount = screen->named<PanelSlider>("sliderHDRAmount");
+    int64_t value = 40;
+    for (auto _ : state) {
+        value = value == 40 ? 50 : 40;
+        amount->setDoubleValue(double(value));
+        screen->controller->enhanceImageWithSliderValue(value);
+        screen->finishRun();
+    }
+    screen->named<QAbstractButton>("checkContrastEnhance")->setChecked(false);
+}
+
+void BM_HdrAmountContrastOff(benchmark::State& state)
+{
+    hdrAmountChange(state, false);
+}
+
+void BM_HdrAmountContrastOn(benchmark::State& state)
+{
+    hdrAmountChange(state, true);
+}
+
+void BM_OpenTwelveMegapixels(benchmark::State& state)
+{
+    for (auto _ : state)
+        screen->open();
+}
+
+}  // namespace
+
+BENCHMARK(BM_AdjustmentChange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_HdrAmountContrastOff)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_HdrAmountContrastOn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_OpenTwelveMegapixels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Screen s;
+    screen = &s;
+    screen->open();  // the first open also measures the engine's speed
+    benchmark::RunSpecifiedBenchmarks();
+    screen = nullptr;
+    benchmark::Shutdown();
+    return 0;
+}
