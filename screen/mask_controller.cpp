@@ -105,6 +105,11 @@ void MaskController::setupPaintEraseView()
     app_.isUiDisabled = false;
 }
 
+void MaskController::raisePaintViews()
+{
+    paintWidget_->raise();
+}
+
 void MaskController::segmentPaintEraseTapped(QAbstractButton* sender)
 {
     const bool painting = sender == v_.btnPaint;

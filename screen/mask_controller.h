@@ -48,6 +48,8 @@ public:
     void loadInitMaskImages();
     // Lays the paint views over the preview picture; call after the preview moves.
     void adjustPaintEraseview();
+    // The paint views stay on top of the preview pictures that are shown again.
+    void raisePaintViews();
     void drawPaintCustomAlfterDelay();
     void hadleSliderBrushDiameter();
     void hadleSliderBrushHardness();

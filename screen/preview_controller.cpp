@@ -3,6 +3,8 @@
 // the window changes size, and the information bar.
 #include "screen/main_screen_view_controller.h"
 
+#include "screen/mask_controller.h"
+
 #include "adjust/utils.h"
 #include "document/photo_file.h"
 
@@ -83,6 +85,8 @@ void MainScreenViewController::setUpPreviewForEnhancedImage()
         showPictureAt(v_.imgFilteredImgVW, result, topLeft, ratio);
         v_.vwDenoisedPreview->raise();
         v_.touchDrawvw->raise();
+        if (mask_)
+            mask_->raisePaintViews();
         v_.imgFilteredImgVW->show();
         v_.vwDenoisedPreview->show();
     }
