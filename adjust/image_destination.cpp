@@ -22,6 +22,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QLoggingCategory>
+
+// Diagnostics, off unless QT_LOGGING_RULES="tonelift.save.debug=true".
+Q_LOGGING_CATEGORY(lcSave, "tonelift.save", QtInfoMsg)
 
 namespace {
 
@@ -329,7 +333,7 @@ SaveResult saveImageInSelectedFormat(const ImageFormat& format, const QString& p
         return result;
     }
     if (format.logLine)
-        qInfo("%s", format.logLine);
+        qCDebug(lcSave, "%s", format.logLine);
 
     ImageFileOptions fileOptions;
     fileOptions.quality = format.hasQuality && options.quality >= 0 ? options.quality : format.quality;

@@ -12,6 +12,10 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <QLoggingCategory>
+
+// Diagnostics, off unless QT_LOGGING_RULES="tonelift.promotion.debug=true".
+Q_LOGGING_CATEGORY(lcPromotion, "tonelift.promotion", QtInfoMsg)
 
 QList<PromotedApp> promotedApps()
 {
@@ -140,7 +144,7 @@ void PromotionWindow::pageControlDidSelectPageAtIndex(int index)
 {
     if (index < 0 || index >= arrOurApps_.size())
         return;
-    qDebug("%s: Selected page at index: %li", "PromotionWindow", long(index));
+    qCDebug(lcPromotion, "%s: Selected page at index: %li", "PromotionWindow", long(index));
     selectedRecommendedAppIndex_ = index;
     const PromotedApp& app = arrOurApps_[index];
     lblAppName_->setText(app.appName);

@@ -22,6 +22,10 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <QLoggingCategory>
+
+// Diagnostics, off unless QT_LOGGING_RULES="tonelift.export.debug=true".
+Q_LOGGING_CATEGORY(lcExport, "tonelift.export", QtInfoMsg)
 
 namespace {
 
@@ -196,7 +200,7 @@ bool ExportController::saveEnhancedImageInDirectoryPath(const QString& path, con
 {
     // Logged for support questions; the file keeps the source's pixel size on any screen.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    qDebug("backing scale factor: %f", screen ? screen->devicePixelRatio() : 1.0);
+    qCDebug(lcExport, "backing scale factor: %f", screen ? screen->devicePixelRatio() : 1.0);
 
     const QString type = fileTypeToExportImage_.isEmpty() ? QFileInfo(app_.selectedImageFile).suffix().toLower()
                                                           : fileTypeToExportImage_;
