@@ -1,13 +1,13 @@
 #include "cli/cli.h"
 
 #include "document/photo_file.h"
+#include "document/picture_loader.h"
 #include "flow/export_flow.h"
 #include "flow/temporary_folder.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <cmath>
 #include <cstdio>
@@ -115,7 +115,13 @@ int render(const RenderOptions& options)
     }
     request.stepDone = [&watch](const char* step) { watch.lap(step); };
 
-    const ExportResult exported = exportPhoto(request, privateTemporaryFolder());
+    ExportResult exported;
+    {
+        // Decoders' own chatter on a picture that opens is not this program's
+        // message; a failure's reason already carries what the decoder said.
+        CodecMessages chatter;
+        exported = exportPhoto(request, privateTemporaryFolder());
+    }
     for (const QString& warning : exported.warnings)
         printLine(stderr, QStringLiteral("tonelift-cli: warning: ") + warning);
     return exported.saved ? 0 : fail(exported.error);
@@ -128,17 +134,19 @@ int info(const QString& path)
         return fail(QStringLiteral("cannot read %1: no such file").arg(quoted(path)));
     if (!fileInfo.isFile())
         return fail(QStringLiteral("cannot read %1: not a file").arg(quoted(path)));
-    const PhotoFile file = PhotoFile::initWithFileUrl(path);
+    PhotoFile file;
+    QString reason;
+    bool decoded = false;
+    {
+        CodecMessages chatter; // as in render
+        file = PhotoFile::initWithFileUrl(path);
+        // A header the metadata reader accepts may still hold no picture a decoder can read.
+        decoded = file.metaInfoDict() && !loadPictureUpright(path, &reason).isNull();
+    }
     if (!file.metaInfoDict())
         return fail(QStringLiteral("cannot read picture %1: not a picture this program opens").arg(quoted(path)));
-    // A header the metadata reader accepts may still hold no picture a decoder can read.
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (file.width() <= 0 || file.height() <= 0 || !reader.canRead() || size.isEmpty())
-        return fail(QStringLiteral("cannot read picture %1: %2")
-                        .arg(quoted(path), reader.error() != QImageReader::UnknownError || !reader.canRead()
-                                               ? reader.errorString()
-                                               : QStringLiteral("the picture's size cannot be read")));
+    if (!decoded)
+        return fail(QStringLiteral("cannot read picture %1: %2").arg(quoted(path), reason));
     printLine(stdout, imageInfoText(file));
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "cli/cli.h"
+#include "document/picture_loader.h"
 
 #include <QCoreApplication>
 
@@ -25,5 +26,7 @@ int main(int argc, char** argv)
     arguments.removeFirst();
     verbose = arguments.contains(QStringLiteral("--verbose"));
     qInstallMessageHandler(messageHandler);
+    // Codec libraries that print on their own join the failure's one line instead.
+    setCodecMessagesCollected(!verbose);
     return runToneliftCli(arguments);
 }
