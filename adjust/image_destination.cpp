@@ -98,9 +98,18 @@ bool writeWithQt(const QImage& image, const QString& path, const char* format, c
         writer.setQuality(100 - (level * 91 + 8) / 9);
     }
     const bool written = writer.write(image);
-    if (written && file.flush() && file.error() == QFileDevice::NoError)
+    // Flushed even after a failed write: a full disk shows as the file's own
+    // error ("No space left on device"), where the writer only says it failed.
+    const bool flushed = file.flush();
+    if (written && flushed && file.error() == QFileDevice::NoError)
         return true;
-    setError(error, file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString());
+    const int flushErrno = errno;
+    if (file.error() != QFileDevice::NoError)
+        setError(error, file.errorString());
+    else if (!flushed && flushErrno != 0)
+        setError(error, QString::fromLocal8Bit(std::strerror(flushErrno)));
+    else
+        setError(error, writer.errorString());
     return false;
 }
 
