@@ -7,7 +7,8 @@
 #   scripts/sanitize.sh                 build everything, run every test
 #   scripts/sanitize.sh REGEX           run only the tests whose names match (ctest -R)
 #   TONELIFT_SANITIZE_TARGETS="engine_tests tonelift-engine" scripts/sanitize.sh Cli
-#                                       build only those targets first
+#                                       build only those targets first (and run
+#                                       only the tests they hold)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-sanitize
@@ -38,5 +39,9 @@ export QT_QPA_PLATFORM=offscreen
 filter=()
 if [ $# -gt 0 ]; then
     filter=(-R "$1")
+fi
+if [ -n "${TONELIFT_SANITIZE_TARGETS:-}" ]; then
+    # Test programs left unbuilt stand in ctest as failing placeholders.
+    filter+=(-E '_NOT_BUILT$')
 fi
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 1500 "${filter[@]}"
