@@ -17,6 +17,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <vector>
 
 #include <fcntl.h>
@@ -356,11 +358,21 @@ SaveResult saveImageInSelectedFormat(const ImageFormat& format, const QString& p
     AtomicFileWrite file(path);
     if (!file.open(&result.error))
         return result;
-    if (!encodeImageFile(bitmap, file.temporaryPath(), format.fileType, fileOptions, &result.error))
+    // What the encoders and the metadata library throw is this save's failure;
+    // the unfinished file goes with it.
+    try {
+        if (!encodeImageFile(bitmap, file.temporaryPath(), format.fileType, fileOptions, &result.error))
+            return result;
+        QString metadataError;
+        if (metadata && !metadata->writeInto(file.temporaryPath(), bitmap.size(), &metadataError))
+            result.warnings.append(QStringLiteral("the metadata could not be copied: %1").arg(metadataError));
+    } catch (const std::bad_alloc&) {
+        result.error = QStringLiteral("not enough memory to write the picture");
         return result;
-    QString metadataError;
-    if (metadata && !metadata->writeInto(file.temporaryPath(), bitmap.size(), &metadataError))
-        result.warnings.append(QStringLiteral("the metadata could not be copied: %1").arg(metadataError));
+    } catch (const std::exception& e) {
+        result.error = QString::fromLocal8Bit(e.what()).simplified();
+        return result;
+    }
     if (!file.commit(&result.error, !options.scratch))
         return result;
     result.saved = true;

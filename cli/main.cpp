@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -28,5 +30,13 @@ int main(int argc, char** argv)
     qInstallMessageHandler(messageHandler);
     // Codec libraries that print on their own join the failure's one line instead.
     setCodecMessagesCollected(!verbose);
-    return runToneliftCli(arguments);
+    // The last boundary: whatever a library throws is still one line and exit 1.
+    try {
+        return runToneliftCli(arguments);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tonelift-cli: not enough memory\n");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tonelift-cli: %s\n", QString::fromLocal8Bit(e.what()).simplified().toLocal8Bit().constData());
+    }
+    return 1;
 }
