@@ -1,5 +1,7 @@
 #include "flow/temporary_folder.h"
 
+#include "adjust/image_destination.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -107,6 +109,7 @@ void onSignal(int signal, siginfo_t* info, void* context)
 {
     const int saved = errno;
     removeOwnFolder();
+    removeUnfinishedWrites();
     errno = saved;
     for (size_t i = 0; i < kSignalCount; ++i) {
         if (kSignals[i] != signal)

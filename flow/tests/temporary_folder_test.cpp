@@ -1,5 +1,7 @@
 #include "flow/temporary_folder.h"
 
+#include "adjust/image_destination.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -97,4 +99,24 @@ TEST(TemporaryFolder, SweepRemovesOnlyCrashedRunsFolders)
     ASSERT_TRUE(QFile::link(root.filePath("target-folder"), root.filePath("tonelift-linked")));
     EXPECT_EQ(removeStaleTemporaryFolders(root.path()), 0);
     EXPECT_TRUE(QFileInfo::exists(root.filePath("target-folder/inner/scratch.png")));
+}
+
+// What the termination handler removes besides the folder: the hidden files
+// of saves still being written, and only those.
+TEST(TemporaryFolder, UnfinishedWritesAreListedUntilDone)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    AtomicFileWrite committed(folder.filePath("done.png"));
+    ASSERT_TRUE(committed.open());
+    ASSERT_TRUE(committed.commit(nullptr, false));
+    AtomicFileWrite underWay(folder.filePath("busy.png"));
+    ASSERT_TRUE(underWay.open());
+    const QString busy = underWay.temporaryPath();
+    ASSERT_TRUE(QFileInfo::exists(busy));
+
+    removeUnfinishedWrites();
+    EXPECT_FALSE(QFileInfo::exists(busy));
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath("done.png")));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"done.png"});
 }
