@@ -41,7 +41,12 @@ if [ $# -gt 0 ]; then
     filter=(-R "$1")
 fi
 if [ -n "${TONELIFT_SANITIZE_TARGETS:-}" ]; then
-    # Test programs left unbuilt stand in ctest as failing placeholders.
-    filter+=(-E '_NOT_BUILT$')
+    # Test programs left unbuilt stand in ctest as failing placeholders
+    # (NAME_NOT_BUILT), or under their own name when they run as one test.
+    skip='_NOT_BUILT$'
+    for program in $(ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: \([A-Za-z0-9_]*_tests\)$/\1/p'); do
+        [[ " $TONELIFT_SANITIZE_TARGETS " == *" $program "* ]] || skip="$skip|^$program\$"
+    done
+    filter+=(-E "$skip")
 fi
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 1500 "${filter[@]}"
