@@ -13,10 +13,13 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <vector>
 
 #include <fcntl.h>
@@ -102,9 +105,18 @@ bool writeWithQt(const QImage& image, const QString& path, const char* format, c
         writer.setQuality(100 - (level * 91 + 8) / 9);
     }
     const bool written = writer.write(image);
-    if (written && file.flush() && file.error() == QFileDevice::NoError)
+    // Flushed even after a failed write: a full disk shows as the file's own
+    // error ("No space left on device"), where the writer only says it failed.
+    const bool flushed = file.flush();
+    if (written && flushed && file.error() == QFileDevice::NoError)
         return true;
-    setError(error, file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString());
+    const int flushErrno = errno;
+    if (file.error() != QFileDevice::NoError)
+        setError(error, file.errorString());
+    else if (!flushed && flushErrno != 0)
+        setError(error, QString::fromLocal8Bit(std::strerror(flushErrno)));
+    else
+        setError(error, writer.errorString());
     return false;
 }
 
@@ -351,11 +363,21 @@ SaveResult saveImageInSelectedFormat(const ImageFormat& format, const QString& p
     AtomicFileWrite file(path);
     if (!file.open(&result.error))
         return result;
-    if (!encodeImageFile(bitmap, file.temporaryPath(), format.fileType, fileOptions, &result.error))
+    // What the encoders and the metadata library throw is this save's failure;
+    // the unfinished file goes with it.
+    try {
+        if (!encodeImageFile(bitmap, file.temporaryPath(), format.fileType, fileOptions, &result.error))
+            return result;
+        QString metadataError;
+        if (metadata && !metadata->writeInto(file.temporaryPath(), bitmap.size(), &metadataError))
+            result.warnings.append(QStringLiteral("the metadata could not be copied: %1").arg(metadataError));
+    } catch (const std::bad_alloc&) {
+        result.error = QStringLiteral("not enough memory to write the picture");
         return result;
-    QString metadataError;
-    if (metadata && !metadata->writeInto(file.temporaryPath(), bitmap.size(), &metadataError))
-        result.warnings.append(QStringLiteral("the metadata could not be copied: %1").arg(metadataError));
+    } catch (const std::exception& e) {
+        result.error = QString::fromLocal8Bit(e.what()).simplified();
+        return result;
+    }
     if (!file.commit(&result.error, !options.scratch))
         return result;
     result.saved = true;
@@ -399,6 +421,47 @@ bool encodeImageFile(const QImage& bitmap, const QString& path, ImageFileType ty
         return writeJpeg2000(pixels, path, error);
     }
     return false;
+}
+
+namespace {
+
+// Fixed storage: the signal handler may neither allocate nor lock.
+constexpr int kUnfinishedSlots = 16;
+enum SlotState : int { kFree, kFilling, kListed };
+struct UnfinishedSlot {
+    std::atomic<int> state{kFree};
+    char path[PATH_MAX];
+};
+UnfinishedSlot unfinished[kUnfinishedSlots];
+
+int rememberUnfinished(const QByteArray& path)
+{
+    if (path.size() >= PATH_MAX)
+        return -1;
+    for (int i = 0; i < kUnfinishedSlots; ++i) {
+        int expected = kFree;
+        if (unfinished[i].state.compare_exchange_strong(expected, kFilling)) {
+            std::memcpy(unfinished[i].path, path.constData(), size_t(path.size()) + 1);
+            unfinished[i].state.store(kListed);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void forgetUnfinished(int ticket)
+{
+    if (ticket >= 0 && ticket < kUnfinishedSlots)
+        unfinished[ticket].state.store(kFree);
+}
+
+} // namespace
+
+void removeUnfinishedWrites()
+{
+    for (UnfinishedSlot& slot : unfinished)
+        if (slot.state.load() == kListed)
+            ::unlink(slot.path);
 }
 
 AtomicFileWrite::AtomicFileWrite(const QString& destination)
@@ -448,6 +511,7 @@ bool AtomicFileWrite::open(QString* error)
             ::fchmod(fd, existing.st_mode & 07777);
         ::close(fd);
         temporaryPath_ = candidate;
+        ticket_ = rememberUnfinished(name);
         return true;
     }
     setError(error, QStringLiteral("cannot make a temporary file in '%1'").arg(folder));
@@ -475,6 +539,8 @@ bool AtomicFileWrite::commit(QString* error, bool durable)
         return false;
     }
     committed_ = true;
+    forgetUnfinished(ticket_);
+    ticket_ = -1;
     temporaryPath_.clear();
     return true;
 }
@@ -483,5 +549,7 @@ void AtomicFileWrite::discard()
 {
     if (!temporaryPath_.isEmpty() && !committed_)
         ::unlink(QFile::encodeName(temporaryPath_).constData());
+    forgetUnfinished(ticket_);
+    ticket_ = -1;
     temporaryPath_.clear();
 }

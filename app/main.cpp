@@ -1,6 +1,7 @@
 #include "app/app_delegate.h"
 #include "app/main_win_controller.h"
 #include "app/main_window.h"
+#include "flow/temporary_folder.h"
 #include "resources/resource_names.h"
 #include "screen/main_screen_view_controller.h"
 
@@ -90,6 +91,9 @@ int main(int argc, char* argv[])
     describe(app);
     QApplication::setDesktopFileName(TONELIFT_APP_ID);
     QApplication::setWindowIcon(QIcon(ToneliftResources::applicationIconPath()));
+    // Made at start so crashed runs' scratch folders are swept and a signal
+    // takes this one with it.
+    privateTemporaryFolder();
 
     AppDelegate delegate;
     delegate.applicationDidFinishLaunching();

@@ -2,6 +2,7 @@
 
 #include "document/photo_file.h"
 #include "document/picture_damage.h"
+#include "document/picture_loader.h"
 #include "flow/export_flow.h"
 #include "flow/temporary_folder.h"
 
@@ -9,15 +10,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
 #include <QSet>
 
 #include <cmath>
 #include <cstdio>
-#include <type_traits>
-#include <variant>
 
 #include <unistd.h>
 
@@ -78,39 +74,6 @@ QString quoted(const QString& path)
     return QLatin1Char('\'') + path + QLatin1Char('\'');
 }
 
-// A JSON value fits a field when it is of the field's type; switches also
-// take numbers, as archived numbers stand for booleans.
-bool fitsField(const QJsonValue& value, const SettingObject::Member& member)
-{
-    return std::visit(
-        [&value](auto pointer) {
-            using Field = std::remove_reference_t<decltype(std::declval<SettingObject>().*pointer)>;
-            if constexpr (std::is_same_v<Field, QString>)
-                return value.isString() || value.isNull();
-            else if constexpr (std::is_same_v<Field, bool>)
-                return value.isBool() || value.isDouble();
-            else if constexpr (std::is_same_v<Field, float>)
-                return value.isDouble() && std::isfinite(float(value.toDouble()));
-            else
-                return value.isDouble() && value.toDouble() == std::trunc(value.toDouble())
-                       && std::abs(value.toDouble()) < 2147483648.0;
-        },
-        member);
-}
-
-QString jsonTypeName(const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null: return QStringLiteral("null");
-    case QJsonValue::Bool: return QStringLiteral("a boolean");
-    case QJsonValue::Double: return QStringLiteral("a number");
-    case QJsonValue::String: return QStringLiteral("text");
-    case QJsonValue::Array: return QStringLiteral("a list");
-    case QJsonValue::Object: return QStringLiteral("an object");
-    default: return QStringLiteral("undefined");
-    }
-}
-
 struct RenderOptions {
     QString input;
     QString output;
@@ -166,7 +129,13 @@ int render(const RenderOptions& options)
     }
     request.stepDone = [&watch](const char* step) { watch.lap(step); };
 
-    const ExportResult exported = exportPhoto(request, privateTemporaryFolder());
+    ExportResult exported;
+    {
+        // Decoders' own chatter on a picture that opens is not this program's
+        // message; a failure's reason already carries what the decoder said.
+        CodecMessages chatter;
+        exported = exportPhoto(request, privateTemporaryFolder());
+    }
     // A photo cut short still renders (its lost part grey), but not in silence.
     if (exported.saved) {
         const QString damage = pictureDamageWarning(options.input);
@@ -290,9 +259,19 @@ int info(const QString& path)
         return fail(QStringLiteral("cannot read %1: no such file").arg(quoted(path)));
     if (!fileInfo.isFile())
         return fail(QStringLiteral("cannot read %1: not a file").arg(quoted(path)));
-    const PhotoFile file = PhotoFile::initWithFileUrl(path);
+    PhotoFile file;
+    QString reason;
+    bool decoded = false;
+    {
+        CodecMessages chatter; // as in render
+        file = PhotoFile::initWithFileUrl(path);
+        // A header the metadata reader accepts may still hold no picture a decoder can read.
+        decoded = file.metaInfoDict() && !loadPictureUpright(path, &reason).isNull();
+    }
     if (!file.metaInfoDict())
         return fail(QStringLiteral("cannot read picture %1: not a picture this program opens").arg(quoted(path)));
+    if (!decoded)
+        return fail(QStringLiteral("cannot read picture %1: %2").arg(quoted(path), reason));
     printLine(stdout, imageInfoText(file));
     return 0;
 }
@@ -312,48 +291,6 @@ bool takeOptionValue(const QStringList& arguments, int& i, const QString& name, 
 }
 
 } // namespace
-
-std::optional<SettingObject> readSettingsFile(const QString& path, QString* error, QStringList* warnings)
-{
-    auto failWith = [error](const QString& text) {
-        if (error)
-            *error = text;
-        return std::optional<SettingObject>();
-    };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failWith(QStringLiteral("cannot read settings file %1: %2").arg(quoted(path), file.errorString()));
-    const QByteArray text = file.readAll();
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return failWith(QStringLiteral("settings file %1 is not valid JSON: %2 at byte %3")
-                            .arg(quoted(path), parseError.errorString())
-                            .arg(parseError.offset));
-    if (!document.isObject())
-        return failWith(QStringLiteral("settings file %1 must hold a JSON object").arg(quoted(path)));
-
-    QJsonObject archive = document.object();
-    if (archive.size() == 1 && archive.value(QStringLiteral("settingObj")).isObject())
-        archive = archive.value(QStringLiteral("settingObj")).toObject();
-
-    QStringList known;
-    for (const SettingObject::Field& field : SettingObject::fields()) {
-        const QString key = QLatin1String(field.key);
-        known.append(key);
-        const auto found = archive.constFind(key);
-        if (found != archive.constEnd() && !fitsField(*found, field.member))
-            return failWith(QStringLiteral("settings file %1: \"%2\" cannot be %3").arg(quoted(path), key, jsonTypeName(*found)));
-    }
-    if (warnings) {
-        for (auto it = archive.constBegin(); it != archive.constEnd(); ++it)
-            if (!known.contains(it.key()))
-                warnings->append(QStringLiteral("settings file %1: unknown key \"%2\" ignored").arg(quoted(path), it.key()));
-    }
-    SettingObject settings = SettingObject::panelDefaults();
-    settings.readKeys(archive);
-    return settings;
-}
 
 int runToneliftCli(const QStringList& arguments)
 {

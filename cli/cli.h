@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adjust/setting_object.h"
+#include "flow/settings_file.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,8 +12,4 @@
 // stdout and stderr; returns the exit status.
 int runToneliftCli(const QStringList& arguments);
 
-// A settings file: the keyed archive of a settings record (or of a history
-// entry, {"settingObj": {...}}). Keys it lacks keep the panel's defaults, so
-// {} is the panel as a newly opened photo has it. Nothing, with a reason, for
-// a file that is not such an archive; unknown keys are reported in warnings.
-std::optional<SettingObject> readSettingsFile(const QString& path, QString* error, QStringList* warnings = nullptr);
+// The settings file reader is flow/settings_file.h, shared with batch work.

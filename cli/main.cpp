@@ -1,8 +1,11 @@
 #include "cli/cli.h"
+#include "document/picture_loader.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -25,5 +28,15 @@ int main(int argc, char** argv)
     arguments.removeFirst();
     verbose = arguments.contains(QStringLiteral("--verbose"));
     qInstallMessageHandler(messageHandler);
-    return runToneliftCli(arguments);
+    // Codec libraries that print on their own join the failure's one line instead.
+    setCodecMessagesCollected(!verbose);
+    // The last boundary: whatever a library throws is still one line and exit 1.
+    try {
+        return runToneliftCli(arguments);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tonelift-cli: not enough memory\n");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tonelift-cli: %s\n", QString::fromLocal8Bit(e.what()).simplified().toLocal8Bit().constData());
+    }
+    return 1;
 }

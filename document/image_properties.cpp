@@ -175,7 +175,9 @@ void addIptc(QVariantMap& properties, const Exiv2::IptcData& iptc)
         properties.insert(QStringLiteral("{IPTC}"), dict);
 }
 
-QString colorModelOf(QImage::Format format)
+// Taken as a number: Qt's JPEG reader can report a format outside the enum
+// for a file whose header it could not read (found by fuzz_picture_loader).
+QString colorModelOf(int format)
 {
     switch (format) {
     case QImage::Format_Mono:
@@ -233,7 +235,8 @@ std::optional<QVariantMap> readImageProperties(const QString& path, const ImageM
         properties.insert(QStringLiteral("PixelWidth"), size.width());
         properties.insert(QStringLiteral("PixelHeight"), size.height());
     }
-    properties.insert(QStringLiteral("ColorModel"), colorModelOf(reader.imageFormat()));
+    const int format = int(reader.imageFormat());
+    properties.insert(QStringLiteral("ColorModel"), colorModelOf(format));
     // A picture that Qt reads but exiv2 does not still has its size.
     metadata.addProperties(properties);
     return properties;

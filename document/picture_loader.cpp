@@ -7,11 +7,22 @@
 #include <QColorSpace>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QRegularExpression>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <atomic>
+#include <cstdio>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#if defined(TONELIFT_SANITIZED)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace {
 
@@ -59,7 +70,116 @@ void setReason(QString* reason, const QString& text)
         *reason = text;
 }
 
+// The decoder's own reason, with what the codec library printed.
+QString withCodecText(const QString& reason, const QString& codecText)
+{
+    return codecText.isEmpty() ? reason : QStringLiteral("%1 (%2)").arg(reason, codecText);
+}
+
+constexpr int kCodecTextLimit = 200;
+
+std::atomic<bool> collecting{false};
+std::recursive_mutex captureMutex;
+int captureDepth = 0;
+int savedStderr = -1;
+int captureFile = -1;
+
+// Puts stderr back and passes on what was caught; a sanitizer's report written
+// while stderr was redirected must still be seen.
+void restoreStderr(bool passOn)
+{
+    if (savedStderr < 0)
+        return;
+    std::fflush(stderr);
+    if (passOn && captureFile >= 0) {
+        char buffer[4096];
+        ssize_t n;
+        lseek(captureFile, 0, SEEK_SET);
+        while ((n = read(captureFile, buffer, sizeof buffer)) > 0)
+            if (write(savedStderr, buffer, size_t(n)) < 0)
+                break;
+    }
+    dup2(savedStderr, STDERR_FILENO);
+    close(savedStderr);
+    savedStderr = -1;
+}
+
+#if defined(TONELIFT_SANITIZED)
+void onSanitizerDeath()
+{
+    restoreStderr(true);
+}
+#endif
+
 } // namespace
+
+void setCodecMessagesCollected(bool on)
+{
+#if defined(TONELIFT_SANITIZED)
+    static std::once_flag once;
+    std::call_once(once, [] { __sanitizer_set_death_callback(&onSanitizerDeath); });
+#endif
+    collecting = on;
+}
+
+CodecMessages::CodecMessages()
+{
+    if (!collecting)
+        return;
+    captureMutex.lock();
+    active_ = true;
+    if (captureDepth++ == 0) {
+        std::fflush(stderr);
+        captureFile = memfd_create("tonelift-codec-messages", MFD_CLOEXEC);
+        savedStderr = captureFile >= 0 ? fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
+        if (savedStderr >= 0 && dup2(captureFile, STDERR_FILENO) < 0) {
+            close(savedStderr);
+            savedStderr = -1;
+        }
+    }
+    std::fflush(stderr);
+    start_ = captureFile >= 0 ? lseek(captureFile, 0, SEEK_END) : 0;
+}
+
+CodecMessages::~CodecMessages()
+{
+    text();
+}
+
+QString CodecMessages::text()
+{
+    if (!active_)
+        return QString();
+    active_ = false;
+    QByteArray bytes;
+    std::fflush(stderr);
+    if (captureFile >= 0) {
+        // What was printed since this one began, nested ones' text included.
+        bytes.resize(4096);
+        const ssize_t n = pread(captureFile, bytes.data(), size_t(bytes.size()), start_);
+        bytes.resize(n > 0 ? int(n) : 0);
+    }
+    if (--captureDepth == 0) {
+        restoreStderr(false);
+        if (captureFile >= 0)
+            close(captureFile);
+        captureFile = -1;
+    }
+    captureMutex.unlock();
+
+    // One line: the lines joined, control characters dropped, cut to a readable length.
+    QStringList lines;
+    for (const QByteArray& line : bytes.split('\n')) {
+        QString text = QString::fromLocal8Bit(line).trimmed();
+        text.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")));
+        if (!text.isEmpty() && !lines.contains(text))
+            lines.append(text);
+    }
+    QString caught = lines.join(QStringLiteral("; "));
+    if (caught.size() > kCodecTextLimit)
+        caught = caught.left(kCodecTextLimit) + QStringLiteral("...");
+    return caught;
+}
 
 void raisePictureAllocationLimit()
 {
@@ -86,9 +206,11 @@ Picture loadPictureUpright(const QString& path, int orientation, QString* reason
     }
     QImageReader reader(path);
     reader.setAutoTransform(false); // turned below, by the same value the metadata copy resets
+    CodecMessages codecMessages;
     QImage image = reader.read();
+    const QString codecText = codecMessages.text();
     if (image.isNull()) {
-        setReason(reason, reader.errorString());
+        setReason(reason, withCodecText(reader.errorString(), codecText));
         return Picture();
     }
     if (image.width() <= 0 || image.height() <= 0) {

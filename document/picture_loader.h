@@ -21,3 +21,26 @@ void raisePictureAllocationLimit();
 
 // Whether the picture reader opens files of this extension (lower case compared).
 bool isReadablePictureExtension(const QString& extension);
+
+// Some codec libraries print their complaints about a broken file straight to
+// stderr (libpng's errors through Qt's PNG reader, for one), past any message
+// handler. A program that promises one line per failure turns this on: loads
+// then collect that text and add it to their reason instead. Off by default,
+// as it redirects the process's stderr while a picture is decoded.
+void setCodecMessagesCollected(bool on);
+
+// Collects what is printed on stderr while it lives, when collecting is on
+// (nested ones share the outermost's store); text() ends the collecting and
+// gives what was printed since this one began, as one line.
+class CodecMessages {
+public:
+    CodecMessages();
+    ~CodecMessages();
+    CodecMessages(const CodecMessages&) = delete;
+    CodecMessages& operator=(const CodecMessages&) = delete;
+    QString text();
+
+private:
+    bool active_ = false;
+    long start_ = 0;
+};

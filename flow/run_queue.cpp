@@ -4,6 +4,9 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <exception>
+#include <new>
+
 namespace {
 
 void waitUntilDone(std::mutex& mutex, std::condition_variable& finished, const bool& done)
@@ -33,7 +36,17 @@ bool RunQueue::start(Work work, Receiver receiver)
     auto run = std::make_shared<Run>();
     current_ = run;
     QThreadPool::globalInstance()->start([this, run, work = std::move(work)] {
-        RunResult result = work();
+        // What the libraries throw ends the run with a reason, not the program.
+        RunResult result;
+        try {
+            result = work();
+        } catch (const std::bad_alloc&) {
+            result = RunResult::failure(QStringLiteral("not enough memory for the run"));
+        } catch (const std::exception& e) {
+            result = RunResult::failure(QString::fromLocal8Bit(e.what()).simplified());
+        } catch (...) {
+            result = RunResult::failure(QStringLiteral("the run failed unexpectedly"));
+        }
         {
             std::lock_guard<std::mutex> lock(run->mutex);
             run->result = std::move(result);

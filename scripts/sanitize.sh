@@ -7,7 +7,8 @@
 #   scripts/sanitize.sh                 build everything, run every test
 #   scripts/sanitize.sh REGEX           run only the tests whose names match (ctest -R)
 #   TONELIFT_SANITIZE_TARGETS="engine_tests tonelift-engine" scripts/sanitize.sh Cli
-#                                       build only those targets first
+#                                       build only those targets first (and run
+#                                       only the tests they hold)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-sanitize
@@ -38,5 +39,14 @@ export QT_QPA_PLATFORM=offscreen
 filter=()
 if [ $# -gt 0 ]; then
     filter=(-R "$1")
+fi
+if [ -n "${TONELIFT_SANITIZE_TARGETS:-}" ]; then
+    # Test programs left unbuilt stand in ctest as failing placeholders
+    # (NAME_NOT_BUILT), or under their own name when they run as one test.
+    skip='_NOT_BUILT$'
+    for program in $(ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: \([A-Za-z0-9_]*_tests\)$/\1/p'); do
+        [[ " $TONELIFT_SANITIZE_TARGETS " == *" $program "* ]] || skip="$skip|^$program\$"
+    done
+    filter+=(-E "$skip")
 fi
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 1500 "${filter[@]}"

@@ -1,8 +1,12 @@
 #include "cli/cli.h"
 
+#include "adjust/panel/panel_rows.h"
 #include "document/photo_file.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -11,6 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <exiv2/exiv2.hpp>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,9 +31,14 @@ struct CliRun {
     QString err;
 };
 
-CliRun runCli(const QStringList& arguments)
+CliRun runCli(const QStringList& arguments, const QString& temporaryRoot = QString())
 {
     QProcess process;
+    if (!temporaryRoot.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temporaryRoot);
+        process.setProcessEnvironment(environment);
+    }
     process.start(QStringLiteral(TONELIFT_CLI), arguments);
     process.waitForFinished(120000);
     CliRun run;
@@ -41,6 +55,37 @@ QString writeFile(const QTemporaryDir& folder, const QString& name, const QByteA
     file.open(QIODevice::WriteOnly);
     file.write(content);
     return path;
+}
+
+// A picture of the given size that takes the engine a while.
+QByteArray encodedPicture(int width, int height, const char* format)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, Qt::darkBlue);
+    gradient.setColorAt(1, Qt::yellow);
+    painter.fillRect(image.rect(), gradient);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A PNG whose header is sound and whose pixel data is not.
+QByteArray brokenPng()
+{
+    QByteArray bytes = encodedPicture(200, 150, "png");
+    for (int i = bytes.size() / 2; i < bytes.size() / 2 + 40; ++i)
+        bytes[i] = char(bytes[i] ^ 0x55);
+    return bytes;
+}
+
+QStringList entriesNamed(const QString& folder, const QString& pattern)
+{
+    return QDir(folder).entryList({pattern}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 std::string exifText(const QString& path, const char* key)
@@ -127,6 +172,79 @@ TEST_F(SettingsFile, UnknownKeysAreReported)
     EXPECT_TRUE(record->applyHDR());
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].contains("contrastAmount"));
+}
+
+// Each amount must lie within the range of its panel slider; the ranges come
+// from the panel's rows, so the check moves with them.
+TEST_F(SettingsFile, AmountsOutsideTheirSliderRangeAreRefused)
+{
+    const struct {
+        const char* key;
+        const char* slider;
+    } fields[] = {
+        {"HdrAmount", "sliderHDRAmount"},   {"contrastAmmount", "sliderContrast"},
+        {"shadowAmmount", "sliderShadows"}, {"glowAmmount", "sliderGlow"},
+        {"softnessAmmount", "sliderSoftness"}, {"vignetteSizeAmmount", "sliderVignetteSize"},
+    };
+    for (const auto& field : fields) {
+        const PanelRow* row = panelRowForSlider(QLatin1String(field.slider));
+        ASSERT_TRUE(row) << field.slider;
+        const auto json = [&](double value) {
+            return QStringLiteral("{\"%1\": %2}").arg(QLatin1String(field.key)).arg(value, 0, 'g', 17).toUtf8();
+        };
+        for (const double inside : {double(row->minimum), double(row->maximum)}) {
+            const auto record = read(json(inside));
+            ASSERT_TRUE(record) << field.key << " " << inside << ": " << error.toStdString();
+        }
+        const double span = double(row->maximum) - double(row->minimum);
+        for (const double outside : {double(row->minimum) - 0.5, double(row->maximum) + 0.5, double(row->maximum) + span,
+                                     3.4e38, -3.4e38}) {
+            EXPECT_FALSE(read(json(outside))) << field.key << " " << outside;
+            EXPECT_TRUE(error.contains(QStringLiteral("\"%1\"").arg(QLatin1String(field.key)))) << error.toStdString();
+            EXPECT_TRUE(error.contains(QStringLiteral("range %1 to %2").arg(double(row->minimum)).arg(double(row->maximum))))
+                << error.toStdString();
+            EXPECT_FALSE(error.contains('\n'));
+        }
+    }
+    // The values that once crashed or exhausted the adjustments.
+    for (const QByteArray& json : {QByteArray(R"({"softnessAmmount": 3.4e38})"), QByteArray(R"({"glowAmmount": 1e9})"),
+                                   QByteArray(R"({"contrastAmmount": 1e20, "shadowAmmount": 50})")}) {
+        EXPECT_FALSE(read(json)) << json.constData();
+        EXPECT_TRUE(error.contains("outside its range")) << error.toStdString();
+    }
+}
+
+TEST_F(SettingsFile, IsReadOnlyUpToTheSizeLimit)
+{
+    // Padding is valid JSON, so only the size decides.
+    const QByteArray atLimit = "{}" + QByteArray(int(kSettingsFileLimitBytes) - 2, ' ');
+    EXPECT_TRUE(read(atLimit)) << error.toStdString();
+    EXPECT_FALSE(read(atLimit + ' '));
+    EXPECT_TRUE(error.contains("larger than")) << error.toStdString();
+
+    // An endless source is refused after the limit, not read to its end.
+    EXPECT_FALSE(readSettingsFile(QStringLiteral("/dev/zero"), &error));
+    EXPECT_TRUE(error.contains("larger than")) << error.toStdString();
+}
+
+TEST_F(SettingsFile, EchoedKeysAreShortAndEscaped)
+{
+    const QString huge = QString(int(kSettingsFileLimitBytes) - 16, QLatin1Char('k'));
+    const struct {
+        QByteArray json;
+        const char* shown;
+    } cases[] = {
+        {"{\"" + huge.toUtf8() + "\": 1}", "\"kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk...\""},
+        {R"({"a\u0000b\nc\"d\u001be": 1})", R"("a\u0000b\nc\"d\u001be")"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(read(c.json)) << error.toStdString();
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings[0].contains(QLatin1String(c.shown))) << warnings[0].left(200).toStdString();
+        EXPECT_LT(warnings[0].size(), 200);
+        EXPECT_FALSE(warnings[0].contains(QChar(0)));
+        EXPECT_FALSE(warnings[0].contains('\n'));
+    }
 }
 
 // --- The program -----------------------------------------------------------------
@@ -307,4 +425,96 @@ TEST(ToneliftCliBatch, NeverOverwritesAnInputAndKeepsEachInputsTypeByDefault)
 
     EXPECT_EQ(runCli({"render", input, "--out-dir", folder.filePath("out"), "--format", "webp"}).exitCode, 2);
     EXPECT_EQ(runCli({"render", input, "--out-dir", folder.filePath("missing")}).exitCode, 1);
+}
+
+// Codec libraries print their own complaints; the program's failure stays one
+// line, carrying what the decoder said.
+TEST(ToneliftCli, UndecodablePicturesFailWithOneLine)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString broken = writeFile(folder, "broken.png", brokenPng());
+    const QString out = folder.filePath("out.jpg");
+    for (const QStringList& arguments : {QStringList{"render", broken, out}, QStringList{"info", broken}}) {
+        const CliRun run = runCli(arguments);
+        const std::string what = arguments.join(' ').toStdString();
+        EXPECT_EQ(run.exitCode, 1) << what;
+        EXPECT_EQ(run.err.count('\n'), 1) << what << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith("tonelift-cli: cannot read picture")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("libpng")) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << what << ": " << run.out.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(out));
+}
+
+// The system's own words reach the message: here a file size limit stands in
+// for a full disk, which a test cannot arrange without privileges.
+TEST(ToneliftCli, WriteFailuresGiveTheSystemsReason)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString out = folder.filePath("out.bmp");
+    QProcess process;
+    process.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        // The scratch PNGs (about 60 KB) fit, the 90 KB BMP does not.
+        const struct rlimit limit = {80 * 1024, 80 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    process.start(QStringLiteral(TONELIFT_CLI), {"render", kLeuven, out});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(err, QStringLiteral("tonelift-cli: cannot write '%1': %2\n").arg(out, QString::fromLocal8Bit(std::strerror(EFBIG))));
+    EXPECT_TRUE(QDir(folder.path()).isEmpty()) << QDir(folder.path()).entryList(QDir::Hidden | QDir::Files).join(' ').toStdString();
+}
+
+TEST(ToneliftCli, ReplacingAFileKeepsItsPermissions)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* name : {"kept.jpg", "kept.png", "kept.tif", "kept.gif", "kept.bmp"}) {
+        const QString out = writeFile(folder, QLatin1String(name), "earlier");
+        ASSERT_EQ(::chmod(QFile::encodeName(out).constData(), 0604), 0);
+        const CliRun run = runCli({"render", kLeuven, out});
+        ASSERT_EQ(run.exitCode, 0) << name << ": " << run.err.toStdString();
+        struct stat status;
+        ASSERT_EQ(::stat(QFile::encodeName(out).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0604u) << name;
+        EXPECT_NE(QFileInfo(out).size(), 7) << name;
+    }
+}
+
+// A render ended by a termination signal or Ctrl+C takes its scratch folder
+// and its half-written file with it.
+TEST(ToneliftCli, InterruptedRenderLeavesNothingBehind)
+{
+    QTemporaryDir folder;
+    QTemporaryDir temporaryRoot;
+    ASSERT_TRUE(folder.isValid() && temporaryRoot.isValid());
+    const QString big = writeFile(folder, "big.jpg", encodedPicture(4000, 3000, "jpeg"));
+    for (const int signal : {SIGTERM, SIGINT}) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temporaryRoot.path());
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(TONELIFT_CLI), {"render", big, folder.filePath("out.png")});
+        ASSERT_TRUE(process.waitForStarted());
+        // Wait until the engine's input is in the scratch folder: the run is under way.
+        bool working = false;
+        for (int i = 0; i < 1200 && !working && process.state() == QProcess::Running; ++i) {
+            for (const QString& scratch : entriesNamed(temporaryRoot.path(), "tonelift-*"))
+                working = working || !entriesNamed(temporaryRoot.filePath(scratch), "InputForHDRAlgo_*").isEmpty();
+            if (!working)
+                process.waitForFinished(50);
+        }
+        ASSERT_TRUE(working) << "the render never started its engine: " << process.readAllStandardError().toStdString();
+        ::kill(pid_t(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << signal;
+        EXPECT_EQ(process.exitCode(), signal);
+        EXPECT_TRUE(QDir(temporaryRoot.path()).isEmpty())
+            << signal << ": " << entriesNamed(temporaryRoot.path(), "*").join(' ').toStdString();
+        EXPECT_EQ(entriesNamed(folder.path(), "*"), QStringList{"big.jpg"}) << signal;
+    }
 }

@@ -5,6 +5,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include <atomic>
 #include <future>
 #include <optional>
@@ -99,6 +102,27 @@ TEST(RunQueue, FailuresKeepTheirReason)
     EXPECT_EQ(error, QStringLiteral("the engine wrote no output for a.jpg"));
     EXPECT_FALSE(queue.start(RunQueue::Work(), [](const RunResult&) {})); // no work, no run
     EXPECT_FALSE(queue.isRunning());
+}
+
+// A library's exception in the background ends that run with a reason.
+TEST(RunQueue, ThrownExceptionsBecomeTheFailureReason)
+{
+    const struct {
+        RunQueue::Work work;
+        const char* reason;
+    } cases[] = {
+        {[]() -> RunResult { throw std::bad_alloc(); }, "not enough memory"},
+        {[]() -> RunResult { throw std::runtime_error("kernel\nrefused"); }, "kernel refused"},
+        {[]() -> RunResult { throw 42; }, "failed unexpectedly"},
+    };
+    for (const auto& c : cases) {
+        RunQueue queue;
+        QString error;
+        ASSERT_TRUE(queue.start(c.work, [&](const RunResult& result) { error = result.error; }));
+        queue.waitForCurrentRun();
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+        EXPECT_FALSE(queue.isRunning());
+    }
 }
 
 TEST(RunQueue, ClosingWaitsForTheRunAndDropsItsResult)
