@@ -500,15 +500,18 @@ TEST(ToneliftCli, InterruptedRenderLeavesNothingBehind)
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(TONELIFT_CLI), {"render", big, folder.filePath("out.png")});
         ASSERT_TRUE(process.waitForStarted());
-        // Wait until the engine's input is in the scratch folder: the run is under way.
+        // Wait until the scratch folder is there and the photo is being worked
+        // on (the full-size run keeps its engine pictures in memory).
         bool working = false;
         for (int i = 0; i < 1200 && !working && process.state() == QProcess::Running; ++i) {
-            for (const QString& scratch : entriesNamed(temporaryRoot.path(), "tonelift-*"))
-                working = working || !entriesNamed(temporaryRoot.filePath(scratch), "InputForHDRAlgo_*").isEmpty();
+            working = !entriesNamed(temporaryRoot.path(), "tonelift-*").isEmpty();
             if (!working)
                 process.waitForFinished(50);
         }
-        ASSERT_TRUE(working) << "the render never started its engine: " << process.readAllStandardError().toStdString();
+        ASSERT_TRUE(working) << "the render never made its scratch folder: "
+                             << process.readAllStandardError().toStdString();
+        process.waitForFinished(300);
+        ASSERT_EQ(process.state(), QProcess::Running) << "the render ended before it could be interrupted";
         ::kill(pid_t(process.processId()), signal);
         ASSERT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << signal;
