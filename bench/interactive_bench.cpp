@@ -102,8 +102,9 @@ void BM_AdjustmentChange(benchmark::State& state)
 
 void hdrAmountChange(benchmark::State& state, bool contrastOn)
 {
-    screen->named<QAbstractButton>("checkContrastEnhance")->setChecked(contrastOn);
+    // Opening resets the panel, so the switch is set afterwards.
     screen->open();
+    screen->named<QAbstractButton>("checkContrastEnhance")->setChecked(contrastOn);
     auto* amount = screen->named<PanelSlider>("sliderHDRAmount");
     int64_t value = 40;
     for (auto _ : state) {
