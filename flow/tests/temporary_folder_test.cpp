@@ -27,7 +27,7 @@ qint64 endedProcessId()
     return child;
 }
 
-struct FolderSpec {
+struct FolderCase {
     const char* name;
     int mode;
     qint64 ownerPid;   // 0: no owner file
@@ -35,21 +35,21 @@ struct FolderSpec {
     bool staysAfterSweep;
 };
 
-void makeFolder(const QString& root, const FolderSpec& spec)
+void makeFolder(const QString& root, const FolderCase& folder)
 {
-    const QString path = root + QLatin1Char('/') + QLatin1String(spec.name);
+    const QString path = root + QLatin1Char('/') + QLatin1String(folder.name);
     ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inner")));
     QFile scratch(path + QStringLiteral("/inner/scratch.png"));
     ASSERT_TRUE(scratch.open(QIODevice::WriteOnly));
     scratch.write("pixels");
     scratch.close();
-    if (spec.ownerPid) {
+    if (folder.ownerPid) {
         QFile owner(path + QLatin1Char('/') + QLatin1String(kTemporaryFolderOwnerFile));
         ASSERT_TRUE(owner.open(QIODevice::WriteOnly));
-        owner.write(QByteArray::number(spec.ownerPid) + '\n');
+        owner.write(QByteArray::number(folder.ownerPid) + '\n');
     }
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(spec.mode)), 0);
-    if (spec.old) {
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(folder.mode)), 0);
+    if (folder.old) {
         const struct utimbuf longAgo = {time(nullptr) - 3600, time(nullptr) - 3600};
         ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &longAgo), 0);
     }
@@ -77,7 +77,7 @@ TEST(TemporaryFolder, SweepRemovesOnlyCrashedRunsFolders)
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const qint64 ended = endedProcessId();
-    const FolderSpec folders[] = {
+    const FolderCase folders[] = {
         {"tonelift-crash1", 0700, ended, true, false},
         {"tonelift-alive1", 0700, qint64(getpid()), true, true},        // a running process
         {"tonelift-alive2", 0700, qint64(getppid()), true, true},       // another running process
@@ -88,12 +88,12 @@ TEST(TemporaryFolder, SweepRemovesOnlyCrashedRunsFolders)
         {"tonelift-longer-name", 0700, ended, true, true},              // not our name pattern
         {"other-crash1", 0700, ended, true, true},
     };
-    for (const FolderSpec& spec : folders)
-        makeFolder(root.path(), spec);
+    for (const FolderCase& folder : folders)
+        makeFolder(root.path(), folder);
 
     EXPECT_EQ(removeStaleTemporaryFolders(root.path()), 1);
-    for (const FolderSpec& spec : folders)
-        EXPECT_EQ(QFileInfo::exists(root.filePath(QLatin1String(spec.name))), spec.staysAfterSweep) << spec.name;
+    for (const FolderCase& folder : folders)
+        EXPECT_EQ(QFileInfo::exists(root.filePath(QLatin1String(folder.name))), folder.staysAfterSweep) << folder.name;
     // A symbolic link named like ours is never followed or removed.
     makeFolder(root.path(), {"target-folder", 0700, ended, true, true});
     ASSERT_TRUE(QFile::link(root.filePath("target-folder"), root.filePath("tonelift-linked")));
