@@ -4,10 +4,7 @@
 // 12-megapixel JPEG, engine and adjustments, write the JPEG with metadata.
 // Prints whether both ways wrote the same bytes, and the process's peak memory.
 #include "adjust/setting_object.h"
-#include "document/image_properties.h"
-#include "document/photo_file.h"
-#include "document/picture_loader.h"
-#include "document/save_image.h"
+#include "bench/twelve_megapixel_photo.h"
 #include "flow/export_flow.h"
 #include "flow/temporary_folder.h"
 
@@ -27,18 +24,8 @@ QString photo12;
 
 bool makeTwelveMegapixelPhoto()
 {
-    const QString source = QStringLiteral(TONELIFT_PHOTOS_DIR "/leuvenA.jpg");
-    const Picture picture = loadPictureUpright(source);
-    if (picture.isNull())
-        return false;
-    const Picture large(picture.image().scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    PhotoFile target = PhotoFile::initWithFileUrl(source);
-    target.setWidth(4000);
-    target.setHeight(3000);
     photo12 = folder->filePath(QStringLiteral("photo12.jpg"));
-    return saveEnhancedImageInDirectoryPath(photo12, large, target, ImageMetadata::readFromFile(source),
-                                            *saveFormatForType("jpeg"), 0.92f)
-        .saved;
+    return ::makeTwelveMegapixelPhoto(photo12);
 }
 
 // Both engine effects on, as the figures in the README are measured.

@@ -1,9 +1,6 @@
 // tonelift-cli render of a 12-megapixel JPEG to JPEG with the panel defaults,
 // whole program included (start-up, load, engine, chain, write).
-#include "document/image_properties.h"
-#include "document/photo_file.h"
-#include "document/picture_loader.h"
-#include "document/save_image.h"
+#include "bench/twelve_megapixel_photo.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -17,21 +14,10 @@ namespace {
 QTemporaryDir* folder = nullptr;
 QString photo12;
 
-// A 4000 x 3000 JPEG made from a sample photo, keeping its camera metadata.
 bool makeTwelveMegapixelPhoto()
 {
-    const QString source = QStringLiteral(TONELIFT_PHOTOS_DIR "/leuvenA.jpg");
-    const Picture picture = loadPictureUpright(source);
-    if (picture.isNull())
-        return false;
-    const Picture large(picture.image().scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    PhotoFile target = PhotoFile::initWithFileUrl(source);
-    target.setWidth(4000);
-    target.setHeight(3000);
     photo12 = folder->filePath(QStringLiteral("photo12.jpg"));
-    return saveEnhancedImageInDirectoryPath(photo12, large, target, ImageMetadata::readFromFile(source),
-                                            *saveFormatForType("jpeg"), 0.92f)
-        .saved;
+    return ::makeTwelveMegapixelPhoto(photo12);
 }
 
 void BM_RenderTwelveMegapixelJpeg(benchmark::State& state)
