@@ -7,6 +7,7 @@ packages=(
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins
   libexiv2-dev libgif-dev
+  libheif-dev libheif-examples libraw-dev liblcms2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   desktop-file-utils appstream
