@@ -1,6 +1,7 @@
 #include "document/image_properties.h"
 
 #include "document/exiv2_setup.h"
+#include "document/raw_reader.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -201,6 +202,11 @@ bool isDroppedFromCopy(const Exiv2::Exifdatum& datum, bool withMakerNote)
     if (group == "Image" && kLayoutTags.count(datum.tagName()) && datum.tagName() != "ExifTag"
         && datum.tagName() != "GPSTag" && datum.tagName() != "InteroperabilityTag")
         return true;
+    // A RAW's description of its sensor (the colour filter, DNG's calibration
+    // tags) says nothing true of a developed copy.
+    const uint16_t tag = datum.tag();
+    if (group == "Image" && (tag == 0x828d || tag == 0x828e || (tag >= 0xc612 && tag <= 0xcfff)))
+        return true;
     if (!withMakerNote && (datum.tagName() == "MakerNote" || Exiv2::ExifTags::isMakerGroup(group)))
         return true;
     return false;
@@ -225,6 +231,20 @@ std::optional<QVariantMap> readImageProperties(const QString& path)
 
 std::optional<QVariantMap> readImageProperties(const QString& path, const ImageMetadata& metadata)
 {
+    if (isRawPicturePath(path)) {
+        // Qt's reader would take a RAW's first TIFF page, often a thumbnail.
+        const std::optional<RawPictureHeader> header = readRawPictureHeader(path);
+        if (!header)
+            return std::nullopt;
+        QVariantMap properties{{QStringLiteral("PixelWidth"), header->storedSize.width()},
+                               {QStringLiteral("PixelHeight"), header->storedSize.height()},
+                               {QStringLiteral("ColorModel"), QStringLiteral("RGB")}};
+        metadata.addProperties(properties);
+        // The developer turns the picture by what the camera says, which for
+        // some makers lives outside the Exif block.
+        properties.insert(QStringLiteral("Orientation"), header->orientation);
+        return properties;
+    }
     QImageReader reader(path);
     reader.setAutoTransform(false);
     if (!reader.canRead())

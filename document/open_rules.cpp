@@ -1,6 +1,7 @@
 #include "document/open_rules.h"
 
 #include "document/picture_loader.h"
+#include "document/raw_reader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -95,6 +96,10 @@ bool checkForCorruptFileAtPath(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return true;
+    // Developing a RAW takes a while; its header is probed here and the load
+    // itself reports broken data.
+    if (isRawPicturePath(path))
+        return !readRawPictureHeader(path);
     raisePictureAllocationLimit();
     QImageReader reader(path);
     const QSize size = reader.size();
@@ -111,7 +116,8 @@ bool checkForCorruptFileAtPath(const QString& path)
 bool isSupportedPictureExtension(const QString& extension)
 {
     return !extension.isEmpty()
-           && QImageReader::supportedImageFormats().contains(extension.toLower().toLatin1());
+           && (QImageReader::supportedImageFormats().contains(extension.toLower().toLatin1())
+               || isRawPictureExtension(extension));
 }
 
 OpenValidation validateFileToOpen(const QString& path)

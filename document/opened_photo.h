@@ -8,6 +8,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <future>
 #include <optional>
 
 // One opened photo: its file record, its metadata and its picture turned
@@ -17,13 +18,21 @@ class OpenedPhoto {
 public:
     // Nothing, and the reason in reason, when the file cannot be read as a picture.
     static std::optional<OpenedPhoto> open(const QString& path, QString* reason = nullptr);
+    // The same for the window, which needs something to show quickly: a camera
+    // RAW opens with a half-size development to show while the full one, which
+    // picture() gives, is developed on a worker thread.
+    static std::optional<OpenedPhoto> openToShow(const QString& path, QString* reason = nullptr);
 
     const PhotoFile& file() const { return file_; }
     const ImageMetadata& metadata() const { return metadata_; }
-    // The picture as a person sees it.
-    const Picture& picture() const { return picture_; }
+    // The picture as a person sees it, at its full size (waits for a
+    // development still under way; null if that one failed).
+    const Picture& picture() const { return picture_.get(); }
+    // What the window shows: the picture, or a smaller development of it
+    // whose size in points is the picture's size.
+    const Picture& shownPicture() const;
     // The upright pixel size; saved files keep it.
-    QSize pixelSize() const { return picture_.image().size(); }
+    QSize pixelSize() const { return pixelSize_; }
 
     // The picture scaled to the size it is shown at: the preview's engine input.
     Picture previewSizeCopy(QSizeF size) const;
@@ -33,5 +42,7 @@ private:
 
     PhotoFile file_;
     ImageMetadata metadata_;
-    Picture picture_;
+    std::shared_future<Picture> picture_;
+    Picture shownPicture_;  // null: the picture itself is shown
+    QSize pixelSize_;
 };

@@ -1,6 +1,7 @@
 #include "document/photo_file.h"
 
 #include "document/image_properties.h"
+#include "document/raw_reader.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -53,6 +54,18 @@ PhotoFile PhotoFile::initWithFileUrl(const QString& path, const ImageMetadata& m
 
     // The last image with a positive size decides, turned as it is shown.
     const bool swapSides = storedOnItsSide(file.metaInfoDict_);
+    if (isRawPicturePath(path)) {
+        // A RAW is one developed picture, whatever thumbnails its pages hold.
+        if (file.metaInfoDict_) {
+            QSize size(file.metaInfoDict_->value(QStringLiteral("PixelWidth")).toInt(),
+                       file.metaInfoDict_->value(QStringLiteral("PixelHeight")).toInt());
+            if (swapSides)
+                size.transpose();
+            file.width_ = size.width();
+            file.height_ = size.height();
+        }
+        return file;
+    }
     QImageReader reader(path);
     reader.setAutoTransform(false);
     const int images = qMax(1, reader.imageCount());

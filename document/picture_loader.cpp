@@ -3,6 +3,7 @@
 #include "adjust/utils.h"
 #include "document/image_properties.h"
 #include "document/picture_damage.h"
+#include "document/raw_reader.h"
 
 #include <QColorSpace>
 #include <QFileInfo>
@@ -111,6 +112,26 @@ void onSanitizerDeath()
 }
 #endif
 
+// --- Camera RAW ------------------------------------------------------------
+
+// LibRaw develops the file and turns it upright by the camera's orientation,
+// so the EXIF orientation is not applied a second time.
+Picture loadRawPictureUpright(const QString& path, QString* reason)
+{
+    CodecMessages codecMessages;
+    QString rawReason;
+    const QImage developed = developRawPicture(path, &rawReason);
+    const QString codecText = codecMessages.text();
+    if (developed.isNull()) {
+        setReason(reason, withCodecText(rawReason, codecText));
+        return Picture();
+    }
+    Picture picture(developed);
+    if (picture.isNull())
+        setReason(reason, QStringLiteral("not enough memory for the picture"));
+    return picture;
+}
+
 } // namespace
 
 void setCodecMessagesCollected(bool on)
@@ -204,6 +225,8 @@ Picture loadPictureUpright(const QString& path, int orientation, QString* reason
         setReason(reason, QStringLiteral("not a file"));
         return Picture();
     }
+    if (isRawPicturePath(path))
+        return loadRawPictureUpright(path, reason);
     QImageReader reader(path);
     reader.setAutoTransform(false); // turned below, by the same value the metadata copy resets
     CodecMessages codecMessages;
@@ -238,5 +261,6 @@ Picture loadPictureUpright(const QString& path, QString* reason, QString* warnin
 
 bool isReadablePictureExtension(const QString& extension)
 {
-    return QImageReader::supportedImageFormats().contains(extension.toLower().toLatin1());
+    return QImageReader::supportedImageFormats().contains(extension.toLower().toLatin1())
+           || isRawPictureExtension(extension);
 }

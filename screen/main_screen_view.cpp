@@ -116,8 +116,11 @@ void buildMainArea(MainScreenView& v)
     v.txtAddPhoto->setWordWrap(true);
     v.txtAddPhoto->setTextFormat(Qt::RichText);
     QStringList formats;
-    for (const PictureFormat& f : kOpenedPictureFormats)
-        formats << QString::fromLatin1(f.label.data(), int(f.label.size()));
+    for (const PictureFormat& f : kOpenedPictureFormats) {
+        const QString label = QString::fromLatin1(f.label.data(), int(f.label.size()));
+        if (!formats.contains(label))  // rows may share a label
+            formats << label;
+    }
     v.txtAddPhoto->setText(
         "<div style='font-size:20px; font-weight:600; color:#ffffff;'>Drop a photo here</div>"
         "<div style='margin-top:10px; color:rgba(255,255,255,150);'>or click <b style='color:rgb(222,150,20);'>"

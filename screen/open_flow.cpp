@@ -168,7 +168,7 @@ void MainScreenViewController::processNewAddedImageFromPath(const QString& path)
 
     // The file is read once here: picture, metadata and record together.
     QString reason;
-    std::optional<OpenedPhoto> photo = OpenedPhoto::open(path, &reason);
+    std::optional<OpenedPhoto> photo = OpenedPhoto::openToShow(path, &reason);
     if (!photo) {
         // Changed between validation and loading: the open photo stays.
         isLoadingPhoto_ = false;
@@ -202,7 +202,7 @@ void MainScreenViewController::processNewAddedImageFromPath(const QString& path)
     app_.arraySelectedImagesToProcess = {path};
     damageWarning_ = pictureDamageWarning(path);
 
-    inputOriginalImage_ = openedPhoto_->picture();
+    inputOriginalImage_ = openedPhoto_->shownPicture();
     imgToBeFilter_ = inputOriginalImage_;
     currentZooomFactor_ = 1;
     history_.clear();

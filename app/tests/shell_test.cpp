@@ -9,6 +9,7 @@
 #include "controls/custom_text_field.h"
 #include "controls/img_button.h"
 #include "document/picture_formats.h"
+#include "document/picture_loader.h"
 #include "screen/main_screen_view_controller.h"
 
 #include <QAction>
@@ -348,7 +349,7 @@ TEST_F(Shell, EmptyScreenTextsReadWell)
     const QString dropHint = child<QLabel>("txtAddPhoto")->text();
     EXPECT_TRUE(dropHint.contains("Open</b> (Ctrl+O)")) << dropHint.toStdString();
     for (const PictureFormat& f : kOpenedPictureFormats)
-        EXPECT_TRUE(dropHint.contains(QLatin1String(f.label.data(), int(f.label.size()))));
+        EXPECT_EQ(dropHint.count(QLatin1String(f.label.data(), int(f.label.size()))), 1) << f.label;
 }
 
 TEST_F(Shell, ClosedTooltipsAndMenusPrintNothing)
@@ -382,8 +383,7 @@ TEST(DesktopEntry, MimeTypesAreExactlyTheOpenedFormats)
     QStringList table;
     for (const PictureFormat& f : kOpenedPictureFormats) {
         table << QString::fromLatin1(f.mimeType.data(), int(f.mimeType.size()));
-        EXPECT_TRUE(QImageReader::supportedImageFormats().contains(QByteArray(f.extension.data(),
-                                                                              int(f.extension.size()))))
+        EXPECT_TRUE(isReadablePictureExtension(QString::fromLatin1(f.extension.data(), int(f.extension.size()))))
             << f.extension << " offered but not readable";
     }
     EXPECT_EQ(listed, table);
