@@ -2,6 +2,7 @@
 
 #include "adjust/panel/panel_rows.h"
 #include "document/photo_file.h"
+#include "document/tests/dng_fixture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -273,6 +274,13 @@ TEST(ToneliftCli, BadInputsFailWithOneLineAndWriteNothing)
     const QString textJpg = writeFile(folder, "notes.jpg", "this is not a picture\n");
     const QString brokenJson = writeFile(folder, "broken.json", "{\"HdrAmount\": ");
     const QString wrongType = writeFile(folder, "wrong.json", R"({"HdrAmount": "lots"})");
+    const QString garbageNef = writeFile(folder, "garbage.nef", QByteArray(4000, 'x'));
+    DngFixture dng;
+    dng.scene = QImage(64, 48, QImage::Format_RGB888);
+    dng.scene.fill(Qt::gray);
+    const QString cutDng = folder.filePath("cut.dng");
+    ASSERT_TRUE(writeDng(cutDng, dng));
+    QFile::resize(cutDng, QFileInfo(cutDng).size() / 2);
     const QString out = folder.filePath("out.jpg");
     QDir(folder.path()).mkdir("taken");
 
@@ -295,6 +303,9 @@ TEST(ToneliftCli, BadInputsFailWithOneLineAndWriteNothing)
         {"folder as destination", {"render", kLeuven, folder.filePath("taken")}, QString(), "cannot write"},
         {"info of a missing file", {"info", folder.filePath("missing.jpg")}, QString(), "no such file"},
         {"info of a text file", {"info", textJpg}, QString(), "not a picture"},
+        {"garbage named .nef", {"render", garbageNef, out}, out, "not a camera RAW file"},
+        {"RAW cut short", {"render", cutDng, out}, out, "cut short"},
+        {"info of a RAW cut short", {"info", cutDng}, QString(), "cut short"},
     };
     for (const auto& c : cases) {
         const CliRun run = runCli(c.arguments);
@@ -309,7 +320,7 @@ TEST(ToneliftCli, BadInputsFailWithOneLineAndWriteNothing)
     }
     EXPECT_TRUE(QDir(folder.filePath("taken")).isEmpty());
     // Nothing half-written anywhere: only the files made above.
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 5);
 }
 
 TEST(ToneliftCli, FailedRenderLeavesAnExistingFileIntact)
