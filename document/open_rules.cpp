@@ -1,5 +1,7 @@
 #include "document/open_rules.h"
 
+#include "document/heif_reader.h"
+#include "document/picture_formats.h"
 #include "document/picture_loader.h"
 
 #include <QDir>
@@ -95,6 +97,8 @@ bool checkForCorruptFileAtPath(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return true;
+    if (isHeifFile(path)) // the header and the decoder's own checks; no small decode to be had
+        return readHeifPicture(path, HeifParts::Header).size.isEmpty();
     raisePictureAllocationLimit();
     QImageReader reader(path);
     const QSize size = reader.size();
@@ -110,8 +114,7 @@ bool checkForCorruptFileAtPath(const QString& path)
 
 bool isSupportedPictureExtension(const QString& extension)
 {
-    return !extension.isEmpty()
-           && QImageReader::supportedImageFormats().contains(extension.toLower().toLatin1());
+    return !extension.isEmpty() && isReadablePictureExtension(extension);
 }
 
 OpenValidation validateFileToOpen(const QString& path)
@@ -155,13 +158,17 @@ DropCheck checkDroppedUrls(const QList<QUrl>& urls)
     if (urls.isEmpty())
         return check;
     const QMimeDatabase mimeTypes;
+    QStringList openedMimeTypes;
+    for (const PictureFormat& format : kOpenedPictureFormats)
+        openedMimeTypes << QString::fromLatin1(format.mimeType.data(), int(format.mimeType.size()));
     for (const QUrl& url : urls) {
         if (!url.isLocalFile())
             return {};
         const QFileInfo info(url.toLocalFile());
         if (!info.isFile())
             return {};
-        if (!mimeTypes.mimeTypeForFile(info).name().startsWith(QLatin1String("image/")))
+        if (!isReadablePictureExtension(info.suffix())
+            && !openedMimeTypes.contains(mimeTypes.mimeTypeForFile(info).name()))
             return {};
         check.paths << info.filePath();
     }

@@ -8,7 +8,7 @@ std::optional<OpenedPhoto> OpenedPhoto::open(const QString& path, QString* reaso
     OpenedPhoto photo;
     // exiv2 parses the file here and nowhere else for this photo.
     photo.metadata_ = ImageMetadata::readFromFile(path);
-    photo.picture_ = loadPictureUpright(path, photo.metadata_.orientation(), reason);
+    photo.picture_ = loadPictureUpright(path, photo.metadata_, reason);
     if (photo.picture_.isNull())
         return std::nullopt;
     photo.file_ = PhotoFile::initWithFileUrl(path, photo.metadata_);

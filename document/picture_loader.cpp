@@ -1,8 +1,11 @@
 #include "document/picture_loader.h"
 
 #include "adjust/utils.h"
+#include "document/colour_matching.h"
+#include "document/heif_reader.h"
 #include "document/image_properties.h"
 #include "document/picture_damage.h"
+#include "document/picture_formats.h"
 
 #include <QColorSpace>
 #include <QFileInfo>
@@ -68,6 +71,26 @@ void setReason(QString* reason, const QString& text)
 {
     if (reason)
         *reason = text;
+}
+
+// The last steps of every loader: sRGB, the picture's pixel format.
+Picture finishedPicture(const QImage& decoded, const QByteArray& iccProfile, QString* reason)
+{
+    Picture picture(inPictureFormat(matchedToSrgb(decoded, iccProfile)));
+    if (picture.isNull())
+        setReason(reason, QStringLiteral("not enough memory for the picture"));
+    return picture;
+}
+
+// --- HEIC/HEIF ----------------------------------------------------------------
+// Found by content, as phones also name them .jpg. Already upright from the
+// decoder, so the Exif orientation is not applied again.
+Picture loadHeifPicture(const QString& path, QString* reason)
+{
+    HeifPicture heif = readHeifPicture(path, HeifParts::Pixels, reason);
+    if (heif.image.isNull())
+        return Picture();
+    return finishedPicture(heif.image, heif.iccProfile, reason);
 }
 
 // The decoder's own reason, with what the codec library printed.
@@ -189,10 +212,20 @@ void raisePictureAllocationLimit()
 
 Picture loadPictureUpright(const QString& path, QString* reason)
 {
-    return loadPictureUpright(path, ImageMetadata::readFromFile(path).orientation(), reason);
+    return loadPictureUpright(path, ImageMetadata::readFromFile(path), reason);
+}
+
+Picture loadPictureUpright(const QString& path, const ImageMetadata& metadata, QString* reason)
+{
+    return loadPictureUpright(path, metadata.orientation(), metadata.sourceIccProfile(), reason);
 }
 
 Picture loadPictureUpright(const QString& path, int orientation, QString* reason)
+{
+    return loadPictureUpright(path, orientation, QByteArray(), reason);
+}
+
+Picture loadPictureUpright(const QString& path, int orientation, const QByteArray& iccProfile, QString* reason)
 {
     raisePictureAllocationLimit();
     const QFileInfo info(path);
@@ -204,6 +237,9 @@ Picture loadPictureUpright(const QString& path, int orientation, QString* reason
         setReason(reason, QStringLiteral("not a file"));
         return Picture();
     }
+    if (isHeifFile(path))
+        return loadHeifPicture(path, reason);
+
     QImageReader reader(path);
     reader.setAutoTransform(false); // turned below, by the same value the metadata copy resets
     CodecMessages codecMessages;
@@ -220,12 +256,7 @@ Picture loadPictureUpright(const QString& path, int orientation, QString* reason
     if (orientation == 0)
         orientation = exifOrientationOf(reader.transformation());
     image = Utils::sharedUtils().RotateWithEXIF(image, orientation);
-    Picture picture(inPictureFormat(image));
-    if (picture.isNull()) {
-        setReason(reason, QStringLiteral("not enough memory for the picture"));
-        return Picture();
-    }
-    return picture;
+    return finishedPicture(image, iccProfile, reason);
 }
 
 Picture loadPictureUpright(const QString& path, QString* reason, QString* warning)
@@ -238,5 +269,33 @@ Picture loadPictureUpright(const QString& path, QString* reason, QString* warnin
 
 bool isReadablePictureExtension(const QString& extension)
 {
-    return QImageReader::supportedImageFormats().contains(extension.toLower().toLatin1());
+    return openedPictureExtensions().contains(extension.toLower());
+}
+
+QStringList openedPictureExtensions()
+{
+    QStringList extensions;
+    for (const PictureFormat& format : kOpenedPictureFormats)
+        extensions << QString::fromLatin1(format.extensions.data(), int(format.extensions.size()))
+                          .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return extensions;
+}
+
+QStringList openedPictureLabels()
+{
+    QStringList labels;
+    for (const PictureFormat& format : kOpenedPictureFormats) {
+        const QString label = QString::fromLatin1(format.label.data(), int(format.label.size()));
+        if (!labels.contains(label))
+            labels << label;
+    }
+    return labels;
+}
+
+bool hasDecoderForExtension(const QString& extension)
+{
+    const QString lower = extension.toLower();
+    if (lower == QLatin1String("heic") || lower == QLatin1String("heif"))
+        return true; // libheif, found by content
+    return QImageReader::supportedImageFormats().contains(lower.toLatin1());
 }

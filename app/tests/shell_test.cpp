@@ -9,6 +9,7 @@
 #include "controls/custom_text_field.h"
 #include "controls/img_button.h"
 #include "document/picture_formats.h"
+#include "document/picture_loader.h"
 #include "screen/main_screen_view_controller.h"
 
 #include <QAction>
@@ -380,12 +381,10 @@ TEST(DesktopEntry, MimeTypesAreExactlyTheOpenedFormats)
             wmClass = line.mid(15);
     }
     QStringList table;
-    for (const PictureFormat& f : kOpenedPictureFormats) {
+    for (const PictureFormat& f : kOpenedPictureFormats)
         table << QString::fromLatin1(f.mimeType.data(), int(f.mimeType.size()));
-        EXPECT_TRUE(QImageReader::supportedImageFormats().contains(QByteArray(f.extension.data(),
-                                                                              int(f.extension.size()))))
-            << f.extension << " offered but not readable";
-    }
+    for (const QString& extension : openedPictureExtensions())
+        EXPECT_TRUE(hasDecoderForExtension(extension)) << extension.toStdString() << " offered but not readable";
     EXPECT_EQ(listed, table);
     // X11 names the window's class after the application name.
     EXPECT_EQ(wmClass, QCoreApplication::applicationName().isEmpty() ? wmClass : QString("Tonelift"));
