@@ -273,6 +273,9 @@ TEST(ToneliftCli, BadInputsFailWithOneLineAndWriteNothing)
     const QString textJpg = writeFile(folder, "notes.jpg", "this is not a picture\n");
     const QString brokenJson = writeFile(folder, "broken.json", "{\"HdrAmount\": ");
     const QString wrongType = writeFile(folder, "wrong.json", R"({"HdrAmount": "lots"})");
+    // A HEIF file's first box, then noise where the picture should be.
+    const QString noiseHeic = writeFile(
+        folder, "noise.heic", QByteArray::fromHex("0000001866747970686569630000000068656963") + "mif1" + QByteArray(3000, 'Z'));
     const QString out = folder.filePath("out.jpg");
     QDir(folder.path()).mkdir("taken");
 
@@ -295,6 +298,8 @@ TEST(ToneliftCli, BadInputsFailWithOneLineAndWriteNothing)
         {"folder as destination", {"render", kLeuven, folder.filePath("taken")}, QString(), "cannot write"},
         {"info of a missing file", {"info", folder.filePath("missing.jpg")}, QString(), "no such file"},
         {"info of a text file", {"info", textJpg}, QString(), "not a picture"},
+        {"noise named .heic", {"render", noiseHeic, out}, out, "cannot read picture"},
+        {"info of noise named .heic", {"info", noiseHeic}, QString(), "noise.heic"},
     };
     for (const auto& c : cases) {
         const CliRun run = runCli(c.arguments);
@@ -309,7 +314,7 @@ TEST(ToneliftCli, BadInputsFailWithOneLineAndWriteNothing)
     }
     EXPECT_TRUE(QDir(folder.filePath("taken")).isEmpty());
     // Nothing half-written anywhere: only the files made above.
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
 }
 
 TEST(ToneliftCli, FailedRenderLeavesAnExistingFileIntact)
