@@ -191,7 +191,7 @@ HeifPicture readHeifPicture(const QString& path, HeifParts parts, QString* reaso
             return picture;
         }
         int stride = 0;
-        const uint8_t* plane = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+        uint8_t* plane = heif_image_get_plane(decoded, heif_channel_interleaved, &stride);
         const int width = heif_image_get_width(decoded, heif_channel_interleaved);
         const int height = heif_image_get_height(decoded, heif_channel_interleaved);
         if (!plane || width <= 0 || height <= 0) {
@@ -200,7 +200,10 @@ HeifPicture readHeifPicture(const QString& path, HeifParts parts, QString* reaso
             return picture;
         }
         // The image owns libheif's buffer: no copy of a 12-megapixel picture.
-        picture.image = QImage(plane, width, height, stride, QImage::Format_RGBA8888, releaseImage, decoded);
+        // Without an alpha channel libheif writes opaque alpha bytes.
+        const QImage::Format format =
+            heif_image_handle_has_alpha_channel(primary) ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888;
+        picture.image = QImage(plane, width, height, stride, format, releaseImage, decoded);
         picture.image.setColorSpace(colourSpace);
     }
     picture.size = size;

@@ -14,7 +14,7 @@ bool isHeifFile(const QString& path);
 // What the reader takes from a HEIF file's primary picture.
 struct HeifPicture {
     // Upright: turned and mirrored by the file's own transformations. 8-bit
-    // RGB or RGBA, tagged with the file's colour space where Qt knows it.
+    // RGBX (opaque) or RGBA, tagged with the file's colour space where Qt knows it.
     QImage image;
     QSize size;           // as shown, after the transformations
     QByteArray exif;      // the Exif block from its TIFF header on; empty when none

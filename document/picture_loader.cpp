@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -90,7 +91,12 @@ Picture loadHeifPicture(const QString& path, QString* reason)
     HeifPicture heif = readHeifPicture(path, HeifParts::Pixels, reason);
     if (heif.image.isNull())
         return Picture();
-    return finishedPicture(heif.image, heif.iccProfile, reason);
+    QImage image = matchedToSrgb(std::exchange(heif.image, QImage()), heif.iccProfile);
+    // Opaque: straight and premultiplied are the same bytes, so no pass over
+    // the picture is needed to make it one.
+    if (image.format() == QImage::Format_RGBX8888)
+        image.reinterpretAsFormat(Picture::kFormat);
+    return finishedPicture(image, QByteArray(), reason);
 }
 
 // The decoder's own reason, with what the codec library printed.

@@ -164,8 +164,10 @@ TEST_F(HeifOpening, UprightWithItsExif)
         EXPECT_TRUE(validateFileToOpen(c.path).canOpen);
         if (!c.expected.isNull()) {
             const QImage seen = photo->picture().image();
-            for (const QPoint& at : {QPoint(60, 80), QPoint(180, 80), QPoint(60, 240), QPoint(180, 240)})
+            for (const QPoint& at : {QPoint(60, 80), QPoint(180, 80), QPoint(60, 240), QPoint(180, 240)}) {
                 EXPECT_LE(farthest(seen.pixel(at), c.expected.pixel(at)), 24) << at.x() << "," << at.y();
+                EXPECT_EQ(qAlpha(seen.pixel(at)), 255);
+            }
         }
         const std::optional<QVariantMap> properties = photo->file().metaInfoDict();
         ASSERT_TRUE(properties);
