@@ -30,7 +30,7 @@ Picture loadPictureUpright(const QString& path, QString* reason, QString* warnin
 // opens; every reader of photos calls it first.
 void raisePictureAllocationLimit();
 
-// Whether Tonelift opens files of this extension: one of kOpenedPictureFormats',
+// Whether Tonelift opens files of this extension (one in kOpenedPictureFormats),
 // compared in lower case.
 bool isReadablePictureExtension(const QString& extension);
 
