@@ -2,7 +2,8 @@
 // offscreen platform with a 1500 x 1125 preview of a 12-megapixel photo:
 //   - an adjustment other than the HDR amount and the two engine switches
 //   - the HDR amount, with contrast enhancement off and on
-//   - opening the photo until its enhanced preview is on screen
+//   - opening the photo until its enhanced preview is on screen, as a plain
+//     JPEG, a JPEG tagged Display P3 (converted to sRGB on opening) and a HEIC
 // Each iteration ends when the new picture has been put on screen.
 #include "adjust/panel/panel_slider.h"
 #include "platform/notification_center.h"
@@ -13,7 +14,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QColorSpace>
 #include <QMainWindow>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -31,6 +34,9 @@ struct Screen {
     std::unique_ptr<MainScreenViewController> controller;
     QTemporaryDir folder;
     QString photo;
+    QString plainPhoto;
+    QString p3Photo;
+    QString heicPhoto;
 
     Screen()
     {
@@ -44,16 +50,30 @@ struct Screen {
                       1212 + MainScreenViewController::kBottomHeight);
         window.show();
         QCoreApplication::processEvents();
-        // A 12-megapixel JPEG made from a sample photo.
+        // A 12-megapixel JPEG made from a sample photo, the same tagged
+        // Display P3, and as a HEIC.
         const QImage sample(QStringLiteral(TONELIFT_PHOTOS_DIR "/leuvenA.jpg"));
-        photo = QDir(folder.path()).filePath(QStringLiteral("twelve.jpg"));
-        sample.scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(photo, "JPEG", 92);
+        QImage large = sample.scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        plainPhoto = QDir(folder.path()).filePath(QStringLiteral("twelve.jpg"));
+        large.save(plainPhoto, "JPEG", 92);
+        large.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+        p3Photo = QDir(folder.path()).filePath(QStringLiteral("twelve-p3.jpg"));
+        large.save(p3Photo, "JPEG", 92);
+        heicPhoto = QDir(folder.path()).filePath(QStringLiteral("twelve.heic"));
+        QProcess::execute(QStringLiteral(TONELIFT_HEIF_ENC), {"-q", "80", plainPhoto, "-o", heicPhoto});
+        photo = plainPhoto;
     }
 
     bool shown() const
     {
         return state.selectedImageFile == photo && !controller->isRunningAlgorithm() && !controller->isPreparingInput()
                && controller->imgFilteredOriginal();
+    }
+
+    void open(const QString& path)
+    {
+        photo = path;
+        open();
     }
 
     void open()
@@ -126,10 +146,11 @@ void BM_HdrAmountContrastOn(benchmark::State& state)
     hdrAmountChange(state, true);
 }
 
-void BM_OpenTwelveMegapixels(benchmark::State& state)
+void BM_OpenTwelveMegapixels(benchmark::State& state, const QString Screen::*kind)
 {
     for (auto _ : state)
-        screen->open();
+        screen->open(screen->*kind);
+    screen->photo = screen->plainPhoto;
 }
 
 }  // namespace
@@ -137,7 +158,12 @@ void BM_OpenTwelveMegapixels(benchmark::State& state)
 BENCHMARK(BM_AdjustmentChange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_HdrAmountContrastOff)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_HdrAmountContrastOn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_OpenTwelveMegapixels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK_CAPTURE(BM_OpenTwelveMegapixels, Jpeg, &Screen::plainPhoto)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK_CAPTURE(BM_OpenTwelveMegapixels, DisplayP3Jpeg, &Screen::p3Photo)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK_CAPTURE(BM_OpenTwelveMegapixels, Heic, &Screen::heicPhoto)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,7 @@
 #include "document/image_properties.h"
 
 #include "document/exiv2_setup.h"
+#include "document/heif_reader.h"
 #include "document/raw_reader.h"
 
 #include <QColorSpace>
@@ -245,6 +246,16 @@ std::optional<QVariantMap> readImageProperties(const QString& path, const ImageM
         properties.insert(QStringLiteral("Orientation"), header->orientation);
         return properties;
     }
+    if (isHeifFile(path)) {
+        const QSize size = readHeifPicture(path, HeifParts::Header).size;
+        if (size.isEmpty())
+            return std::nullopt;
+        QVariantMap properties{{QStringLiteral("PixelWidth"), size.width()},
+                               {QStringLiteral("PixelHeight"), size.height()},
+                               {QStringLiteral("ColorModel"), QStringLiteral("RGB")}};
+        metadata.addProperties(properties);
+        return properties;
+    }
     QImageReader reader(path);
     reader.setAutoTransform(false);
     if (!reader.canRead())
@@ -278,6 +289,8 @@ ImageMetadata ImageMetadata::readFromFile(const QString& path, QString* error)
 {
     setupExiv2();
     ImageMetadata metadata;
+    if (isHeifFile(path))
+        return readFromHeif(path, error);
     try {
         auto image = Exiv2::ImageFactory::open(localPath(path));
         image->readMetadata();
@@ -294,6 +307,36 @@ ImageMetadata ImageMetadata::readFromFile(const QString& path, QString* error)
         if (error)
             *error = QString::fromLocal8Bit(e.what());
     }
+    return metadata;
+}
+
+// exiv2 0.27 finds no Exif in the HEIF files phones and libheif write, so
+// libheif hands over the blocks and exiv2 only decodes them.
+ImageMetadata ImageMetadata::readFromHeif(const QString& path, QString* error)
+{
+    ImageMetadata metadata;
+    const HeifPicture heif = readHeifPicture(path, HeifParts::Header, error);
+    if (heif.size.isEmpty())
+        return metadata;
+    auto blocks = std::make_shared<Blocks>();
+    try {
+        if (!heif.exif.isEmpty()) {
+            Exiv2::ExifParser::decode(blocks->exif, reinterpret_cast<const Exiv2::byte*>(heif.exif.constData()),
+                                      uint32_t(heif.exif.size()));
+            // The decoder turns the picture by the file's own boxes; the Exif
+            // value only repeats them, and the pixels handed on are upright.
+            auto orientation = blocks->exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+            if (orientation != blocks->exif.end())
+                blocks->exif["Exif.Image.Orientation"] = uint16_t(1);
+        }
+    } catch (const std::exception& e) {
+        blocks->exif.clear();
+        if (error)
+            *error = QString::fromLocal8Bit(e.what());
+    }
+    blocks->xmpPacket = heif.xmp.toStdString();
+    blocks->iccProfile = heif.iccProfile;
+    metadata.blocks_ = std::move(blocks);
     return metadata;
 }
 
@@ -327,6 +370,16 @@ bool ImageMetadata::isEmpty() const
 }
 
 QByteArray ImageMetadata::iccProfile() const
+{
+    // Loading converts a profiled picture to sRGB, so sRGB is what its
+    // copies are tagged with; the source's profile no longer fits them.
+    if (!blocks_ || blocks_->iccProfile.isEmpty())
+        return QByteArray();
+    static const QByteArray srgb = QColorSpace(QColorSpace::SRgb).iccProfile();
+    return srgb;
+}
+
+QByteArray ImageMetadata::sourceIccProfile() const
 {
     return blocks_ ? blocks_->iccProfile : QByteArray();
 }
@@ -410,9 +463,9 @@ bool ImageMetadata::writeInto(const QString& path, QSize pixelSize, QString* err
                 image->writeXmpFromPacket(true);
             }
         }
-        if (takesIcc && !blocks_->iccProfile.isEmpty()) {
-            Exiv2::DataBuf icc(reinterpret_cast<const Exiv2::byte*>(blocks_->iccProfile.constData()),
-                               long(blocks_->iccProfile.size()));
+        const QByteArray profile = iccProfile();
+        if (takesIcc && !profile.isEmpty()) {
+            Exiv2::DataBuf icc(reinterpret_cast<const Exiv2::byte*>(profile.constData()), long(profile.size()));
             try {
                 image->setIccProfile(icc, true);
             } catch (const std::exception&) {

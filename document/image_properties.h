@@ -43,7 +43,11 @@ public:
     bool isEmpty() const;
     // EXIF orientation 1..8, or 0 when the file does not say.
     int orientation() const;
+    // The profile its copies are tagged with: sRGB when the source carried one
+    // (its pixels were converted on loading), else none.
     QByteArray iccProfile() const override;
+    // The source file's own ICC profile, as read.
+    QByteArray sourceIccProfile() const;
     // The properties dictionary's entries that come from the metadata: the
     // Orientation, DPI, profile name and the "{...}" sub-dictionaries.
     void addProperties(QVariantMap& properties) const;
@@ -55,6 +59,8 @@ public:
     bool writeInto(const QString& path, QSize pixelSize, QString* error = nullptr) const override;
 
 private:
+    static ImageMetadata readFromHeif(const QString& path, QString* error);
+
     struct Blocks;
     std::shared_ptr<const Blocks> blocks_;
 };

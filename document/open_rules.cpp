@@ -1,5 +1,7 @@
 #include "document/open_rules.h"
 
+#include "document/heif_reader.h"
+#include "document/picture_formats.h"
 #include "document/picture_loader.h"
 #include "document/raw_reader.h"
 
@@ -100,6 +102,8 @@ bool checkForCorruptFileAtPath(const QString& path)
     // itself reports broken data.
     if (isRawPicturePath(path))
         return !readRawPictureHeader(path);
+    if (isHeifFile(path)) // the header and the decoder's own checks; no small decode to be had
+        return readHeifPicture(path, HeifParts::Header).size.isEmpty();
     raisePictureAllocationLimit();
     QImageReader reader(path);
     const QSize size = reader.size();
@@ -115,9 +119,7 @@ bool checkForCorruptFileAtPath(const QString& path)
 
 bool isSupportedPictureExtension(const QString& extension)
 {
-    return !extension.isEmpty()
-           && (QImageReader::supportedImageFormats().contains(extension.toLower().toLatin1())
-               || isRawPictureExtension(extension));
+    return !extension.isEmpty() && isReadablePictureExtension(extension);
 }
 
 OpenValidation validateFileToOpen(const QString& path)
@@ -161,13 +163,17 @@ DropCheck checkDroppedUrls(const QList<QUrl>& urls)
     if (urls.isEmpty())
         return check;
     const QMimeDatabase mimeTypes;
+    QStringList openedMimeTypes;
+    for (const PictureFormat& format : kOpenedPictureFormats)
+        openedMimeTypes << QString::fromLatin1(format.mimeType.data(), int(format.mimeType.size()));
     for (const QUrl& url : urls) {
         if (!url.isLocalFile())
             return {};
         const QFileInfo info(url.toLocalFile());
         if (!info.isFile())
             return {};
-        if (!mimeTypes.mimeTypeForFile(info).name().startsWith(QLatin1String("image/")))
+        if (!isReadablePictureExtension(info.suffix())
+            && !openedMimeTypes.contains(mimeTypes.mimeTypeForFile(info).name()))
             return {};
         check.paths << info.filePath();
     }

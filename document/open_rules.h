@@ -43,7 +43,7 @@ OpenAlert trashAlert();
 // whose header looks fine but whose data does not decode counts as corrupt.
 bool checkForCorruptFileAtPath(const QString& path);
 
-// Whether the picture reader reads files of this extension, compared in lower case.
+// Whether Tonelift opens files of this extension (the formats table), compared in lower case.
 bool isSupportedPictureExtension(const QString& extension);
 
 struct OpenValidation {
@@ -84,7 +84,8 @@ struct DropCheck {
 };
 
 // A drag is accepted only when it holds local picture files and nothing else
-// (no folders, no other files, no remote addresses).
+// (no folders, no other files, no remote addresses). A picture file is one of
+// the formats table, by its extension or its content.
 DropCheck checkDroppedUrls(const QList<QUrl>& urls);
 
 // --- The engine's preview-size input -----------------------------------------

@@ -33,7 +33,7 @@ std::optional<OpenedPhoto> OpenedPhoto::open(const QString& path, QString* reaso
     OpenedPhoto photo;
     // exiv2 parses the file here and nowhere else for this photo.
     photo.metadata_ = ImageMetadata::readFromFile(path);
-    Picture picture = loadPictureUpright(path, photo.metadata_.orientation(), reason);
+    Picture picture = loadPictureUpright(path, photo.metadata_, reason);
     if (picture.isNull())
         return std::nullopt;
     photo.pixelSize_ = picture.image().size();

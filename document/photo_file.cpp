@@ -1,5 +1,6 @@
 #include "document/photo_file.h"
 
+#include "document/heif_reader.h"
 #include "document/image_properties.h"
 #include "document/raw_reader.h"
 
@@ -51,6 +52,15 @@ PhotoFile PhotoFile::initWithFileUrl(const QString& path, const ImageMetadata& m
     }
 
     file.metaInfoDict_ = readImageProperties(path, metadata);
+
+    if (isHeifFile(path)) {
+        // One picture, its size already as shown.
+        if (file.metaInfoDict_) {
+            file.width_ = file.metaInfoDict_->value(QStringLiteral("PixelWidth")).toLongLong();
+            file.height_ = file.metaInfoDict_->value(QStringLiteral("PixelHeight")).toLongLong();
+        }
+        return file;
+    }
 
     // The last image with a positive size decides, turned as it is shown.
     const bool swapSides = storedOnItsSide(file.metaInfoDict_);

@@ -1,9 +1,12 @@
 #include "document/picture_loader.h"
 
 #include "adjust/utils.h"
+#include "document/colour_matching.h"
+#include "document/heif_reader.h"
 #include "document/image_properties.h"
 #include "document/picture_damage.h"
 #include "document/raw_reader.h"
+#include "document/picture_formats.h"
 
 #include <QColorSpace>
 #include <QFileInfo>
@@ -16,6 +19,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -69,6 +73,31 @@ void setReason(QString* reason, const QString& text)
 {
     if (reason)
         *reason = text;
+}
+
+// The last steps of every loader: sRGB, the picture's pixel format.
+Picture finishedPicture(const QImage& decoded, const QByteArray& iccProfile, QString* reason)
+{
+    Picture picture(inPictureFormat(matchedToSrgb(decoded, iccProfile)));
+    if (picture.isNull())
+        setReason(reason, QStringLiteral("not enough memory for the picture"));
+    return picture;
+}
+
+// --- HEIC/HEIF ----------------------------------------------------------------
+// Found by content, as phones also name them .jpg. Already upright from the
+// decoder, so the Exif orientation is not applied again.
+Picture loadHeifPicture(const QString& path, QString* reason)
+{
+    HeifPicture heif = readHeifPicture(path, HeifParts::Pixels, reason);
+    if (heif.image.isNull())
+        return Picture();
+    QImage image = matchedToSrgb(std::exchange(heif.image, QImage()), heif.iccProfile);
+    // Opaque: straight and premultiplied are the same bytes, so no pass over
+    // the picture is needed to make it one.
+    if (image.format() == QImage::Format_RGBX8888)
+        image.reinterpretAsFormat(Picture::kFormat);
+    return finishedPicture(image, QByteArray(), reason);
 }
 
 // The decoder's own reason, with what the codec library printed.
@@ -210,10 +239,20 @@ void raisePictureAllocationLimit()
 
 Picture loadPictureUpright(const QString& path, QString* reason)
 {
-    return loadPictureUpright(path, ImageMetadata::readFromFile(path).orientation(), reason);
+    return loadPictureUpright(path, ImageMetadata::readFromFile(path), reason);
+}
+
+Picture loadPictureUpright(const QString& path, const ImageMetadata& metadata, QString* reason)
+{
+    return loadPictureUpright(path, metadata.orientation(), metadata.sourceIccProfile(), reason);
 }
 
 Picture loadPictureUpright(const QString& path, int orientation, QString* reason)
+{
+    return loadPictureUpright(path, orientation, QByteArray(), reason);
+}
+
+Picture loadPictureUpright(const QString& path, int orientation, const QByteArray& iccProfile, QString* reason)
 {
     raisePictureAllocationLimit();
     const QFileInfo info(path);
@@ -227,6 +266,9 @@ Picture loadPictureUpright(const QString& path, int orientation, QString* reason
     }
     if (isRawPicturePath(path))
         return loadRawPictureUpright(path, reason);
+    if (isHeifFile(path))
+        return loadHeifPicture(path, reason);
+
     QImageReader reader(path);
     reader.setAutoTransform(false); // turned below, by the same value the metadata copy resets
     CodecMessages codecMessages;
@@ -243,12 +285,7 @@ Picture loadPictureUpright(const QString& path, int orientation, QString* reason
     if (orientation == 0)
         orientation = exifOrientationOf(reader.transformation());
     image = Utils::sharedUtils().RotateWithEXIF(image, orientation);
-    Picture picture(inPictureFormat(image));
-    if (picture.isNull()) {
-        setReason(reason, QStringLiteral("not enough memory for the picture"));
-        return Picture();
-    }
-    return picture;
+    return finishedPicture(image, iccProfile, reason);
 }
 
 Picture loadPictureUpright(const QString& path, QString* reason, QString* warning)
@@ -261,6 +298,35 @@ Picture loadPictureUpright(const QString& path, QString* reason, QString* warnin
 
 bool isReadablePictureExtension(const QString& extension)
 {
-    return QImageReader::supportedImageFormats().contains(extension.toLower().toLatin1())
-           || isRawPictureExtension(extension);
+    return openedPictureExtensions().contains(extension.toLower());
+}
+
+QStringList openedPictureExtensions()
+{
+    QStringList extensions;
+    for (const PictureFormat& format : kOpenedPictureFormats)
+        extensions << QString::fromLatin1(format.extensions.data(), int(format.extensions.size()))
+                          .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return extensions;
+}
+
+QStringList openedPictureLabels()
+{
+    QStringList labels;
+    for (const PictureFormat& format : kOpenedPictureFormats) {
+        const QString label = QString::fromLatin1(format.label.data(), int(format.label.size()));
+        if (!labels.contains(label))
+            labels << label;
+    }
+    return labels;
+}
+
+bool hasDecoderForExtension(const QString& extension)
+{
+    const QString lower = extension.toLower();
+    if (lower == QLatin1String("heic") || lower == QLatin1String("heif"))
+        return true; // libheif, found by content
+    if (isRawPictureExtension(lower))
+        return true; // LibRaw
+    return QImageReader::supportedImageFormats().contains(lower.toLatin1());
 }

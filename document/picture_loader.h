@@ -3,14 +3,25 @@
 #include "platform/picture.h"
 
 #include <QString>
+#include <QStringList>
 
 // The picture of a file's first image, turned upright by its EXIF
-// orientation, so everything after loading works on what a person sees.
+// orientation (a HEIF file by its own transformations) and converted to sRGB
+// when it carries a colour profile, so everything after loading works on
+// what a person sees.
 // A null picture, and the reason in reason, when the file cannot be read.
 Picture loadPictureUpright(const QString& path, QString* reason = nullptr);
 
-// The same with the EXIF orientation already known (0: the file does not say).
+class ImageMetadata;
+
+// The same with the file's metadata already read: its EXIF orientation, and
+// its ICC profile for the profiles Qt's readers cannot use.
+Picture loadPictureUpright(const QString& path, const ImageMetadata& metadata, QString* reason);
+
+// The same with the EXIF orientation already known (0: the file does not say)
+// and, when known, the file's raw ICC profile.
 Picture loadPictureUpright(const QString& path, int orientation, QString* reason);
+Picture loadPictureUpright(const QString& path, int orientation, const QByteArray& iccProfile, QString* reason);
 // The same, and in warning why a picture that does open is not whole (see
 // pictureDamageWarning); empty for a sound file or when nothing opened.
 Picture loadPictureUpright(const QString& path, QString* reason, QString* warning);
@@ -19,8 +30,16 @@ Picture loadPictureUpright(const QString& path, QString* reason, QString* warnin
 // opens; every reader of photos calls it first.
 void raisePictureAllocationLimit();
 
-// Whether the picture reader opens files of this extension (lower case compared).
+// Whether Tonelift opens files of this extension (one in kOpenedPictureFormats),
+// compared in lower case.
 bool isReadablePictureExtension(const QString& extension);
+
+// The extensions and the distinct labels of kOpenedPictureFormats, in its order.
+QStringList openedPictureExtensions();
+QStringList openedPictureLabels();
+
+// Whether this build has a decoder for files of this extension, the table aside.
+bool hasDecoderForExtension(const QString& extension);
 
 // Some codec libraries print their complaints about a broken file straight to
 // stderr (libpng's errors through Qt's PNG reader, for one), past any message

@@ -1,6 +1,6 @@
 #include "screen/main_screen_view.h"
 
-#include "document/picture_formats.h"
+#include "document/picture_loader.h"
 
 #include "adjust/panel/adjustment_panel.h"
 #include "adjust/panel/panel_slider.h"
@@ -115,12 +115,7 @@ void buildMainArea(MainScreenView& v)
     v.txtAddPhoto->setAlignment(Qt::AlignCenter);
     v.txtAddPhoto->setWordWrap(true);
     v.txtAddPhoto->setTextFormat(Qt::RichText);
-    QStringList formats;
-    for (const PictureFormat& f : kOpenedPictureFormats) {
-        const QString label = QString::fromLatin1(f.label.data(), int(f.label.size()));
-        if (!formats.contains(label))  // rows may share a label
-            formats << label;
-    }
+    const QStringList formats = openedPictureLabels();
     v.txtAddPhoto->setText(
         "<div style='font-size:20px; font-weight:600; color:#ffffff;'>Drop a photo here</div>"
         "<div style='margin-top:10px; color:rgba(255,255,255,150);'>or click <b style='color:rgb(222,150,20);'>"

@@ -9,6 +9,7 @@
 #include "adjust/utils.h"
 #include "document/open_rules.h"
 #include "document/picture_damage.h"
+#include "document/picture_loader.h"
 #include "flow/temporary_folder.h"
 #include "platform/dialogs.h"
 
@@ -16,7 +17,6 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QLabel>
 #include <QMimeData>
@@ -34,8 +34,7 @@ constexpr int kLoadDelayMs = 300;
 QStringList openPanelNameFilters()
 {
     QStringList patterns;
-    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
-        const QString suffix = QString::fromLatin1(format);
+    for (const QString& suffix : openedPictureExtensions()) {
         patterns << QStringLiteral("*.") + suffix << QStringLiteral("*.") + suffix.toUpper();
     }
     return {QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' ')))};

@@ -381,11 +381,10 @@ TEST(DesktopEntry, MimeTypesAreExactlyTheOpenedFormats)
             wmClass = line.mid(15);
     }
     QStringList table;
-    for (const PictureFormat& f : kOpenedPictureFormats) {
+    for (const PictureFormat& f : kOpenedPictureFormats)
         table << QString::fromLatin1(f.mimeType.data(), int(f.mimeType.size()));
-        EXPECT_TRUE(isReadablePictureExtension(QString::fromLatin1(f.extension.data(), int(f.extension.size()))))
-            << f.extension << " offered but not readable";
-    }
+    for (const QString& extension : openedPictureExtensions())
+        EXPECT_TRUE(hasDecoderForExtension(extension)) << extension.toStdString() << " offered but not readable";
     EXPECT_EQ(listed, table);
     // X11 names the window's class after the application name.
     EXPECT_EQ(wmClass, QCoreApplication::applicationName().isEmpty() ? wmClass : QString("Tonelift"));

@@ -281,6 +281,9 @@ TEST(ToneliftCli, BadInputsFailWithOneLineAndWriteNothing)
     const QString cutDng = folder.filePath("cut.dng");
     ASSERT_TRUE(writeDng(cutDng, dng));
     QFile::resize(cutDng, QFileInfo(cutDng).size() / 2);
+    // A HEIF file's first box, then noise where the picture should be.
+    const QString noiseHeic = writeFile(
+        folder, "noise.heic", QByteArray::fromHex("0000001866747970686569630000000068656963") + "mif1" + QByteArray(3000, 'Z'));
     const QString out = folder.filePath("out.jpg");
     QDir(folder.path()).mkdir("taken");
 
@@ -306,6 +309,8 @@ TEST(ToneliftCli, BadInputsFailWithOneLineAndWriteNothing)
         {"garbage named .nef", {"render", garbageNef, out}, out, "not a camera RAW file"},
         {"RAW cut short", {"render", cutDng, out}, out, "cut short"},
         {"info of a RAW cut short", {"info", cutDng}, QString(), "cut short"},
+        {"noise named .heic", {"render", noiseHeic, out}, out, "cannot read picture"},
+        {"info of noise named .heic", {"info", noiseHeic}, QString(), "noise.heic"},
     };
     for (const auto& c : cases) {
         const CliRun run = runCli(c.arguments);
@@ -320,7 +325,7 @@ TEST(ToneliftCli, BadInputsFailWithOneLineAndWriteNothing)
     }
     EXPECT_TRUE(QDir(folder.filePath("taken")).isEmpty());
     // Nothing half-written anywhere: only the files made above.
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 5);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 6);
 }
 
 TEST(ToneliftCli, FailedRenderLeavesAnExistingFileIntact)

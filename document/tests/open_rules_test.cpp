@@ -1,5 +1,7 @@
 #include "document/open_rules.h"
 
+#include "document/picture_loader.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -190,4 +192,29 @@ TEST(OpenRules, DropsHoldOnlyPictureFiles)
         EXPECT_FALSE(check.accepted) << urls.size();
         EXPECT_TRUE(check.paths.isEmpty());
     }
+}
+
+TEST(OpenRules, WhatOpensIsTheFormatsTable)
+{
+    const struct {
+        const char* extension;
+        bool opens;
+    } cases[] = {
+        {"jpg", true}, {"JPEG", true}, {"tif", true}, {"png", true}, {"webp", true}, {"heic", true},
+        {"HEIF", true}, {"svg", false}, {"ico", false}, {"xpm", false}, {"txt", false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isSupportedPictureExtension(QString::fromLatin1(c.extension)), c.opens) << c.extension;
+        EXPECT_EQ(isReadablePictureExtension(QString::fromLatin1(c.extension)), c.opens) << c.extension;
+    }
+
+    // Drops follow the same table, by extension or, for a file without one, by content.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray ftyp = QByteArray::fromHex("0000001866747970686569630000000068656963") + "mif1";
+    const QString heic = writeFile(folder.filePath("phone.HEIC"), ftyp);
+    const QString unnamed = writeFile(folder.filePath("photo"), fileBytes(testPhoto()));
+    const QString drawing = writeFile(folder.filePath("icon.svg"), "<svg xmlns='http://www.w3.org/2000/svg'/>");
+    EXPECT_TRUE(checkDroppedUrls({QUrl::fromLocalFile(heic), QUrl::fromLocalFile(unnamed)}).accepted);
+    EXPECT_FALSE(checkDroppedUrls({QUrl::fromLocalFile(drawing)}).accepted);
 }
