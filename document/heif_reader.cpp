@@ -1,5 +1,6 @@
 #include "document/heif_reader.h"
 
+#include "document/reason.h"
 #include "engine/pixel_limit.h"
 
 #include <QColorSpace>
@@ -25,12 +26,6 @@ QString messageOf(const heif_error& error)
 {
     const QString message = QString::fromUtf8(error.message).trimmed();
     return message.isEmpty() ? QStringLiteral("not a readable HEIF file") : message;
-}
-
-void setReason(QString* reason, const QString& text)
-{
-    if (reason)
-        *reason = text;
 }
 
 // The metadata blocks of one kind ("Exif", or "mime" of a content type), the first that reads.

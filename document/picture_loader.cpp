@@ -5,8 +5,9 @@
 #include "document/heif_reader.h"
 #include "document/image_properties.h"
 #include "document/picture_damage.h"
-#include "document/raw_reader.h"
 #include "document/picture_formats.h"
+#include "document/raw_reader.h"
+#include "document/reason.h"
 
 #include <QColorSpace>
 #include <QFileInfo>
@@ -67,12 +68,6 @@ QImage inPictureFormat(const QImage& image)
     converted.setDotsPerMeterX(image.dotsPerMeterX());
     converted.setDotsPerMeterY(image.dotsPerMeterY());
     return converted;
-}
-
-void setReason(QString* reason, const QString& text)
-{
-    if (reason)
-        *reason = text;
 }
 
 // The last steps of every loader: sRGB, the picture's pixel format.

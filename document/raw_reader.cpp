@@ -1,5 +1,6 @@
 #include "document/raw_reader.h"
 
+#include "document/reason.h"
 #include "engine/pixel_limit.h"
 
 #include <QFile>
@@ -41,12 +42,6 @@ struct RawProcessor {
 QString libRawReason(int code)
 {
     return QString::fromLatin1(libraw_strerror(code)).toLower();
-}
-
-void setReason(QString* reason, const QString& text)
-{
-    if (reason)
-        *reason = text;
 }
 
 // Opens the file's header; false with a reason when LibRaw does not read it.

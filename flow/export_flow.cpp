@@ -2,6 +2,7 @@
 
 #include "adjust/utils.h"
 #include "document/save_image.h"
+#include "flow/quoted_path.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,11 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString quoted(const QString& path)
-{
-    return QLatin1Char('\'') + path + QLatin1Char('\'');
-}
 
 void report(const ExportRequest& request, const char* step)
 {
@@ -82,19 +78,19 @@ ExportResult exportPhoto(const ExportRequest& request, const QString& temporaryF
     const ImageFormat* format = request.format ? request.format : saveFormatForType(QFileInfo(request.destination).suffix());
     if (!format) {
         result.error = QStringLiteral("cannot write %1: unknown picture type (use .jpg, .jpeg, .tif, .tiff, .bmp, .gif or .png)")
-                           .arg(quoted(request.destination));
+                           .arg(quotedPath(request.destination));
         return result;
     }
     const QString problem = destinationProblem(request.destination);
     if (!problem.isEmpty()) {
-        result.error = QStringLiteral("cannot write %1: %2").arg(quoted(request.destination), problem);
+        result.error = QStringLiteral("cannot write %1: %2").arg(quotedPath(request.destination), problem);
         return result;
     }
 
     QString reason;
     const std::optional<OpenedPhoto> photo = OpenedPhoto::open(request.source, &reason);
     if (!photo) {
-        result.error = QStringLiteral("cannot read picture %1: %2").arg(quoted(request.source), reason);
+        result.error = QStringLiteral("cannot read picture %1: %2").arg(quotedPath(request.source), reason);
         return result;
     }
     report(request, "load");
@@ -105,7 +101,7 @@ ExportResult exportPhoto(const ExportRequest& request, const QString& temporaryF
     }
     const RunResult enhanced = runExport(*photo, request.settings, temporaryFolder, request.mask, request.route);
     if (!enhanced.ok()) {
-        result.error = QStringLiteral("the enhancement gave no picture for %1: %2").arg(quoted(request.source), enhanced.error);
+        result.error = QStringLiteral("the enhancement gave no picture for %1: %2").arg(quotedPath(request.source), enhanced.error);
         return result;
     }
     report(request, "engine and adjustments");
@@ -114,7 +110,7 @@ ExportResult exportPhoto(const ExportRequest& request, const QString& temporaryF
         saveEnhancedImageInDirectoryPath(request.destination, enhanced.picture, *photo, *format, request.quality);
     result.warnings = saved.warnings;
     if (!saved.saved) {
-        result.error = QStringLiteral("cannot write %1: %2").arg(quoted(request.destination), saved.error);
+        result.error = QStringLiteral("cannot write %1: %2").arg(quotedPath(request.destination), saved.error);
         return result;
     }
     report(request, "write");

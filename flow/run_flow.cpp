@@ -76,12 +76,12 @@ Picture pictureFromBgr(const cv::Mat& bgr)
     return Picture(image);
 }
 
+} // namespace
+
 int32_t engineInt(int64_t value)
 {
     return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
-
-} // namespace
 
 EngineSwitches engineSwitchesFromSettings(const SettingObject& settings)
 {

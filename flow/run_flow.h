@@ -18,6 +18,9 @@ struct EngineSwitches {
 
 EngineSwitches engineSwitchesFromSettings(const SettingObject& settings);
 
+// The engine takes 32-bit amounts; larger ones are held at its ends.
+int32_t engineInt(int64_t value);
+
 // The engine's scratch files for a picture file named fileName:
 // "InputForHDRAlgo_<name>" and "OutputtForHDRAlgo_<name without extension>.png".
 QString engineInputPath(const QString& temporaryFolder, const QString& fileName);

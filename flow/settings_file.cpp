@@ -1,6 +1,7 @@
 #include "flow/settings_file.h"
 
 #include "adjust/panel/panel_rows.h"
+#include "flow/quoted_path.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -14,11 +15,6 @@
 namespace {
 
 constexpr int kShownKeyLength = 40;
-
-QString quoted(const QString& path)
-{
-    return QLatin1Char('\'') + path + QLatin1Char('\'');
-}
 
 // A JSON value fits a field when it is of the field's type; switches also
 // take numbers, as archived numbers stand for booleans.
@@ -120,7 +116,7 @@ std::optional<SettingObject> readSettingsFile(const QString& path, QString* erro
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("cannot read settings file %1: %2").arg(quoted(path), file.errorString());
+            *error = QStringLiteral("cannot read settings file %1: %2").arg(quotedPath(path), file.errorString());
         return std::nullopt;
     }
     // One byte past the limit tells a file at the limit from a larger one,
@@ -129,13 +125,13 @@ std::optional<SettingObject> readSettingsFile(const QString& path, QString* erro
     if (bytes.size() > kSettingsFileLimitBytes) {
         if (error)
             *error = QStringLiteral("settings file %1 is larger than %2 KB; a settings file is a few KB")
-                         .arg(quoted(path))
+                         .arg(quotedPath(path))
                          .arg(kSettingsFileLimitBytes / 1024);
         return std::nullopt;
     }
     if (file.error() != QFileDevice::NoError) {
         if (error)
-            *error = QStringLiteral("cannot read settings file %1: %2").arg(quoted(path), file.errorString());
+            *error = QStringLiteral("cannot read settings file %1: %2").arg(quotedPath(path), file.errorString());
         return std::nullopt;
     }
     return readSettingsBytes(bytes, path, error, warnings);
@@ -151,16 +147,16 @@ std::optional<SettingObject> readSettingsBytes(const QByteArray& bytes, const QS
     };
     if (bytes.size() > kSettingsFileLimitBytes)
         return failWith(QStringLiteral("settings file %1 is larger than %2 KB; a settings file is a few KB")
-                            .arg(quoted(path))
+                            .arg(quotedPath(path))
                             .arg(kSettingsFileLimitBytes / 1024));
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return failWith(QStringLiteral("settings file %1 is not valid JSON: %2 at byte %3")
-                            .arg(quoted(path), parseError.errorString())
+                            .arg(quotedPath(path), parseError.errorString())
                             .arg(parseError.offset));
     if (!document.isObject())
-        return failWith(QStringLiteral("settings file %1 must hold a JSON object").arg(quoted(path)));
+        return failWith(QStringLiteral("settings file %1 must hold a JSON object").arg(quotedPath(path)));
 
     QJsonObject archive = document.object();
     if (archive.size() == 1 && archive.value(QStringLiteral("settingObj")).isObject())
@@ -172,7 +168,7 @@ std::optional<SettingObject> readSettingsBytes(const QByteArray& bytes, const QS
         known.append(key);
         const auto found = archive.constFind(key);
         if (found != archive.constEnd() && !fitsField(*found, field.member))
-            return failWith(QStringLiteral("settings file %1: \"%2\" cannot be %3").arg(quoted(path), key, jsonTypeName(*found)));
+            return failWith(QStringLiteral("settings file %1: \"%2\" cannot be %3").arg(quotedPath(path), key, jsonTypeName(*found)));
     }
     for (const RangeCheck& check : rangeChecks()) {
         const auto found = archive.constFind(check.key);
@@ -181,14 +177,14 @@ std::optional<SettingObject> readSettingsBytes(const QByteArray& bytes, const QS
         const double value = found->toDouble();
         if (!(value >= check.row->minimum && value <= check.row->maximum))
             return failWith(QStringLiteral("settings file %1: \"%2\" is %3, outside its range %4 to %5")
-                                .arg(quoted(path), check.key, numberText(value), numberText(check.row->minimum),
+                                .arg(quotedPath(path), check.key, numberText(value), numberText(check.row->minimum),
                                      numberText(check.row->maximum)));
     }
     if (warnings) {
         for (auto it = archive.constBegin(); it != archive.constEnd(); ++it)
             if (!known.contains(it.key()))
                 warnings->append(
-                    QStringLiteral("settings file %1: unknown key \"%2\" ignored").arg(quoted(path), printableKey(it.key())));
+                    QStringLiteral("settings file %1: unknown key \"%2\" ignored").arg(quotedPath(path), printableKey(it.key())));
     }
     SettingObject settings = SettingObject::panelDefaults();
     settings.readKeys(archive);

@@ -1,6 +1,7 @@
 #include "flow/speed_measurement.h"
 
 #include "engine/engine.h"
+#include "flow/run_flow.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,11 +36,6 @@ QString referenceFileIn(const QString& temporaryFolder, const QString& reference
         return QString();
     }
     return copy;
-}
-
-int32_t engineInt(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 } // namespace

@@ -13,11 +13,6 @@ using namespace testpics;
 
 namespace {
 
-const Utils& utils()
-{
-    return Utils::sharedUtils();
-}
-
 Picture chain(const Picture& p, const SettingObject& s)
 {
     return utils().customEnhanceImageWithPresetObject(p, QString(), QString(), s);

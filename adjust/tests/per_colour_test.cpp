@@ -9,11 +9,6 @@ using tonelift::rgbToHsl;
 
 namespace {
 
-const Utils& utils()
-{
-    return Utils::sharedUtils();
-}
-
 bool inBand(ColorKey key, float hue)
 {
     const float lo = utils().getMinHueLimitForColor(key), hi = utils().getMaxHueLimitForColor(key);

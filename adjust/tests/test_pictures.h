@@ -2,6 +2,7 @@
 
 // Small pictures for the filter, per-colour and chain tests.
 
+#include "adjust/utils.h"
 #include "platform/picture.h"
 
 #include <QColor>
@@ -12,6 +13,11 @@
 #include <vector>
 
 namespace testpics {
+
+inline const Utils& utils()
+{
+    return Utils::sharedUtils();
+}
 
 using Rgba = std::array<uint8_t, 4>; // premultiplied bytes as stored
 

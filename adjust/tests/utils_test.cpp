@@ -1,3 +1,4 @@
+#include "adjust/tests/test_pictures.h"
 #include "adjust/utils.h"
 
 #include <QDir>
@@ -12,12 +13,9 @@
 #include <functional>
 #include <thread>
 
-namespace {
+using testpics::utils;
 
-const Utils& utils()
-{
-    return Utils::sharedUtils();
-}
+namespace {
 
 // A picture whose every pixel is told apart by its red and green samples.
 QImage labelledBitmap(int width, int height)

@@ -273,7 +273,7 @@ TEST_F(IMGButtonDrawing, TabGivesAFocusRingAndSpaceOrReturnClicks)
     EXPECT_EQ(clicked.count(), 2);
 }
 
-struct RecordingDelegate : MouseHoverButtonDelegate {
+struct HoverDelegateSpy : MouseHoverButtonDelegate {
     void mouseEnteredOnButton() override { ++entered; }
     void mouseExitedFromButton() override { ++exited; }
     int entered = 0;
@@ -285,7 +285,7 @@ TEST(MouseHoverButton, TellsItsDelegateAboutEnterAndLeave)
     QWidget host;
     auto* button = new MouseHoverButton(&host);
     button->setGeometry(0, 0, 40, 40);
-    RecordingDelegate delegate;
+    HoverDelegateSpy delegate;
     button->setDelegate(&delegate);
     host.show();
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct RecordingDelegate : CustomTextFieldDelegate {
+struct ArrowKeyDelegateSpy : CustomTextFieldDelegate {
     void upArrowKeyOnTextField(CustomTextField* field) override { up << field; }
     void downArrowKeyOnTextField(CustomTextField* field) override { down << field; }
     QList<CustomTextField*> up;
@@ -27,7 +27,7 @@ TEST_P(ArrowKeys, ReportedOnRelease)
     const KeyCase& c = GetParam();
     CustomTextField field;
     field.setText("12");
-    RecordingDelegate delegate;
+    ArrowKeyDelegateSpy delegate;
     field.setDelegate(&delegate);
     QSignalSpy upSignal(&field, &CustomTextField::upArrowKey);
 
@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ArrowKeys,
 TEST(CustomTextField, AutoRepeatIsNotAnotherRelease)
 {
     CustomTextField field;
-    RecordingDelegate delegate;
+    ArrowKeyDelegateSpy delegate;
     field.setDelegate(&delegate);
     QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(&field, &repeat);

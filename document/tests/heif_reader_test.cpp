@@ -5,6 +5,8 @@
 #include "document/opened_photo.h"
 #include "document/picture_loader.h"
 #include "document/save_image.h"
+#include "document/tests/test_exif.h"
+#include "document/tests/test_files.h"
 
 #include <QFile>
 #include <QProcess>
@@ -15,36 +17,11 @@
 #include <exiv2/exiv2.hpp>
 #include <libheif/heif.h>
 
+using namespace testfiles;
+
 namespace {
 
 const QString kPhoneJpeg = QStringLiteral(TONELIFT_PHOTOS_DIR "/leuvenA.jpg"); // a phone camera's Exif
-
-std::unique_ptr<Exiv2::Image> openImage(const QString& path)
-{
-    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-    image->readMetadata();
-    return std::unique_ptr<Exiv2::Image>(image.release());
-}
-
-std::string exifText(Exiv2::Image& image, const char* key)
-{
-    auto found = image.exifData().findKey(Exiv2::ExifKey(key));
-    return found == image.exifData().end() ? std::string("(absent)") : found->toString();
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        ADD_FAILURE() << "cannot write " << path.toStdString();
-    return path;
-}
 
 // The way most HEIC files in the wild are made from a camera JPEG: heif-enc,
 // which keeps the Exif block (orientation included) but writes no rotation.

@@ -1,6 +1,7 @@
 #include "document/open_rules.h"
 
 #include "document/picture_loader.h"
+#include "document/tests/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,23 +9,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace testfiles;
+
 namespace {
 
 const QString kDamagedText = QStringLiteral(" Selected file is either damaged or not supported by application.");
-
-QString writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        ADD_FAILURE() << "cannot write " << path.toStdString();
-    return path;
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString testPhoto()
 {

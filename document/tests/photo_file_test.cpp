@@ -2,6 +2,7 @@
 
 #include "document/opened_photo.h"
 #include "document/picture_loader.h"
+#include "document/tests/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,17 +17,9 @@
 
 #include <exiv2/exiv2.hpp>
 
+using namespace testfiles;
+
 namespace {
-
-const QString kLeuven = QStringLiteral(TONELIFT_TESTDATA_DIR "/leuven-small.jpg");
-
-QString copyOf(const QTemporaryDir& folder, const QString& source, const QString& name)
-{
-    const QString path = folder.filePath(name);
-    QFile::copy(source, path);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    return path;
-}
 
 void setOrientation(const QString& path, uint16_t value)
 {

@@ -1,6 +1,7 @@
 #include "document/open_rules.h"
 #include "document/picture_damage.h"
 #include "document/picture_loader.h"
+#include "document/tests/test_files.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -8,21 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace testfiles;
+
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        ADD_FAILURE() << "cannot write " << path.toStdString();
-    return path;
-}
 
 // A real photo (testdata/home.jpg comes from the shared photographs).
 QByteArray photo()

@@ -4,6 +4,8 @@
 #include "document/opened_photo.h"
 #include "document/photo_file.h"
 #include "document/picture_loader.h"
+#include "document/tests/test_exif.h"
+#include "document/tests/test_files.h"
 
 #include <QColorSpace>
 #include <QDir>
@@ -20,30 +22,9 @@
 
 #include <unistd.h>
 
+using namespace testfiles;
+
 namespace {
-
-const QString kLeuven = QStringLiteral(TONELIFT_TESTDATA_DIR "/leuven-small.jpg");
-
-QString copyOf(const QTemporaryDir& folder, const QString& source, const QString& name)
-{
-    const QString path = folder.filePath(name);
-    QFile::copy(source, path);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    return path;
-}
-
-std::unique_ptr<Exiv2::Image> openImage(const QString& path)
-{
-    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-    image->readMetadata();
-    return std::unique_ptr<Exiv2::Image>(image.release());
-}
-
-std::string exifText(Exiv2::Image& image, const char* key)
-{
-    auto found = image.exifData().findKey(Exiv2::ExifKey(key));
-    return found == image.exifData().end() ? std::string("(absent)") : found->toString();
-}
 
 bool hasThumbnail(Exiv2::Image& image)
 {
