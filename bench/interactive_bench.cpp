@@ -6,50 +6,28 @@
 //     JPEG, a JPEG tagged Display P3 (converted to sRGB on opening) and a HEIC
 // Each iteration ends when the new picture has been put on screen.
 #include "adjust/panel/panel_slider.h"
-#include "platform/notification_center.h"
-#include "platform/testing/scripted_dialogs.h"
-#include "screen/main_screen_view_controller.h"
+#include "bench/bench_screen.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorSpace>
 #include <QDir>
 #include <QImage>
-#include <QColorSpace>
-#include <QMainWindow>
 #include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
-struct Screen {
-    AppDocumentState state;
-    ScriptedDialogs dialogs;
-    QMainWindow window;
-    std::unique_ptr<MainScreenViewController> controller;
-    QTemporaryDir folder;
-    QString photo;
+struct Screen : BenchScreen {
     QString plainPhoto;
     QString p3Photo;
     QString heicPhoto;
 
     Screen()
     {
-        dialogs.saveChangesAnswer = SaveChangesAnswer::DontSave;
-        controller = std::make_unique<MainScreenViewController>(state, dialogs);
-        window.setCentralWidget(controller->view());
-        NotificationCenter::defaultCenter().post(kNotificationSetupHeader,
-                                                 {{kWindowObjectKey, QVariant::fromValue<QObject*>(&window)}});
-        // Main area 1500 x 1212: a 4:3 photo fits at 1500 x 1125.
-        window.resize(MainScreenViewController::kSidebarWidth + 30 + 1500,
-                      1212 + MainScreenViewController::kBottomHeight);
-        window.show();
-        QCoreApplication::processEvents();
         // A 12-megapixel JPEG made from a sample photo, the same tagged
         // Display P3, and as a HEIC.
         const QImage sample(QStringLiteral(TONELIFT_PHOTOS_DIR "/leuvenA.jpg"));
@@ -62,44 +40,6 @@ struct Screen {
         heicPhoto = QDir(folder.path()).filePath(QStringLiteral("twelve.heic"));
         QProcess::execute(QStringLiteral(TONELIFT_HEIF_ENC), {"-q", "80", plainPhoto, "-o", heicPhoto});
         photo = plainPhoto;
-    }
-
-    bool shown() const
-    {
-        return state.selectedImageFile == photo && !controller->isRunningAlgorithm() && !controller->isPreparingInput()
-               && controller->imgFilteredOriginal();
-    }
-
-    void open(const QString& path)
-    {
-        photo = path;
-        open();
-    }
-
-    void open()
-    {
-        controller->openPhotoFromCommandLine(photo);
-        while (!shown()) {
-            QCoreApplication::processEvents();
-            QThread::msleep(1);
-        }
-    }
-
-    // The run under way ends and its result goes on screen.
-    void finishRun()
-    {
-        controller->waitForCurrentRun();
-        QCoreApplication::processEvents();
-        while (controller->isRunningAlgorithm()) {
-            QCoreApplication::processEvents();
-            QThread::msleep(1);
-        }
-    }
-
-    template <typename T>
-    T* named(const char* name) const
-    {
-        return window.findChild<T*>(name);
     }
 };
 

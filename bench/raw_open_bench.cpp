@@ -1,46 +1,23 @@
 // Opening a 24-megapixel camera RAW in the real main screen on the offscreen
 // platform, until its enhanced preview (1500 x 1000) is on screen; a second
 // benchmark times the full development that saving waits for.
+#include "bench/bench_screen.h"
 #include "document/opened_photo.h"
 #include "document/tests/dng_fixture.h"
-#include "platform/notification_center.h"
-#include "platform/testing/scripted_dialogs.h"
-#include "screen/main_screen_view_controller.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QMainWindow>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
-struct Screen {
-    AppDocumentState state;
-    ScriptedDialogs dialogs;
-    QMainWindow window;
-    std::unique_ptr<MainScreenViewController> controller;
-    QTemporaryDir folder;
-    QString photo;
-
+struct Screen : BenchScreen {
     Screen()
     {
-        dialogs.saveChangesAnswer = SaveChangesAnswer::DontSave;
-        controller = std::make_unique<MainScreenViewController>(state, dialogs);
-        window.setCentralWidget(controller->view());
-        NotificationCenter::defaultCenter().post(kNotificationSetupHeader,
-                                                 {{kWindowObjectKey, QVariant::fromValue<QObject*>(&window)}});
-        // Main area 1500 x 1212: a 3:2 photo fits at 1500 x 1000.
-        window.resize(MainScreenViewController::kSidebarWidth + 30 + 1500,
-                      1212 + MainScreenViewController::kBottomHeight);
-        window.show();
-        QCoreApplication::processEvents();
         // A 6000 x 4000 DNG mosaicked from a sample photo, shot under a warm light.
         DngFixture fixture;
         fixture.scene = QImage(QStringLiteral(TONELIFT_PHOTOS_DIR "/leuvenA.jpg"))
@@ -49,21 +26,6 @@ struct Screen {
         photo = QDir(folder.path()).filePath(QStringLiteral("twenty-four.dng"));
         if (!writeDng(photo, fixture))
             photo.clear();
-    }
-
-    bool shown() const
-    {
-        return state.selectedImageFile == photo && !controller->isRunningAlgorithm() && !controller->isPreparingInput()
-               && controller->imgFilteredOriginal();
-    }
-
-    void open()
-    {
-        controller->openPhotoFromCommandLine(photo);
-        while (!shown()) {
-            QCoreApplication::processEvents();
-            QThread::msleep(1);
-        }
     }
 };
 
