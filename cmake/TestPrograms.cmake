@@ -9,6 +9,12 @@
 # over the cores.
 function(tonelift_add_test_program target)
   cmake_parse_arguments(ARG "WHOLE;WIDGETS" "" "" ${ARGN})
+  # A test program's own code is checks and set-up; its time goes to the
+  # libraries it tests, which keep their optimisation. -O1 compiles the
+  # GoogleTest expansions far faster than -O3.
+  if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
   set(environment "")
   if(ARG_WIDGETS)
     set(environment QT_QPA_PLATFORM=offscreen)
