@@ -1,5 +1,7 @@
 #include "adjust/image_destination.h"
 
+#include "platform/interrupt_cleanup.h"
+
 #include <QColorSpace>
 #include <QtDebug>
 #include <QFile>
@@ -13,9 +15,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -423,47 +423,6 @@ bool encodeImageFile(const QImage& bitmap, const QString& path, ImageFileType ty
     return false;
 }
 
-namespace {
-
-// Fixed storage: the signal handler may neither allocate nor lock.
-constexpr int kUnfinishedSlots = 16;
-enum SlotState : int { kFree, kFilling, kListed };
-struct UnfinishedSlot {
-    std::atomic<int> state{kFree};
-    char path[PATH_MAX];
-};
-UnfinishedSlot unfinished[kUnfinishedSlots];
-
-int rememberUnfinished(const QByteArray& path)
-{
-    if (path.size() >= PATH_MAX)
-        return -1;
-    for (int i = 0; i < kUnfinishedSlots; ++i) {
-        int expected = kFree;
-        if (unfinished[i].state.compare_exchange_strong(expected, kFilling)) {
-            std::memcpy(unfinished[i].path, path.constData(), size_t(path.size()) + 1);
-            unfinished[i].state.store(kListed);
-            return i;
-        }
-    }
-    return -1;
-}
-
-void forgetUnfinished(int ticket)
-{
-    if (ticket >= 0 && ticket < kUnfinishedSlots)
-        unfinished[ticket].state.store(kFree);
-}
-
-} // namespace
-
-void removeUnfinishedWrites()
-{
-    for (UnfinishedSlot& slot : unfinished)
-        if (slot.state.load() == kListed)
-            ::unlink(slot.path);
-}
-
 AtomicFileWrite::AtomicFileWrite(const QString& destination)
     : destination_(QFileInfo(destination).absoluteFilePath()) {}
 
@@ -511,7 +470,7 @@ bool AtomicFileWrite::open(QString* error)
             ::fchmod(fd, existing.st_mode & 07777);
         ::close(fd);
         temporaryPath_ = candidate;
-        ticket_ = rememberUnfinished(name);
+        ticket_ = interrupt_cleanup::remember(name.toStdString());
         return true;
     }
     setError(error, QStringLiteral("cannot make a temporary file in '%1'").arg(folder));
@@ -539,7 +498,7 @@ bool AtomicFileWrite::commit(QString* error, bool durable)
         return false;
     }
     committed_ = true;
-    forgetUnfinished(ticket_);
+    interrupt_cleanup::forget(ticket_);
     ticket_ = -1;
     temporaryPath_.clear();
     return true;
@@ -549,7 +508,7 @@ void AtomicFileWrite::discard()
 {
     if (!temporaryPath_.isEmpty() && !committed_)
         ::unlink(QFile::encodeName(temporaryPath_).constData());
-    forgetUnfinished(ticket_);
+    interrupt_cleanup::forget(ticket_);
     ticket_ = -1;
     temporaryPath_.clear();
 }

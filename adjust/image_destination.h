@@ -125,8 +125,3 @@ private:
     bool committed_ = false;
     int ticket_ = -1;
 };
-
-// Removes the temporary files of the writes under way. Async-signal-safe: the
-// handler that ends the process on a termination signal calls it, so an
-// interrupted save leaves no hidden .part file beside its destination.
-void removeUnfinishedWrites();

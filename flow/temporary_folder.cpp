@@ -1,6 +1,6 @@
 #include "flow/temporary_folder.h"
 
-#include "adjust/image_destination.h"
+#include "platform/interrupt_cleanup.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -32,8 +32,6 @@ char folderPath[PATH_MAX];
 std::atomic<bool> folderMade{false};
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
-struct sigaction previous[kSignalCount];
 
 struct DirectoryEntry64 {
     ino64_t inode;
@@ -105,47 +103,6 @@ void removeOwnFolder()
         removeFolder(folderPath);
 }
 
-void onSignal(int signal, siginfo_t* info, void* context)
-{
-    const int saved = errno;
-    removeOwnFolder();
-    removeUnfinishedWrites();
-    errno = saved;
-    for (size_t i = 0; i < kSignalCount; ++i) {
-        if (kSignals[i] != signal)
-            continue;
-        const struct sigaction& before = previous[i];
-        if ((before.sa_flags & SA_SIGINFO) && before.sa_sigaction) {
-            before.sa_sigaction(signal, info, context);
-            return;
-        }
-        if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN && before.sa_handler) {
-            before.sa_handler(signal);
-            return;
-        }
-    }
-    // End the way the signal would have ended us, so the parent sees it.
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(signal, &fallback, nullptr);
-    raise(signal);
-}
-
-void installSignalHandlers()
-{
-    for (size_t i = 0; i < kSignalCount; ++i) {
-        struct sigaction action {};
-        action.sa_sigaction = &onSignal;
-        action.sa_flags = SA_SIGINFO | SA_RESTART;
-        sigemptyset(&action.sa_mask);
-        sigaction(kSignals[i], nullptr, &previous[i]);
-        if (!(previous[i].sa_flags & SA_SIGINFO) && previous[i].sa_handler == SIG_IGN)
-            continue; // an ignored signal ends nothing, so leaves nothing behind
-        sigaction(kSignals[i], &action, nullptr);
-    }
-}
-
 // Removes the folder at normal exit, after every user of it has finished.
 struct FolderAtExit {
     ~FolderAtExit() { removeOwnFolder(); }
@@ -168,7 +125,7 @@ QString makeFolder()
     if (made) {
         std::memcpy(folderPath, made, size_t(pattern.size()) + 1);
         folderMade = true;
-        installSignalHandlers();
+        interrupt_cleanup::addAction(&removeOwnFolder);
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (!made)

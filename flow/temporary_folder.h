@@ -5,8 +5,8 @@
 // The process's private folder for temporary files: made on first use inside
 // the system's temporary folder, readable by this user only (0700), removed
 // when the process ends, also when a termination signal (SIGINT, SIGTERM,
-// SIGHUP) ends it, together with any half-written save (removeUnfinishedWrites).
-// Empty when it could not be made. The first use also
+// SIGHUP) ends it (through platform/interrupt_cleanup.h, which removes any
+// half-written save too). Empty when it could not be made. The first use also
 // removes the folders of earlier runs that crashed (see below).
 QString privateTemporaryFolder();
 

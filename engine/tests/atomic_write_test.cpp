@@ -1,5 +1,6 @@
 #include "engine/atomic_write.h"
 
+#include "platform/interrupt_cleanup.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,15 @@ namespace {
 
 using test_support::TempDir;
 
-// A child process lists files, is sent a termination signal, and must have
-// removed the listed files and ended by that signal.
+std::string actionFile;
+void removeActionFile()
+{
+    unlink(actionFile.c_str());
+}
+
+// A child process lists files and an action, is sent a termination signal,
+// and must have removed the listed files, run the action and ended by that
+// signal.
 TEST(InterruptCleanup, SignalRemovesListedFilesAndEndsTheProcess)
 {
     TempDir dir;
@@ -23,6 +31,8 @@ TEST(InterruptCleanup, SignalRemovesListedFilesAndEndsTheProcess)
         SCOPED_TRACE(signal);
         const std::string listed = dir.path("listed.png.part");
         const std::string forgotten = dir.path("forgotten.png.part");
+        actionFile = dir.path("scratch.png");
+        test_support::writeBytes(actionFile, "scratch");
         test_support::writeBytes(listed, "half a picture");
         test_support::writeBytes(forgotten, "a finished picture");
         const pid_t child = fork();
@@ -36,6 +46,7 @@ TEST(InterruptCleanup, SignalRemovesListedFilesAndEndsTheProcess)
                 _exit(kIgnored);
             interrupt_cleanup::remember(listed);
             interrupt_cleanup::forget(interrupt_cleanup::remember(forgotten));
+            interrupt_cleanup::addAction(&removeActionFile);
             kill(getpid(), signal);
             _exit(0);  // not reached: the signal ends the process
         }
@@ -46,6 +57,7 @@ TEST(InterruptCleanup, SignalRemovesListedFilesAndEndsTheProcess)
         EXPECT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(WTERMSIG(status), signal);
         EXPECT_FALSE(std::filesystem::exists(listed));
+        EXPECT_FALSE(std::filesystem::exists(actionFile));
         EXPECT_TRUE(std::filesystem::exists(forgotten));
     }
 }

@@ -1,6 +1,7 @@
 #include "flow/temporary_folder.h"
 
 #include "adjust/image_destination.h"
+#include "platform/interrupt_cleanup.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,7 +116,7 @@ TEST(TemporaryFolder, UnfinishedWritesAreListedUntilDone)
     const QString busy = underWay.temporaryPath();
     ASSERT_TRUE(QFileInfo::exists(busy));
 
-    removeUnfinishedWrites();
+    interrupt_cleanup::removeListedFiles();
     EXPECT_FALSE(QFileInfo::exists(busy));
     EXPECT_TRUE(QFileInfo::exists(folder.filePath("done.png")));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"done.png"});
