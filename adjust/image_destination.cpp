@@ -50,17 +50,6 @@ QImage premultipliedRgba(const QImage& bitmap)
                : bitmap.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
 }
 
-bool isOpaque(const QImage& rgba)
-{
-    for (int y = 0; y < rgba.height(); ++y) {
-        const uchar* p = rgba.constScanLine(y);
-        for (int x = 0; x < rgba.width(); ++x)
-            if (p[4 * x + 3] != 255)
-                return false;
-    }
-    return true;
-}
-
 // Formats without alpha get see-through pixels over white, as a photo editor
 // flattens them; opaque pixels come out unchanged.
 QImage flattenedRgb(const QImage& rgba)
@@ -291,6 +280,17 @@ bool writeJpeg2000(const QImage& rgb, const QString& path, QString* error)
 }
 
 } // namespace
+
+bool isOpaque(const QImage& rgba)
+{
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar* p = rgba.constScanLine(y);
+        for (int x = 0; x < rgba.width(); ++x)
+            if (p[4 * x + 3] != 255)
+                return false;
+    }
+    return true;
+}
 
 const std::array<ImageFormat, 6> kImageFormats = {{
     // index, type, extensions, label, destination type, file type, has quality, quality, TIFF compression,

@@ -92,6 +92,9 @@ struct ImageFileOptions {
     QByteArray pngIccProfile;
 };
 
+// Whether every pixel of a picture of 4-byte pixels, alpha last, is opaque.
+bool isOpaque(const QImage& rgba);
+
 // Encodes the bitmap into the file at path, creating or truncating it. A
 // bitmap without a single see-through pixel is written without alpha. Writes
 // in place: for an all-or-nothing write, encode into an AtomicFileWrite's

@@ -4,6 +4,7 @@
 #include "document/picture_damage.h"
 #include "document/picture_loader.h"
 #include "flow/export_flow.h"
+#include "flow/quoted_path.h"
 #include "flow/temporary_folder.h"
 
 #include <QDir>
@@ -69,11 +70,6 @@ int usageError(const QString& message)
     return kExitUsage;
 }
 
-QString quoted(const QString& path)
-{
-    return QLatin1Char('\'') + path + QLatin1Char('\'');
-}
-
 struct RenderOptions {
     QString input;
     QString output;
@@ -100,6 +96,22 @@ private:
     QElapsedTimer timer_;
 };
 
+// The settings file's record, or the panel's defaults without one; its
+// warnings go to stderr. Nothing, with the error printed, when it is unusable.
+std::optional<SettingObject> settingsOf(const RenderOptions& options)
+{
+    if (options.settingsPath.isEmpty())
+        return SettingObject::panelDefaults();
+    QString error;
+    QStringList warnings;
+    std::optional<SettingObject> read = readSettingsFile(options.settingsPath, &error, &warnings);
+    for (const QString& warning : warnings)
+        printLine(stderr, QStringLiteral("tonelift-cli: warning: ") + warning);
+    if (!read)
+        fail(error);
+    return read;
+}
+
 int render(const RenderOptions& options)
 {
     Stopwatch watch(options.verbose);
@@ -107,26 +119,20 @@ int render(const RenderOptions& options)
     const ImageFormat* format = saveFormatForType(QFileInfo(options.output).suffix());
     if (!format)
         return fail(QStringLiteral("cannot write %1: unknown picture type (use .jpg, .jpeg, .tif, .tiff, .bmp, .gif or .png)")
-                        .arg(quoted(options.output)));
+                        .arg(quotedPath(options.output)));
     const QString problem = destinationProblem(options.output);
     if (!problem.isEmpty())
-        return fail(QStringLiteral("cannot write %1: %2").arg(quoted(options.output), problem));
+        return fail(QStringLiteral("cannot write %1: %2").arg(quotedPath(options.output), problem));
 
     ExportRequest request;
     request.source = options.input;
     request.destination = options.output;
     request.format = format;
     request.quality = options.quality;
-    if (!options.settingsPath.isEmpty()) {
-        QString error;
-        QStringList warnings;
-        const std::optional<SettingObject> read = readSettingsFile(options.settingsPath, &error, &warnings);
-        for (const QString& warning : warnings)
-            printLine(stderr, QStringLiteral("tonelift-cli: warning: ") + warning);
-        if (!read)
-            return fail(error);
-        request.settings = *read;
-    }
+    const std::optional<SettingObject> settings = settingsOf(options);
+    if (!settings)
+        return kExitFailure;
+    request.settings = *settings;
     request.stepDone = [&watch](const char* step) { watch.lap(step); };
 
     ExportResult exported;
@@ -190,19 +196,12 @@ int renderBatch(const RenderOptions& options)
         return usageError(QStringLiteral("--format takes jpg, jpeg, tif, tiff, bmp, gif or png, not '%1'").arg(options.format));
     const QFileInfo dir(options.outDir);
     if (!dir.isDir())
-        return fail(QStringLiteral("cannot write into %1: no such folder").arg(quoted(options.outDir)));
+        return fail(QStringLiteral("cannot write into %1: no such folder").arg(quotedPath(options.outDir)));
 
-    SettingObject settings = SettingObject::panelDefaults();
-    if (!options.settingsPath.isEmpty()) {
-        QString error;
-        QStringList warnings;
-        const std::optional<SettingObject> read = readSettingsFile(options.settingsPath, &error, &warnings);
-        for (const QString& warning : warnings)
-            printLine(stderr, QStringLiteral("tonelift-cli: warning: ") + warning);
-        if (!read)
-            return fail(error);
-        settings = *read;
-    }
+    const std::optional<SettingObject> read = settingsOf(options);
+    if (!read)
+        return kExitFailure;
+    const SettingObject& settings = *read;
 
     // Inputs are compared by their real paths, so no spelling of a path lets a batch overwrite one.
     QSet<QString> inputs;
@@ -221,9 +220,9 @@ int renderBatch(const RenderOptions& options)
         const QString canonicalOutput = QFileInfo(output).canonicalFilePath();
         QString error;
         if (!canonicalOutput.isEmpty() && inputs.contains(canonicalOutput))
-            error = QStringLiteral("cannot write %1: it is one of the inputs").arg(quoted(output));
+            error = QStringLiteral("cannot write %1: it is one of the inputs").arg(quotedPath(output));
         else if (written.contains(outputKey))
-            error = QStringLiteral("cannot write %1: an earlier input of this batch was written there").arg(quoted(output));
+            error = QStringLiteral("cannot write %1: an earlier input of this batch was written there").arg(quotedPath(output));
         if (error.isEmpty()) {
             ExportRequest request;
             request.source = input;
@@ -256,9 +255,9 @@ int info(const QString& path)
 {
     const QFileInfo fileInfo(path);
     if (!fileInfo.exists())
-        return fail(QStringLiteral("cannot read %1: no such file").arg(quoted(path)));
+        return fail(QStringLiteral("cannot read %1: no such file").arg(quotedPath(path)));
     if (!fileInfo.isFile())
-        return fail(QStringLiteral("cannot read %1: not a file").arg(quoted(path)));
+        return fail(QStringLiteral("cannot read %1: not a file").arg(quotedPath(path)));
     PhotoFile file;
     QString reason;
     bool decoded = false;
@@ -269,9 +268,9 @@ int info(const QString& path)
         decoded = file.metaInfoDict() && !loadPictureUpright(path, &reason).isNull();
     }
     if (!file.metaInfoDict())
-        return fail(QStringLiteral("cannot read picture %1: not a picture this program opens").arg(quoted(path)));
+        return fail(QStringLiteral("cannot read picture %1: not a picture this program opens").arg(quotedPath(path)));
     if (!decoded)
-        return fail(QStringLiteral("cannot read picture %1: %2").arg(quoted(path), reason));
+        return fail(QStringLiteral("cannot read picture %1: %2").arg(quotedPath(path), reason));
     printLine(stdout, imageInfoText(file));
     return 0;
 }

@@ -54,17 +54,6 @@ Picture loadEngineOutput(const QString& path)
     }
 }
 
-bool isOpaque(const QImage& rgba)
-{
-    for (int y = 0; y < rgba.height(); ++y) {
-        const uchar* p = rgba.constScanLine(y);
-        for (int x = 0; x < rgba.width(); ++x)
-            if (p[4 * x + 3] != 255)
-                return false;
-    }
-    return true;
-}
-
 // The engine's BGR result as a picture, as loadEngineOutput makes it from the file.
 Picture pictureFromBgr(const cv::Mat& bgr)
 {

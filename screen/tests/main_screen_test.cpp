@@ -2,6 +2,7 @@
 #include "controls/custom_button.h"
 #include "controls/img_button.h"
 #include "screen/main_screen_view_controller.h"
+#include "screen/tests/test_window.h"
 #include "platform/notification_center.h"
 #include "platform/testing/scripted_dialogs.h"
 
@@ -26,20 +27,12 @@
 
 namespace {
 
-// A main window as the shell makes it: a menu bar waiting for the title bar,
-// the screen's view in the middle, the header set up through the notification.
+// A main window as the shell makes it (showInMainWindow).
 class MainScreen : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto* menu = new QMenuBar(&window);
-        menu->addMenu("File");
-        window.setCentralWidget(controller.view());
-        NotificationCenter::defaultCenter().post(kNotificationSetupHeader,
-                                                 {{kWindowObjectKey, QVariant::fromValue<QObject*>(&window)}});
-        window.setMinimumSize(1000, 700);
-        window.resize(1280, 800);
-        window.show();
+        showInMainWindow(window, controller);
         QCoreApplication::processEvents();
     }
 

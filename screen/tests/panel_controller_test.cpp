@@ -6,6 +6,7 @@
 #include "platform/notification_center.h"
 #include "platform/testing/scripted_dialogs.h"
 #include "screen/main_screen_view_controller.h"
+#include "screen/tests/test_window.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -39,14 +40,7 @@ class Panel : public ::testing::Test {
 public:
     void SetUp() override
     {
-        auto* menu = new QMenuBar(&window);
-        menu->addMenu("File");
-        window.setCentralWidget(controller.view());
-        NotificationCenter::defaultCenter().post(kNotificationSetupHeader,
-                                                 {{kWindowObjectKey, QVariant::fromValue<QObject*>(&window)}});
-        window.setMinimumSize(1000, 700);
-        window.resize(1280, 800);
-        window.show();
+        showInMainWindow(window, controller);
         named("vwSidebarSetting")->show();
         named("vwSidebarSetting")->raise();
         openPhoto();
