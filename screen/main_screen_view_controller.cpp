@@ -68,7 +68,9 @@ MainScreenViewController::~MainScreenViewController()
     damageWarning_.clear();
     runQueue_.waitForCurrentRun();
     removeScratchFiles();
-    if (v_.btnTogglePreview)
+    // The compare button sits in the title bar, which the window may have
+    // taken and deleted already.
+    if (vwTopContainer_ && v_.btnTogglePreview)
         v_.btnTogglePreview->setDelegate(nullptr);
     // The title bar may live in the window by now; it goes with the screen.
     if (vwTopContainer_ && vwTopContainer_->parent() != view_)
