@@ -1,22 +1,17 @@
 #include "document/open_rules.h"
 
-#include "document/heif_reader.h"
 #include "document/picture_formats.h"
 #include "document/picture_loader.h"
-#include "document/raw_reader.h"
+#include "document/picture_source.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMimeDatabase>
 #include <QStorageInfo>
 
 #include <unistd.h>
 
 namespace {
-
-// Cheap enough for every open, yet every block of a JPEG still passes the decoder.
-constexpr int kProbeSide = 64;
 
 QString cleanAbsolutePath(const QString& path)
 {
@@ -96,25 +91,8 @@ OpenAlert trashAlert()
 
 bool checkForCorruptFileAtPath(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
-        return true;
-    // Developing a RAW takes a while; its header is probed here and the load
-    // itself reports broken data.
-    if (isRawPicturePath(path))
-        return !readRawPictureHeader(path);
-    if (isHeifFile(path)) // the header and the decoder's own checks; no small decode to be had
-        return readHeifPicture(path, HeifParts::Header).size.isEmpty();
-    raisePictureAllocationLimit();
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.isValid() && size.isEmpty())
-        return true;
-    // The header alone says nothing of the data: decode, at a small size where
-    // the format allows it (JPEG scales while decoding).
-    if (size.isValid())
-        reader.setScaledSize(size.scaled(kProbeSide, kProbeSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    const QImage probe = reader.read();
-    return probe.isNull() || probe.width() <= 0 || probe.height() <= 0;
+    const std::optional<PictureSource> source = PictureSource::read(path);
+    return !source || !source->decodes();
 }
 
 bool isSupportedPictureExtension(const QString& extension)
@@ -128,7 +106,7 @@ OpenValidation validateFileToOpen(const QString& path)
     if (checkForCorruptFileAtPath(path))
         return {false, {title, QStringLiteral(" Selected file is either damaged or not supported by application.")}};
     if (!isSupportedPictureExtension(QFileInfo(path).suffix()))
-        return {false, {title, QStringLiteral(" File format not suppored")}};
+        return {false, {title, QStringLiteral(" File format not supported")}};
     return {true, {}};
 }
 

@@ -11,6 +11,7 @@
 #include "platform/picture.h"
 
 class ImageMetadata;
+class PictureSource;
 
 // The record of one picture file: path and names, pixel size, size on disk,
 // creation date and image properties.
@@ -19,10 +20,8 @@ public:
     PhotoFile() = default;
     // Reads everything from the file at path; what cannot be read stays empty.
     static PhotoFile initWithFileUrl(const QString& path);
-    // The same with the file's metadata already read, so it is not parsed again.
-    static PhotoFile initWithFileUrl(const QString& path, const ImageMetadata& metadata);
-    // The properties of the file's first image, or nothing.
-    static std::optional<QVariantMap> exifDict(const QString& path);
+    // The same from a file already read and its metadata, so neither is read again.
+    static PhotoFile initWithSource(const PictureSource& source, const ImageMetadata& metadata);
 
     const QString& filePath() const { return filePath_; }
     void setFilePath(const QString& value) { filePath_ = value; }

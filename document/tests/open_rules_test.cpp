@@ -61,8 +61,8 @@ TEST(OpenRules, ValidationAlerts)
          " Selected file is either damaged or not supported by application."},
         {"cut.png", png.left(png.size() / 2), false,
          " Selected file is either damaged or not supported by application."},
-        {"photo.xyz", png, false, " File format not suppored"}, // a real picture, an unknown extension
-        {"photo", png, false, " File format not suppored"},
+        {"photo.xyz", png, false, " File format not supported"}, // a real picture, an unknown extension
+        {"photo", png, false, " File format not supported"},
     };
     for (const auto& c : cases) {
         const QString path = writeFile(folder.filePath(c.name), c.bytes);
