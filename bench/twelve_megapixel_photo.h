@@ -3,7 +3,7 @@
 // The 12-megapixel JPEG the whole-program benchmarks run on: a sample photo
 // scaled to 4000 x 3000, keeping its camera metadata. TONELIFT_PHOTOS_DIR is
 // set by the benchmark's target.
-#include "adjust/image_destination.h"
+#include "document/picture_writer.h"
 #include "document/image_properties.h"
 #include "document/photo_file.h"
 #include "document/picture_loader.h"

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include "adjust/image_destination.h"
+#include "document/picture_writer.h"
 
 #include <memory>
 #include <optional>
