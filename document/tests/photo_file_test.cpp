@@ -2,6 +2,7 @@
 
 #include "document/opened_photo.h"
 #include "document/picture_loader.h"
+#include "document/tests/test_exif.h"
 #include "document/tests/test_files.h"
 
 #include <QDir>
@@ -18,20 +19,6 @@
 #include <exiv2/exiv2.hpp>
 
 using namespace testfiles;
-
-namespace {
-
-void setOrientation(const QString& path, uint16_t value)
-{
-    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-    image->readMetadata();
-    Exiv2::ExifData exif = image->exifData();
-    exif["Exif.Image.Orientation"] = value;
-    image->setExifData(exif);
-    image->writeMetadata();
-}
-
-} // namespace
 
 TEST(PhotoFile, RecordOfARealPhoto)
 {
