@@ -19,7 +19,7 @@ inline bool makeTwelveMegapixelPhoto(const QString& path)
     if (picture.isNull())
         return false;
     const Picture large(picture.image().scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    PhotoFile target = PhotoFile::initWithFileUrl(source);
+    PhotoFile target = PhotoFile::read(source);
     target.setWidth(4000);
     target.setHeight(3000);
     return saveEnhancedImageInDirectoryPath(path, large, target, ImageMetadata::readFromFile(source),

@@ -269,12 +269,12 @@ int info(const QString& path)
         const std::optional<PictureSource> source = PictureSource::read(path);
         if (source) {
             const ImageMetadata metadata = source->metadata();
-            file = PhotoFile::initWithSource(*source, metadata);
+            file = PhotoFile::fromSource(*source, metadata);
             // A header the metadata reader accepts may still hold no picture a decoder can read.
-            decoded = file.metaInfoDict() && !source->uprightPicture(metadata, &reason).isNull();
+            decoded = file.properties() && !source->uprightPicture(metadata, &reason).isNull();
         }
     }
-    if (!file.metaInfoDict())
+    if (!file.properties())
         return fail(QStringLiteral("cannot read picture %1: not a picture this program opens").arg(quotedPath(path)));
     if (!decoded)
         return fail(QStringLiteral("cannot read picture %1: %2").arg(quotedPath(path), reason));

@@ -89,23 +89,18 @@ OpenAlert trashAlert()
     return {QStringLiteral("Can't Process"), QString()};
 }
 
-bool checkForCorruptFileAtPath(const QString& path)
+bool isCorruptPictureFile(const QString& path)
 {
     const std::optional<PictureSource> source = PictureSource::read(path);
     return !source || !source->decodes();
 }
 
-bool isSupportedPictureExtension(const QString& extension)
-{
-    return !extension.isEmpty() && isReadablePictureExtension(extension);
-}
-
 OpenValidation validateFileToOpen(const QString& path)
 {
     const QString title = QStringLiteral("Can't open image file");
-    if (checkForCorruptFileAtPath(path))
+    if (isCorruptPictureFile(path))
         return {false, {title, QStringLiteral(" Selected file is either damaged or not supported by application.")}};
-    if (!isSupportedPictureExtension(QFileInfo(path).suffix()))
+    if (!isReadablePictureExtension(QFileInfo(path).suffix()))
         return {false, {title, QStringLiteral(" File format not supported")}};
     return {true, {}};
 }
@@ -117,13 +112,6 @@ OpenGateDecision openGateDecision(bool hasLastExportedImage, bool isPictureOpen)
     if (hasLastExportedImage || !isPictureOpen)
         return OpenGateDecision::OpenNow;
     return OpenGateDecision::ShowSaveChangesSheet;
-}
-
-CloseGateDecision closeGateDecision(bool hasLastExportedImage, bool wasPictureOpened)
-{
-    if (hasLastExportedImage || !wasPictureOpened)
-        return CloseGateDecision::CloseWindow;
-    return CloseGateDecision::ShowSaveChangesSheet;
 }
 
 QString saveChangesText(const QString& openFileName)

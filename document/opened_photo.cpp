@@ -44,7 +44,7 @@ std::optional<OpenedPhoto> OpenedPhoto::open(const PictureSource& source, QStrin
         return std::nullopt;
     photo.pixelSize_ = picture.image().size();
     photo.picture_ = ready(std::move(picture));
-    photo.file_ = PhotoFile::initWithSource(source, photo.metadata_);
+    photo.file_ = PhotoFile::fromSource(source, photo.metadata_);
     photo.damageWarning_ = source.damageWarning();
     return photo;
 }
@@ -68,7 +68,7 @@ std::optional<OpenedPhoto> OpenedPhoto::openToShow(const QString& path, QString*
     photo.pixelSize_ = header->orientation >= 5 ? header->storedSize.transposed() : header->storedSize;
     photo.shownPicture_ = Picture(shown, QSizeF(photo.pixelSize_));
     photo.picture_ = std::async(std::launch::async, developInBackground, source->bytes()).share();
-    photo.file_ = PhotoFile::initWithSource(*source, photo.metadata_);
+    photo.file_ = PhotoFile::fromSource(*source, photo.metadata_);
     return photo;
 }
 

@@ -17,43 +17,15 @@ bool storedOnItsSide(const QVariantMap& properties)
     return orientation >= 5 && orientation <= 8;
 }
 
-// The names, size on disk and date of the file at path, with the properties
-// and record size its reader found (none for a file that cannot be read).
-PhotoFile recordOf(const QString& path, const std::optional<QVariantMap>& properties, QSize upright)
-{
-    PhotoFile file;
-    const QFileInfo info(path);
-    const bool readable = info.exists();
-    file.setFileSize(QString::number(readable ? quint64(info.size()) : 0));
-    file.setFileContainerFolderName(QFileInfo(info.absolutePath()).fileName());
-    file.setFileURL(path);
-    file.setFilePath(path);
-    file.setFileExtension(info.suffix());
-    file.setFileName(info.fileName());
-    if (readable) {
-        // Not every file system records a birth time; the last change is the next best.
-        QDateTime created = info.birthTime();
-        if (!created.isValid())
-            created = info.lastModified();
-        file.setFileCreationDate(formatFileCreationDate(created));
-    } else {
-        qInfo("Not found");
-    }
-    file.setMetaInfoDict(properties);
-    file.setWidth(upright.width());
-    file.setHeight(upright.height());
-    return file;
-}
-
 } // namespace
 
-PhotoFile PhotoFile::initWithFileUrl(const QString& path)
+PhotoFile PhotoFile::read(const QString& path)
 {
     const std::optional<PictureSource> source = PictureSource::read(path);
-    return source ? initWithSource(*source, source->metadata()) : recordOf(path, std::nullopt, QSize(0, 0));
+    return source ? fromSource(*source, source->metadata()) : recordOf(path, std::nullopt, QSize(0, 0));
 }
 
-PhotoFile PhotoFile::initWithSource(const PictureSource& source, const ImageMetadata& metadata)
+PhotoFile PhotoFile::fromSource(const PictureSource& source, const ImageMetadata& metadata)
 {
     const std::optional<PictureHeader> header = source.header();
     if (!header)
@@ -67,9 +39,22 @@ PhotoFile PhotoFile::initWithSource(const PictureSource& source, const ImageMeta
     return recordOf(source.path(), properties, upright);
 }
 
-QString formatFileCreationDate(const QDateTime& date, const QLocale& locale)
+// The name and size on disk of the file at path, with the properties and
+// record size its reader found (none for a file that cannot be read).
+PhotoFile PhotoFile::recordOf(const QString& path, const std::optional<QVariantMap>& properties, QSize upright)
 {
-    return locale.toString(date, QStringLiteral("%1 %2").arg(QStringLiteral("MMM-dd-yyyy"), QStringLiteral("hh:mm:s AP")));
+    PhotoFile file;
+    const QFileInfo info(path);
+    const bool exists = info.exists();
+    if (!exists)
+        qInfo("Not found");
+    file.fileSize_ = QString::number(exists ? quint64(info.size()) : 0);
+    file.filePath_ = path;
+    file.fileName_ = info.fileName();
+    file.properties_ = properties;
+    file.width_ = upright.width();
+    file.height_ = upright.height();
+    return file;
 }
 
 QString fileSizeText(uint64_t bytes)

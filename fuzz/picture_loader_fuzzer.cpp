@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (picture.isNull() && reason.isEmpty())
         std::abort(); // a failure must say why
     // The record holds the image properties the information bar shows.
-    const PhotoFile file = PhotoFile::initWithFileUrl(path);
+    const PhotoFile file = PhotoFile::read(path);
     (void)file;
     return 0;
 }
