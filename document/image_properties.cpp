@@ -112,7 +112,7 @@ QVariant gpsDegrees(const Exiv2::Exifdatum& datum)
 
 void addExif(QVariantMap& properties, const Exiv2::ExifData& exif)
 {
-    QVariantMap tiff, exifDict, gps, aux;
+    QVariantMap tiff, exifProperties, gps, aux;
     const std::map<std::string, std::string> auxNames = {
         {"LensModel", "LensModel"},
         {"LensSpecification", "LensInfo"},
@@ -127,7 +127,7 @@ void addExif(QVariantMap& properties, const Exiv2::ExifData& exif)
         if (group == "Image") {
             insertValue(tiff, QString::fromStdString(tag), valueOf(datum));
         } else if (group == "Photo") {
-            insertValue(exifDict, QString::fromStdString(tag), valueOf(datum));
+            insertValue(exifProperties, QString::fromStdString(tag), valueOf(datum));
             auto aux_name = auxNames.find(tag);
             if (aux_name != auxNames.end())
                 insertValue(aux, QString::fromStdString(aux_name->second), valueOf(datum));
@@ -142,8 +142,8 @@ void addExif(QVariantMap& properties, const Exiv2::ExifData& exif)
     }
     if (!tiff.isEmpty())
         properties.insert(QStringLiteral("{TIFF}"), tiff);
-    if (!exifDict.isEmpty())
-        properties.insert(QStringLiteral("{Exif}"), exifDict);
+    if (!exifProperties.isEmpty())
+        properties.insert(QStringLiteral("{Exif}"), exifProperties);
     if (!gps.isEmpty())
         properties.insert(QStringLiteral("{GPS}"), gps);
     if (!aux.isEmpty())
