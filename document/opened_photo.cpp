@@ -37,7 +37,7 @@ std::optional<OpenedPhoto> OpenedPhoto::open(const QString& path, QString* reaso
 std::optional<OpenedPhoto> OpenedPhoto::open(const PictureSource& source, QString* reason)
 {
     OpenedPhoto photo;
-    // exiv2 parses the file here and nowhere else for this photo.
+    // exiv2 parses the bytes here and nowhere else for this photo.
     photo.metadata_ = source.metadata();
     Picture picture = source.uprightPicture(photo.metadata_, reason);
     if (picture.isNull())
