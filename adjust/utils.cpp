@@ -1,6 +1,6 @@
 #include "adjust/utils.h"
 
-#include "adjust/image_destination.h"
+#include "document/picture_writer.h"
 
 #include <QFile>
 #include <QTransform>

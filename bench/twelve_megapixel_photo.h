@@ -3,7 +3,7 @@
 // The 12-megapixel JPEG the whole-program benchmarks run on: a sample photo
 // scaled to 4000 x 3000, keeping its camera metadata. TONELIFT_PHOTOS_DIR is
 // set by the benchmark's target.
-#include "adjust/image_destination.h"
+#include "document/picture_writer.h"
 #include "document/image_properties.h"
 #include "document/photo_file.h"
 #include "document/picture_loader.h"
@@ -19,7 +19,7 @@ inline bool makeTwelveMegapixelPhoto(const QString& path)
     if (picture.isNull())
         return false;
     const Picture large(picture.image().scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    PhotoFile target = PhotoFile::initWithFileUrl(source);
+    PhotoFile target = PhotoFile::read(source);
     target.setWidth(4000);
     target.setHeight(3000);
     return saveEnhancedImageInDirectoryPath(path, large, target, ImageMetadata::readFromFile(source),

@@ -1,8 +1,10 @@
 #include "cli/cli.h"
 
+#include "document/image_properties.h"
 #include "document/photo_file.h"
 #include "document/picture_damage.h"
 #include "document/picture_loader.h"
+#include "document/picture_source.h"
 #include "flow/export_flow.h"
 #include "flow/quoted_path.h"
 #include "flow/temporary_folder.h"
@@ -263,11 +265,16 @@ int info(const QString& path)
     bool decoded = false;
     {
         CodecMessages chatter; // as in render
-        file = PhotoFile::initWithFileUrl(path);
-        // A header the metadata reader accepts may still hold no picture a decoder can read.
-        decoded = file.metaInfoDict() && !loadPictureUpright(path, &reason).isNull();
+        // Read once; the record and the decoding both take it from memory.
+        const std::optional<PictureSource> source = PictureSource::read(path);
+        if (source) {
+            const ImageMetadata metadata = source->metadata();
+            file = PhotoFile::fromSource(*source, metadata);
+            // A header the metadata reader accepts may still hold no picture a decoder can read.
+            decoded = file.properties() && !source->uprightPicture(metadata, &reason).isNull();
+        }
     }
-    if (!file.metaInfoDict())
+    if (!file.properties())
         return fail(QStringLiteral("cannot read picture %1: not a picture this program opens").arg(quotedPath(path)));
     if (!decoded)
         return fail(QStringLiteral("cannot read picture %1: %2").arg(quotedPath(path), reason));

@@ -4,7 +4,6 @@
 #include "engine/pixel_limit.h"
 
 #include <QColorSpace>
-#include <QFile>
 
 #include <libheif/heif.h>
 
@@ -125,20 +124,16 @@ void releaseImage(void* image)
 
 } // namespace
 
-bool isHeifFile(const QString& path)
+bool isHeifData(const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(64);
-    if (head.size() < 12)
+    if (bytes.size() < 12)
         return false;
     const heif_filetype_result type =
-        heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size()));
+        heif_check_filetype(reinterpret_cast<const uint8_t*>(bytes.constData()), int(qMin(bytes.size(), qsizetype(64))));
     return type == heif_filetype_yes_supported || type == heif_filetype_yes_unsupported;
 }
 
-HeifPicture readHeifPicture(const QString& path, HeifParts parts, QString* reason)
+HeifPicture readHeifPicture(const QByteArray& bytes, HeifParts parts, QString* reason)
 {
     HeifPicture picture;
     Context context(heif_context_alloc());
@@ -146,7 +141,9 @@ HeifPicture readHeifPicture(const QString& path, HeifParts parts, QString* reaso
         setReason(reason, QStringLiteral("not enough memory"));
         return picture;
     }
-    heif_error error = heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr);
+    // The decoded picture owns its own pixels, so the bytes need only outlive the context.
+    heif_error error =
+        heif_context_read_from_memory_without_copy(context.get(), bytes.constData(), size_t(bytes.size()), nullptr);
     if (error.code != heif_error_Ok) {
         setReason(reason, messageOf(error));
         return picture;

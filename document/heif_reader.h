@@ -7,9 +7,9 @@
 
 // HEIC/HEIF photos, as phones take them, read through libheif.
 
-// Whether the file starts like a HEIF file (its first box names a HEIF
-// brand), whatever its name says.
-bool isHeifFile(const QString& path);
+// Whether the bytes start like a HEIF file (its first box names a HEIF
+// brand), whatever the file's name says.
+bool isHeifData(const QByteArray& bytes);
 
 // What the reader takes from a HEIF file's primary picture.
 struct HeifPicture {
@@ -24,8 +24,8 @@ struct HeifPicture {
 
 enum class HeifParts { Header, Pixels };
 
-// Reads the file's primary picture: its size, metadata and colour profile,
+// Reads the primary picture of a HEIF file's bytes: its size, metadata and colour profile,
 // and with HeifParts::Pixels the decoded picture too. Refuses pictures above
 // the pixel limit before decoding. On failure an empty size (and null image)
 // with libheif's reason in reason.
-HeifPicture readHeifPicture(const QString& path, HeifParts parts, QString* reason = nullptr);
+HeifPicture readHeifPicture(const QByteArray& bytes, HeifParts parts, QString* reason = nullptr);

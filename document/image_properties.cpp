@@ -2,11 +2,10 @@
 
 #include "document/exiv2_setup.h"
 #include "document/heif_reader.h"
-#include "document/raw_reader.h"
+#include "document/picture_source.h"
 
 #include <QColorSpace>
 #include <QFile>
-#include <QImageReader>
 
 #include <exiv2/exiv2.hpp>
 
@@ -113,7 +112,7 @@ QVariant gpsDegrees(const Exiv2::Exifdatum& datum)
 
 void addExif(QVariantMap& properties, const Exiv2::ExifData& exif)
 {
-    QVariantMap tiff, exifDict, gps, aux;
+    QVariantMap tiff, exifProperties, gps, aux;
     const std::map<std::string, std::string> auxNames = {
         {"LensModel", "LensModel"},
         {"LensSpecification", "LensInfo"},
@@ -128,7 +127,7 @@ void addExif(QVariantMap& properties, const Exiv2::ExifData& exif)
         if (group == "Image") {
             insertValue(tiff, QString::fromStdString(tag), valueOf(datum));
         } else if (group == "Photo") {
-            insertValue(exifDict, QString::fromStdString(tag), valueOf(datum));
+            insertValue(exifProperties, QString::fromStdString(tag), valueOf(datum));
             auto aux_name = auxNames.find(tag);
             if (aux_name != auxNames.end())
                 insertValue(aux, QString::fromStdString(aux_name->second), valueOf(datum));
@@ -143,8 +142,8 @@ void addExif(QVariantMap& properties, const Exiv2::ExifData& exif)
     }
     if (!tiff.isEmpty())
         properties.insert(QStringLiteral("{TIFF}"), tiff);
-    if (!exifDict.isEmpty())
-        properties.insert(QStringLiteral("{Exif}"), exifDict);
+    if (!exifProperties.isEmpty())
+        properties.insert(QStringLiteral("{Exif}"), exifProperties);
     if (!gps.isEmpty())
         properties.insert(QStringLiteral("{GPS}"), gps);
     if (!aux.isEmpty())
@@ -175,21 +174,6 @@ void addIptc(QVariantMap& properties, const Exiv2::IptcData& iptc)
         insertValue(dict, QString::fromStdString(datum.tagName()), valueOf(datum));
     if (!dict.isEmpty())
         properties.insert(QStringLiteral("{IPTC}"), dict);
-}
-
-// Taken as a number: Qt's JPEG reader can report a format outside the enum
-// for a file whose header it could not read (found by fuzz_picture_loader).
-QString colorModelOf(int format)
-{
-    switch (format) {
-    case QImage::Format_Mono:
-    case QImage::Format_MonoLSB:
-    case QImage::Format_Grayscale8:
-    case QImage::Format_Grayscale16:
-        return QStringLiteral("Gray");
-    default:
-        return QStringLiteral("RGB");
-    }
 }
 
 // --- Copying ---------------------------------------------------------------
@@ -225,51 +209,18 @@ bool canWrite(int type, Exiv2::MetadataId id)
 
 } // namespace
 
-std::optional<QVariantMap> readImageProperties(const QString& path)
+QVariantMap imageProperties(const PictureHeader& header, const ImageMetadata& metadata)
 {
-    return readImageProperties(path, ImageMetadata::readFromFile(path));
-}
-
-std::optional<QVariantMap> readImageProperties(const QString& path, const ImageMetadata& metadata)
-{
-    if (isRawPicturePath(path)) {
-        // Qt's reader would take a RAW's first TIFF page, often a thumbnail.
-        const std::optional<RawPictureHeader> header = readRawPictureHeader(path);
-        if (!header)
-            return std::nullopt;
-        QVariantMap properties{{QStringLiteral("PixelWidth"), header->storedSize.width()},
-                               {QStringLiteral("PixelHeight"), header->storedSize.height()},
-                               {QStringLiteral("ColorModel"), QStringLiteral("RGB")}};
-        metadata.addProperties(properties);
-        // The developer turns the picture by what the camera says, which for
-        // some makers lives outside the Exif block.
-        properties.insert(QStringLiteral("Orientation"), header->orientation);
-        return properties;
-    }
-    if (isHeifFile(path)) {
-        const QSize size = readHeifPicture(path, HeifParts::Header).size;
-        if (size.isEmpty())
-            return std::nullopt;
-        QVariantMap properties{{QStringLiteral("PixelWidth"), size.width()},
-                               {QStringLiteral("PixelHeight"), size.height()},
-                               {QStringLiteral("ColorModel"), QStringLiteral("RGB")}};
-        metadata.addProperties(properties);
-        return properties;
-    }
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    if (!reader.canRead())
-        return std::nullopt;
     QVariantMap properties;
-    const QSize size = reader.size();
-    if (size.isValid()) {
-        properties.insert(QStringLiteral("PixelWidth"), size.width());
-        properties.insert(QStringLiteral("PixelHeight"), size.height());
+    if (header.size.isValid()) {
+        properties.insert(QStringLiteral("PixelWidth"), header.size.width());
+        properties.insert(QStringLiteral("PixelHeight"), header.size.height());
     }
-    const int format = int(reader.imageFormat());
-    properties.insert(QStringLiteral("ColorModel"), colorModelOf(format));
+    properties.insert(QStringLiteral("ColorModel"), header.grey ? QStringLiteral("Gray") : QStringLiteral("RGB"));
     // A picture that Qt reads but exiv2 does not still has its size.
     metadata.addProperties(properties);
+    if (header.decoderOrientation != 0)
+        properties.insert(QStringLiteral("Orientation"), header.decoderOrientation);
     return properties;
 }
 
@@ -287,12 +238,17 @@ ImageMetadata& ImageMetadata::operator=(const ImageMetadata&) = default;
 
 ImageMetadata ImageMetadata::readFromFile(const QString& path, QString* error)
 {
+    const std::optional<PictureSource> source = PictureSource::read(path, error);
+    return source ? source->metadata(error) : ImageMetadata();
+}
+
+ImageMetadata ImageMetadata::readFromBytes(const QByteArray& bytes, QString* error)
+{
     setupExiv2();
     ImageMetadata metadata;
-    if (isHeifFile(path))
-        return readFromHeif(path, error);
     try {
-        auto image = Exiv2::ImageFactory::open(localPath(path));
+        auto image =
+            Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), long(bytes.size()));
         image->readMetadata();
         auto blocks = std::make_shared<Blocks>();
         blocks->exif = image->exifData();
@@ -312,10 +268,11 @@ ImageMetadata ImageMetadata::readFromFile(const QString& path, QString* error)
 
 // exiv2 0.27 finds no Exif in the HEIF files phones and libheif write, so
 // libheif hands over the blocks and exiv2 only decodes them.
-ImageMetadata ImageMetadata::readFromHeif(const QString& path, QString* error)
+ImageMetadata ImageMetadata::readFromHeif(const QByteArray& bytes, QString* error)
 {
+    setupExiv2();
     ImageMetadata metadata;
-    const HeifPicture heif = readHeifPicture(path, HeifParts::Header, error);
+    const HeifPicture heif = readHeifPicture(bytes, HeifParts::Header, error);
     if (heif.size.isEmpty())
         return metadata;
     auto blocks = std::make_shared<Blocks>();

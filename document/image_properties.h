@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include "adjust/image_destination.h"
+#include "document/picture_writer.h"
 
 #include <memory>
 #include <optional>
@@ -18,15 +18,12 @@
 // "ColorModel", "ProfileName" and the sub-dictionaries "{Exif}", "{TIFF}",
 // "{GPS}", "{IPTC}", "{ExifAux}" keyed by tag name.
 
-// The properties of the file's first image; nothing when the file cannot be
-// read as a picture.
-std::optional<QVariantMap> readImageProperties(const QString& path);
-
 class ImageMetadata;
+struct PictureHeader;
 
-// The same from metadata already read from the file, so the file's metadata
-// is parsed once.
-std::optional<QVariantMap> readImageProperties(const QString& path, const ImageMetadata& metadata);
+// The properties of a file's first image, from its header and metadata; the
+// header's own orientation, where it has one, overrides the metadata's.
+QVariantMap imageProperties(const PictureHeader& header, const ImageMetadata& metadata);
 
 // The metadata blocks of a source file (Exif, IPTC, XMP, ICC profile), kept to
 // be copied into the files written from it.
@@ -39,6 +36,10 @@ public:
 
     // Empty metadata (and a reason in error) when the file has none or cannot be read.
     static ImageMetadata readFromFile(const QString& path, QString* error = nullptr);
+    // The same from a file's bytes: through exiv2, or for a HEIF file from
+    // the blocks libheif finds (see PictureSource::metadata).
+    static ImageMetadata readFromBytes(const QByteArray& bytes, QString* error = nullptr);
+    static ImageMetadata readFromHeif(const QByteArray& bytes, QString* error = nullptr);
 
     bool isEmpty() const;
     // EXIF orientation 1..8, or 0 when the file does not say.
@@ -59,8 +60,6 @@ public:
     bool writeInto(const QString& path, QSize pixelSize, QString* error = nullptr) const override;
 
 private:
-    static ImageMetadata readFromHeif(const QString& path, QString* error);
-
     struct Blocks;
     std::shared_ptr<const Blocks> blocks_;
 };

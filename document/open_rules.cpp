@@ -1,22 +1,17 @@
 #include "document/open_rules.h"
 
-#include "document/heif_reader.h"
 #include "document/picture_formats.h"
 #include "document/picture_loader.h"
-#include "document/raw_reader.h"
+#include "document/picture_source.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMimeDatabase>
 #include <QStorageInfo>
 
 #include <unistd.h>
 
 namespace {
-
-// Cheap enough for every open, yet every block of a JPEG still passes the decoder.
-constexpr int kProbeSide = 64;
 
 QString cleanAbsolutePath(const QString& path)
 {
@@ -94,41 +89,19 @@ OpenAlert trashAlert()
     return {QStringLiteral("Can't Process"), QString()};
 }
 
-bool checkForCorruptFileAtPath(const QString& path)
+bool isCorruptPictureFile(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
-        return true;
-    // Developing a RAW takes a while; its header is probed here and the load
-    // itself reports broken data.
-    if (isRawPicturePath(path))
-        return !readRawPictureHeader(path);
-    if (isHeifFile(path)) // the header and the decoder's own checks; no small decode to be had
-        return readHeifPicture(path, HeifParts::Header).size.isEmpty();
-    raisePictureAllocationLimit();
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.isValid() && size.isEmpty())
-        return true;
-    // The header alone says nothing of the data: decode, at a small size where
-    // the format allows it (JPEG scales while decoding).
-    if (size.isValid())
-        reader.setScaledSize(size.scaled(kProbeSide, kProbeSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    const QImage probe = reader.read();
-    return probe.isNull() || probe.width() <= 0 || probe.height() <= 0;
-}
-
-bool isSupportedPictureExtension(const QString& extension)
-{
-    return !extension.isEmpty() && isReadablePictureExtension(extension);
+    const std::optional<PictureSource> source = PictureSource::read(path);
+    return !source || !source->decodes();
 }
 
 OpenValidation validateFileToOpen(const QString& path)
 {
     const QString title = QStringLiteral("Can't open image file");
-    if (checkForCorruptFileAtPath(path))
+    if (isCorruptPictureFile(path))
         return {false, {title, QStringLiteral(" Selected file is either damaged or not supported by application.")}};
-    if (!isSupportedPictureExtension(QFileInfo(path).suffix()))
-        return {false, {title, QStringLiteral(" File format not suppored")}};
+    if (!isReadablePictureExtension(QFileInfo(path).suffix()))
+        return {false, {title, QStringLiteral(" File format not supported")}};
     return {true, {}};
 }
 
@@ -139,13 +112,6 @@ OpenGateDecision openGateDecision(bool hasLastExportedImage, bool isPictureOpen)
     if (hasLastExportedImage || !isPictureOpen)
         return OpenGateDecision::OpenNow;
     return OpenGateDecision::ShowSaveChangesSheet;
-}
-
-CloseGateDecision closeGateDecision(bool hasLastExportedImage, bool wasPictureOpened)
-{
-    if (hasLastExportedImage || !wasPictureOpened)
-        return CloseGateDecision::CloseWindow;
-    return CloseGateDecision::ShowSaveChangesSheet;
 }
 
 QString saveChangesText(const QString& openFileName)

@@ -41,10 +41,7 @@ OpenAlert trashAlert();
 // True when the file cannot be loaded as a picture or its width or height is
 // 0. Reads the header, then decodes the picture at a small size, so a file
 // whose header looks fine but whose data does not decode counts as corrupt.
-bool checkForCorruptFileAtPath(const QString& path);
-
-// Whether Tonelift opens files of this extension (the formats table), compared in lower case.
-bool isSupportedPictureExtension(const QString& extension);
+bool isCorruptPictureFile(const QString& path);
 
 struct OpenValidation {
     bool canOpen = false;
@@ -64,14 +61,6 @@ enum class OpenGateDecision {
 // Whether a chosen file opens at once or the save-changes sheet comes first.
 // hasLastExportedImage: the open picture has been saved since its last run.
 OpenGateDecision openGateDecision(bool hasLastExportedImage, bool isPictureOpen);
-
-enum class CloseGateDecision {
-    CloseWindow,
-    ShowSaveChangesSheet,
-};
-
-// Closing follows the same rule: only an opened, unsaved picture asks first.
-CloseGateDecision closeGateDecision(bool hasLastExportedImage, bool wasPictureOpened);
 
 // The save-changes sheet's header naming the open picture's file name.
 QString saveChangesText(const QString& openFileName);

@@ -12,8 +12,10 @@
 #include <optional>
 
 // One opened photo: its file record, its metadata and its picture turned
-// upright, all from one reading of the file. What the window shows, the runs
+// upright, all from one reading of the file (see PictureSource). What the window shows, the runs
 // and the writer all take from here instead of opening the file again.
+class PictureSource;
+
 class OpenedPhoto {
 public:
     // Nothing, and the reason in reason, when the file cannot be read as a picture.
@@ -22,6 +24,8 @@ public:
     // RAW opens with a half-size development to show while the full one, which
     // picture() gives, is developed on a worker thread.
     static std::optional<OpenedPhoto> openToShow(const QString& path, QString* reason = nullptr);
+    // The same as open for a file already read.
+    static std::optional<OpenedPhoto> open(const PictureSource& source, QString* reason = nullptr);
 
     const PhotoFile& file() const { return file_; }
     const ImageMetadata& metadata() const { return metadata_; }
@@ -33,6 +37,9 @@ public:
     const Picture& shownPicture() const;
     // The upright pixel size; saved files keep it.
     QSize pixelSize() const { return pixelSize_; }
+    // Why the picture, though it opened, is not whole (see
+    // pictureDamageWarning); empty for a sound file.
+    const QString& damageWarning() const { return damageWarning_; }
 
     // The picture scaled to the size it is shown at: the preview's engine input.
     Picture previewSizeCopy(QSizeF size) const;
@@ -45,4 +52,5 @@ private:
     std::shared_future<Picture> picture_;
     Picture shownPicture_;  // null: the picture itself is shown
     QSize pixelSize_;
+    QString damageWarning_;
 };

@@ -1,11 +1,9 @@
 #include "document/photo_file.h"
 
-#include "document/heif_reader.h"
 #include "document/image_properties.h"
-#include "document/raw_reader.h"
+#include "document/picture_source.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QtDebug>
 
 #include <cmath>
@@ -13,94 +11,50 @@
 namespace {
 
 // EXIF orientations 5 to 8 store the picture on its side.
-bool storedOnItsSide(const std::optional<QVariantMap>& properties)
+bool storedOnItsSide(const QVariantMap& properties)
 {
-    if (!properties)
-        return false;
-    const int orientation = properties->value(QStringLiteral("Orientation")).toInt();
+    const int orientation = properties.value(QStringLiteral("Orientation")).toInt();
     return orientation >= 5 && orientation <= 8;
 }
 
 } // namespace
 
-PhotoFile PhotoFile::initWithFileUrl(const QString& path)
+PhotoFile PhotoFile::read(const QString& path)
 {
-    return initWithFileUrl(path, ImageMetadata::readFromFile(path));
+    const std::optional<PictureSource> source = PictureSource::read(path);
+    return source ? fromSource(*source, source->metadata()) : recordOf(path, std::nullopt, QSize(0, 0));
 }
 
-PhotoFile PhotoFile::initWithFileUrl(const QString& path, const ImageMetadata& metadata)
+PhotoFile PhotoFile::fromSource(const PictureSource& source, const ImageMetadata& metadata)
+{
+    const std::optional<PictureHeader> header = source.header();
+    if (!header)
+        return recordOf(source.path(), std::nullopt, QSize(0, 0));
+    const QVariantMap properties = imageProperties(*header, metadata);
+    // Pixel size as shown: turned by the orientation unless the decoder
+    // hands the picture over upright already.
+    QSize upright = header->recordSize;
+    if (!header->shownUpright && storedOnItsSide(properties))
+        upright.transpose();
+    return recordOf(source.path(), properties, upright);
+}
+
+// The name and size on disk of the file at path, with the properties and
+// record size its reader found (none for a file that cannot be read).
+PhotoFile PhotoFile::recordOf(const QString& path, const std::optional<QVariantMap>& properties, QSize upright)
 {
     PhotoFile file;
     const QFileInfo info(path);
-    const bool readable = info.exists();
-    file.fileSize_ = QString::number(readable ? quint64(info.size()) : 0);
-
-    file.fileContainerFolderName_ = QFileInfo(info.absolutePath()).fileName();
-    file.fileURL_ = path;
-    file.filePath_ = path;
-    file.fileExtension_ = info.suffix();
-    file.fileName_ = info.fileName();
-
-    if (readable) {
-        // Not every file system records a birth time; the last change is the next best.
-        QDateTime created = info.birthTime();
-        if (!created.isValid())
-            created = info.lastModified();
-        file.fileCreationDate_ = formatFileCreationDate(created);
-    } else {
+    const bool exists = info.exists();
+    if (!exists)
         qInfo("Not found");
-    }
-
-    file.metaInfoDict_ = readImageProperties(path, metadata);
-
-    if (isHeifFile(path)) {
-        // One picture, its size already as shown.
-        if (file.metaInfoDict_) {
-            file.width_ = file.metaInfoDict_->value(QStringLiteral("PixelWidth")).toLongLong();
-            file.height_ = file.metaInfoDict_->value(QStringLiteral("PixelHeight")).toLongLong();
-        }
-        return file;
-    }
-
-    // The last image with a positive size decides, turned as it is shown.
-    const bool swapSides = storedOnItsSide(file.metaInfoDict_);
-    if (isRawPicturePath(path)) {
-        // A RAW is one developed picture, whatever thumbnails its pages hold.
-        if (file.metaInfoDict_) {
-            QSize size(file.metaInfoDict_->value(QStringLiteral("PixelWidth")).toInt(),
-                       file.metaInfoDict_->value(QStringLiteral("PixelHeight")).toInt());
-            if (swapSides)
-                size.transpose();
-            file.width_ = size.width();
-            file.height_ = size.height();
-        }
-        return file;
-    }
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    const int images = qMax(1, reader.imageCount());
-    for (int i = 0; i < images; ++i) {
-        if (i > 0 && !reader.jumpToNextImage())
-            break;
-        QSize size = reader.size();
-        if (swapSides)
-            size.transpose();
-        if (size.width() > 0)
-            file.width_ = size.width();
-        if (size.height() > 0)
-            file.height_ = size.height();
-    }
+    file.fileSize_ = QString::number(exists ? quint64(info.size()) : 0);
+    file.filePath_ = path;
+    file.fileName_ = info.fileName();
+    file.properties_ = properties;
+    file.width_ = upright.width();
+    file.height_ = upright.height();
     return file;
-}
-
-std::optional<QVariantMap> PhotoFile::exifDict(const QString& path)
-{
-    return readImageProperties(path);
-}
-
-QString formatFileCreationDate(const QDateTime& date, const QLocale& locale)
-{
-    return locale.toString(date, QStringLiteral("%1 %2").arg(QStringLiteral("MMM-dd-yyyy"), QStringLiteral("hh:mm:s AP")));
 }
 
 QString fileSizeText(uint64_t bytes)

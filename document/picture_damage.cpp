@@ -1,6 +1,7 @@
 #include "document/picture_damage.h"
 
-#include <QFile>
+#include "document/picture_source.h"
+
 #include <QFileInfo>
 
 #include <cstring>
@@ -79,20 +80,13 @@ bool jpegDataEndsEarly(const QByteArray& bytes)
 
 QString pictureDamageWarning(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
-        return QString();
-    // Mapped, not read: the decoder has just brought the file into the cache.
-    const qint64 size = file.size();
-    const uchar* mapped = file.map(0, size);
-    bool damaged = false;
-    if (mapped) {
-        damaged = endsEarly(mapped, size_t(size));
-        file.unmap(const_cast<uchar*>(mapped));
-    } else {
-        damaged = jpegDataEndsEarly(file.readAll());
-    }
-    if (!damaged)
+    const std::optional<PictureSource> source = PictureSource::read(path);
+    return source ? source->damageWarning() : QString();
+}
+
+QString pictureDamageWarning(const QString& path, const QByteArray& bytes)
+{
+    if (!jpegDataEndsEarly(bytes))
         return QString();
     return QStringLiteral("'%1' is damaged: its picture data ends early; the missing part shows grey")
         .arg(QFileInfo(path).fileName());

@@ -18,3 +18,5 @@ bool jpegDataEndsEarly(const QByteArray& bytes);
 // grey" for such a file; empty when the file is whole, unreadable or of a kind
 // this cannot judge.
 QString pictureDamageWarning(const QString& path);
+// The same for the file at path whose bytes are already read.
+QString pictureDamageWarning(const QString& path, const QByteArray& bytes);

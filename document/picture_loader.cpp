@@ -1,26 +1,16 @@
 #include "document/picture_loader.h"
 
-#include "adjust/utils.h"
-#include "document/colour_matching.h"
-#include "document/heif_reader.h"
 #include "document/image_properties.h"
-#include "document/picture_damage.h"
 #include "document/picture_formats.h"
+#include "document/picture_source.h"
 #include "document/raw_reader.h"
-#include "document/reason.h"
 
-#include <QColorSpace>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
-
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include <atomic>
 #include <cstdio>
 #include <mutex>
-#include <utility>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -34,72 +24,6 @@ namespace {
 
 // Qt refuses pictures above 256 MB by default; a 100-megapixel photo needs 400 MB.
 constexpr int kAllocationLimitMegabytes = 2048;
-
-int exifOrientationOf(QImageIOHandler::Transformations transformation)
-{
-    switch (int(transformation)) {
-    case QImageIOHandler::TransformationMirror: return 2;
-    case QImageIOHandler::TransformationRotate180: return 3;
-    case QImageIOHandler::TransformationFlip: return 4;
-    case QImageIOHandler::TransformationFlipAndRotate90: return 5;
-    case QImageIOHandler::TransformationRotate90: return 6;
-    case QImageIOHandler::TransformationMirrorAndRotate90: return 7;
-    case QImageIOHandler::TransformationRotate270: return 8;
-    default: return 1;
-    }
-}
-
-// Decoders give 32-bit BGRA words (opaque or premultiplied already); swapping
-// the channels is all it takes, ten times faster than QImage's own conversion.
-QImage inPictureFormat(const QImage& image)
-{
-    const bool bgraWords = image.format() == QImage::Format_RGB32
-                           || image.format() == QImage::Format_ARGB32_Premultiplied;
-    if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN || !bgraWords)
-        return image.convertToFormat(Picture::kFormat);
-    QImage converted(image.size(), Picture::kFormat);
-    if (converted.isNull())
-        return converted;
-    const cv::Mat from(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
-                       size_t(image.bytesPerLine()));
-    cv::Mat to(converted.height(), converted.width(), CV_8UC4, converted.bits(), size_t(converted.bytesPerLine()));
-    cv::cvtColor(from, to, cv::COLOR_BGRA2RGBA);
-    converted.setColorSpace(image.colorSpace());
-    converted.setDotsPerMeterX(image.dotsPerMeterX());
-    converted.setDotsPerMeterY(image.dotsPerMeterY());
-    return converted;
-}
-
-// The last steps of every loader: sRGB, the picture's pixel format.
-Picture finishedPicture(const QImage& decoded, const QByteArray& iccProfile, QString* reason)
-{
-    Picture picture(inPictureFormat(matchedToSrgb(decoded, iccProfile)));
-    if (picture.isNull())
-        setReason(reason, QStringLiteral("not enough memory for the picture"));
-    return picture;
-}
-
-// --- HEIC/HEIF ----------------------------------------------------------------
-// Found by content, as phones also name them .jpg. Already upright from the
-// decoder, so the Exif orientation is not applied again.
-Picture loadHeifPicture(const QString& path, QString* reason)
-{
-    HeifPicture heif = readHeifPicture(path, HeifParts::Pixels, reason);
-    if (heif.image.isNull())
-        return Picture();
-    QImage image = matchedToSrgb(std::exchange(heif.image, QImage()), heif.iccProfile);
-    // Opaque: straight and premultiplied are the same bytes, so no pass over
-    // the picture is needed to make it one.
-    if (image.format() == QImage::Format_RGBX8888)
-        image.reinterpretAsFormat(Picture::kFormat);
-    return finishedPicture(image, QByteArray(), reason);
-}
-
-// The decoder's own reason, with what the codec library printed.
-QString withCodecText(const QString& reason, const QString& codecText)
-{
-    return codecText.isEmpty() ? reason : QStringLiteral("%1 (%2)").arg(reason, codecText);
-}
 
 constexpr int kCodecTextLimit = 200;
 
@@ -135,26 +59,6 @@ void onSanitizerDeath()
     restoreStderr(true);
 }
 #endif
-
-// --- Camera RAW ------------------------------------------------------------
-
-// LibRaw develops the file and turns it upright by the camera's orientation,
-// so the EXIF orientation is not applied a second time.
-Picture loadRawPictureUpright(const QString& path, QString* reason)
-{
-    CodecMessages codecMessages;
-    QString rawReason;
-    const QImage developed = developRawPicture(path, &rawReason);
-    const QString codecText = codecMessages.text();
-    if (developed.isNull()) {
-        setReason(reason, withCodecText(rawReason, codecText));
-        return Picture();
-    }
-    Picture picture(developed);
-    if (picture.isNull())
-        setReason(reason, QStringLiteral("not enough memory for the picture"));
-    return picture;
-}
 
 } // namespace
 
@@ -234,60 +138,19 @@ void raisePictureAllocationLimit()
 
 Picture loadPictureUpright(const QString& path, QString* reason)
 {
-    return loadPictureUpright(path, ImageMetadata::readFromFile(path), reason);
-}
-
-Picture loadPictureUpright(const QString& path, const ImageMetadata& metadata, QString* reason)
-{
-    return loadPictureUpright(path, metadata.orientation(), metadata.sourceIccProfile(), reason);
-}
-
-Picture loadPictureUpright(const QString& path, int orientation, QString* reason)
-{
-    return loadPictureUpright(path, orientation, QByteArray(), reason);
-}
-
-Picture loadPictureUpright(const QString& path, int orientation, const QByteArray& iccProfile, QString* reason)
-{
-    raisePictureAllocationLimit();
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        setReason(reason, QStringLiteral("no such file"));
-        return Picture();
-    }
-    if (!info.isFile()) {
-        setReason(reason, QStringLiteral("not a file"));
-        return Picture();
-    }
-    if (isRawPicturePath(path))
-        return loadRawPictureUpright(path, reason);
-    if (isHeifFile(path))
-        return loadHeifPicture(path, reason);
-
-    QImageReader reader(path);
-    reader.setAutoTransform(false); // turned below, by the same value the metadata copy resets
-    CodecMessages codecMessages;
-    QImage image = reader.read();
-    const QString codecText = codecMessages.text();
-    if (image.isNull()) {
-        setReason(reason, withCodecText(reader.errorString(), codecText));
-        return Picture();
-    }
-    if (image.width() <= 0 || image.height() <= 0) {
-        setReason(reason, QStringLiteral("the picture has no pixels"));
-        return Picture();
-    }
-    if (orientation == 0)
-        orientation = exifOrientationOf(reader.transformation());
-    image = Utils::sharedUtils().RotateWithEXIF(image, orientation);
-    return finishedPicture(image, iccProfile, reason);
+    return loadPictureUpright(path, reason, nullptr);
 }
 
 Picture loadPictureUpright(const QString& path, QString* reason, QString* warning)
 {
-    Picture picture = loadPictureUpright(path, reason);
     if (warning)
-        *warning = picture.isNull() ? QString() : pictureDamageWarning(path);
+        warning->clear();
+    const std::optional<PictureSource> source = PictureSource::read(path, reason);
+    if (!source)
+        return Picture();
+    Picture picture = source->uprightPicture(source->metadata(), reason);
+    if (warning && !picture.isNull())
+        *warning = source->damageWarning();
     return picture;
 }
 

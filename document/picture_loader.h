@@ -8,20 +8,10 @@
 // The picture of a file's first image, turned upright by its EXIF
 // orientation (a HEIF file by its own transformations) and converted to sRGB
 // when it carries a colour profile, so everything after loading works on
-// what a person sees.
+// what a person sees. The file is read once (see PictureSource).
 // A null picture, and the reason in reason, when the file cannot be read.
 Picture loadPictureUpright(const QString& path, QString* reason = nullptr);
 
-class ImageMetadata;
-
-// The same with the file's metadata already read: its EXIF orientation, and
-// its ICC profile for the profiles Qt's readers cannot use.
-Picture loadPictureUpright(const QString& path, const ImageMetadata& metadata, QString* reason);
-
-// The same with the EXIF orientation already known (0: the file does not say)
-// and, when known, the file's raw ICC profile.
-Picture loadPictureUpright(const QString& path, int orientation, QString* reason);
-Picture loadPictureUpright(const QString& path, int orientation, const QByteArray& iccProfile, QString* reason);
 // The same, and in warning why a picture that does open is not whole (see
 // pictureDamageWarning); empty for a sound file or when nothing opened.
 Picture loadPictureUpright(const QString& path, QString* reason, QString* warning);

@@ -23,7 +23,7 @@ QRectF previewContainerFrame(QSizeF mainAreaSize)
     return QRectF(x, y, width, std::max(0.0, height - kPreviewTrim));
 }
 
-PreviewFit fitPictureInContainer(QSizeF pictureSize, QSizeF containerSize, float currentZooomFactor)
+PreviewFit fitPictureInContainer(QSizeF pictureSize, QSizeF containerSize, float zoomFactor)
 {
     const double pw = pictureSize.width();
     const double ph = pictureSize.height();
@@ -33,7 +33,7 @@ PreviewFit fitPictureInContainer(QSizeF pictureSize, QSizeF containerSize, float
         return {};
     const double rw = pw / cw;
     const float rh = float(ph / ch); // held as a 32-bit float on purpose
-    const float z = currentZooomFactor;
+    const float z = zoomFactor;
     double width = 0;
     double height = 0;
     if (rh < rw) {

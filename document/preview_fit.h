@@ -19,8 +19,8 @@ struct PreviewFit {
 };
 
 // Fits a picture of pictureSize into a container of containerSize, scaled by
-// currentZooomFactor. Empty when either size has no area.
-PreviewFit fitPictureInContainer(QSizeF pictureSize, QSizeF containerSize, float currentZooomFactor = 1);
+// zoomFactor. Empty when either size has no area.
+PreviewFit fitPictureInContainer(QSizeF pictureSize, QSizeF containerSize, float zoomFactor = 1);
 
 // The pixel size of the preview-size copy of a picture fitted to
 // scaledImageSize: whole pixels, truncated, as the picture scaler makes them.

@@ -3,7 +3,6 @@
 #include "document/reason.h"
 #include "engine/pixel_limit.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <libraw.h>
@@ -44,14 +43,12 @@ QString libRawReason(int code)
     return QString::fromLatin1(libraw_strerror(code)).toLower();
 }
 
-// Opens the file's header; false with a reason when LibRaw does not read it.
-bool openRaw(RawProcessor& processor, const QString& path, QString* reason)
+// Opens the header; false with a reason when LibRaw does not read it. The
+// bytes must outlive the processor.
+bool openRaw(RawProcessor& processor, const QByteArray& bytes, QString* reason)
 {
-    if (!QFileInfo(path).isFile()) {
-        setReason(reason, QStringLiteral("no such file"));
-        return false;
-    }
-    const int opened = processor.raw->open_file(QFile::encodeName(path).constData());
+    // LibRaw only reads the buffer, though its signature does not say so.
+    const int opened = processor.raw->open_buffer(const_cast<char*>(bytes.constData()), size_t(bytes.size()));
     if (opened != LIBRAW_SUCCESS) {
         setReason(reason, QStringLiteral("not a camera RAW file this program reads (%1)").arg(libRawReason(opened)));
         return false;
@@ -80,19 +77,19 @@ bool isRawPicturePath(const QString& path)
     return isRawPictureExtension(QFileInfo(path).suffix());
 }
 
-std::optional<RawPictureHeader> readRawPictureHeader(const QString& path, QString* reason)
+std::optional<RawPictureHeader> readRawPictureHeader(const QByteArray& bytes, QString* reason)
 {
     RawProcessor processor;
-    if (!openRaw(processor, path, reason))
+    if (!openRaw(processor, bytes, reason))
         return std::nullopt;
     const libraw_image_sizes_t& sizes = processor.raw->imgdata.sizes;
     return RawPictureHeader{QSize(sizes.width, sizes.height), exifOrientationOfFlip(sizes.flip)};
 }
 
-QImage developRawPicture(const QString& path, QString* reason, RawDevelopment development)
+QImage developRawPicture(const QByteArray& bytes, QString* reason, RawDevelopment development)
 {
     RawProcessor processor;
-    if (!openRaw(processor, path, reason))
+    if (!openRaw(processor, bytes, reason))
         return QImage();
     LibRaw& raw = *processor.raw;
     const libraw_image_sizes_t& sizes = raw.imgdata.sizes;

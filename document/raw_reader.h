@@ -13,21 +13,21 @@ bool isRawPictureExtension(const QString& extension);
 // The same for a file's name.
 bool isRawPicturePath(const QString& path);
 
-// What the file's header says, without developing it.
+// What a RAW file's header says, without developing it.
 struct RawPictureHeader {
     QSize storedSize;     // the developed picture's size before it is turned upright
     int orientation = 1;  // EXIF orientation that turns it upright
 };
 // Nothing, and the reason in reason, when the file is no RAW LibRaw reads.
-std::optional<RawPictureHeader> readRawPictureHeader(const QString& path, QString* reason = nullptr);
+std::optional<RawPictureHeader> readRawPictureHeader(const QByteArray& bytes, QString* reason = nullptr);
 
 enum class RawDevelopment {
     Full,     // every sensor pixel, the best interpolation: what is saved
     HalfSize  // each 2 x 2 block of the mosaic as one pixel, several times faster: what is shown first
 };
 
-// The picture developed to 8-bit sRGB with the camera's white balance and
+// The picture of a RAW file's bytes developed to 8-bit sRGB with the camera's white balance and
 // turned upright; null, with the reason in reason, when the file cannot be
 // developed (broken, cut short, or larger than the pixel limit).
-QImage developRawPicture(const QString& path, QString* reason = nullptr,
+QImage developRawPicture(const QByteArray& bytes, QString* reason = nullptr,
                          RawDevelopment development = RawDevelopment::Full);

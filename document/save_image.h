@@ -1,6 +1,6 @@
 #pragma once
 
-#include "adjust/image_destination.h"
+#include "document/picture_writer.h"
 #include "platform/picture.h"
 
 #include <QString>

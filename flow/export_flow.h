@@ -1,6 +1,6 @@
 #pragma once
 
-#include "adjust/image_destination.h"
+#include "document/picture_writer.h"
 #include "adjust/setting_object.h"
 #include "document/opened_photo.h"
 #include "flow/run_flow.h"

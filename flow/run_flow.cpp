@@ -1,6 +1,6 @@
 #include "flow/run_flow.h"
 
-#include "adjust/image_destination.h"
+#include "document/picture_writer.h"
 #include "adjust/setting_object.h"
 #include "adjust/utils.h"
 #include "engine/engine.h"

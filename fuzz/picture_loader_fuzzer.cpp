@@ -2,7 +2,6 @@
 // picture loader (metadata orientation, decoder, damage check) and the image
 // properties the information bar shows. Nothing may throw out of them.
 
-#include "document/image_properties.h"
 #include "document/photo_file.h"
 #include "document/picture_loader.h"
 
@@ -37,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Picture picture = loadPictureUpright(path, &reason, &warning);
     if (picture.isNull() && reason.isEmpty())
         std::abort(); // a failure must say why
-    const PhotoFile file = PhotoFile::initWithFileUrl(path);
-    (void)readImageProperties(path);
+    // The record holds the image properties the information bar shows.
+    const PhotoFile file = PhotoFile::read(path);
     (void)file;
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "screen/export_controller.h"
 
-#include "adjust/image_destination.h"
+#include "document/picture_writer.h"
 #include "document/save_image.h"
 #include "flow/temporary_folder.h"
 #include "platform/dialogs.h"

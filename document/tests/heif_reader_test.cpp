@@ -146,7 +146,7 @@ TEST_F(HeifOpening, UprightWithItsExif)
                 EXPECT_EQ(qAlpha(seen.pixel(at)), 255);
             }
         }
-        const std::optional<QVariantMap> properties = photo->file().metaInfoDict();
+        const std::optional<QVariantMap> properties = photo->file().properties();
         ASSERT_TRUE(properties);
         EXPECT_EQ(properties->value("{TIFF}").toMap().value("Model").toString(), QStringLiteral("iPhone 6"));
 

@@ -61,21 +61,21 @@ TEST(OpenRules, ValidationAlerts)
          " Selected file is either damaged or not supported by application."},
         {"cut.png", png.left(png.size() / 2), false,
          " Selected file is either damaged or not supported by application."},
-        {"photo.xyz", png, false, " File format not suppored"}, // a real picture, an unknown extension
-        {"photo", png, false, " File format not suppored"},
+        {"photo.xyz", png, false, " File format not supported"}, // a real picture, an unknown extension
+        {"photo", png, false, " File format not supported"},
     };
     for (const auto& c : cases) {
         const QString path = writeFile(folder.filePath(c.name), c.bytes);
         const OpenValidation validation = validateFileToOpen(path);
         EXPECT_EQ(validation.canOpen, c.canOpen) << c.name;
-        EXPECT_EQ(checkForCorruptFileAtPath(path), QByteArray(c.message).startsWith(" Selected")) << c.name;
+        EXPECT_EQ(isCorruptPictureFile(path), QByteArray(c.message).startsWith(" Selected")) << c.name;
         if (!c.canOpen) {
             EXPECT_EQ(validation.alert.title, QStringLiteral("Can't open image file")) << c.name;
             EXPECT_EQ(validation.alert.message, QString::fromLatin1(c.message)) << c.name;
         }
     }
-    EXPECT_TRUE(checkForCorruptFileAtPath(folder.path())) << "a folder is no picture";
-    EXPECT_TRUE(checkForCorruptFileAtPath(folder.filePath("missing.jpg")));
+    EXPECT_TRUE(isCorruptPictureFile(folder.path())) << "a folder is no picture";
+    EXPECT_TRUE(isCorruptPictureFile(folder.filePath("missing.jpg")));
     EXPECT_EQ(trashAlert().title, QStringLiteral("Can't Process"));
 }
 
@@ -130,25 +130,21 @@ TEST(OpenRules, TrashOfThisUserFromTheEnvironment)
         qunsetenv("XDG_DATA_HOME");
 }
 
-TEST(OpenRules, OpenAndCloseGates)
+TEST(OpenRules, OpenGate)
 {
     const struct {
         bool hasLastExportedImage;
         bool isPictureOpen;
         OpenGateDecision open;
-        CloseGateDecision close;
     } cases[] = {
-        {false, false, OpenGateDecision::OpenNow, CloseGateDecision::CloseWindow},
-        {false, true, OpenGateDecision::ShowSaveChangesSheet, CloseGateDecision::ShowSaveChangesSheet},
-        {true, true, OpenGateDecision::OpenNow, CloseGateDecision::CloseWindow}, // saved, no run since
-        {true, false, OpenGateDecision::OpenNow, CloseGateDecision::CloseWindow},
+        {false, false, OpenGateDecision::OpenNow},
+        {false, true, OpenGateDecision::ShowSaveChangesSheet},
+        {true, true, OpenGateDecision::OpenNow}, // saved, no run since
+        {true, false, OpenGateDecision::OpenNow},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
         EXPECT_EQ(openGateDecision(c.hasLastExportedImage, c.isPictureOpen), c.open)
             << c.hasLastExportedImage << c.isPictureOpen;
-        EXPECT_EQ(closeGateDecision(c.hasLastExportedImage, c.isPictureOpen), c.close)
-            << c.hasLastExportedImage << c.isPictureOpen;
-    }
     EXPECT_EQ(saveChangesText("photo.jpg"),
               QStringLiteral("Do you want to save the changes made to the image \"photo.jpg\" ? Your changes will be "
                              "lost if you don't save them."));
@@ -192,10 +188,8 @@ TEST(OpenRules, WhatOpensIsTheFormatsTable)
         {"jpg", true}, {"JPEG", true}, {"tif", true}, {"png", true}, {"webp", true}, {"heic", true},
         {"HEIF", true}, {"svg", false}, {"ico", false}, {"xpm", false}, {"txt", false}, {"", false},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(isSupportedPictureExtension(QString::fromLatin1(c.extension)), c.opens) << c.extension;
+    for (const auto& c : cases)
         EXPECT_EQ(isReadablePictureExtension(QString::fromLatin1(c.extension)), c.opens) << c.extension;
-    }
 
     // Drops follow the same table, by extension or, for a file without one, by content.
     QTemporaryDir folder;

@@ -2,13 +2,12 @@
 
 #include "document/opened_photo.h"
 #include "document/picture_loader.h"
+#include "document/tests/test_exif.h"
 #include "document/tests/test_files.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -19,42 +18,21 @@
 
 using namespace testfiles;
 
-namespace {
-
-void setOrientation(const QString& path, uint16_t value)
-{
-    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-    image->readMetadata();
-    Exiv2::ExifData exif = image->exifData();
-    exif["Exif.Image.Orientation"] = value;
-    image->setExifData(exif);
-    image->writeMetadata();
-}
-
-} // namespace
-
 TEST(PhotoFile, RecordOfARealPhoto)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = copyOf(folder, kLeuven, QStringLiteral("leuven.small.JPG"));
-    const PhotoFile file = PhotoFile::initWithFileUrl(path);
+    const PhotoFile file = PhotoFile::read(path);
 
     EXPECT_EQ(file.filePath(), path);
-    EXPECT_EQ(file.fileURL(), path);
     EXPECT_EQ(file.fileName(), QStringLiteral("leuven.small.JPG"));
-    EXPECT_EQ(file.fileExtension(), QStringLiteral("JPG"));
-    EXPECT_EQ(file.fileContainerFolderName(), QDir(folder.path()).dirName());
     EXPECT_EQ(file.width(), 200);
     EXPECT_EQ(file.height(), 150);
     EXPECT_EQ(file.fileSize(), QString::number(QFileInfo(path).size()));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\w{3}-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d{1,2} \\S+$"))
-                    .match(file.fileCreationDate())
-                    .hasMatch())
-        << file.fileCreationDate().toStdString();
 
-    ASSERT_TRUE(file.metaInfoDict().has_value());
-    const QVariantMap& properties = *file.metaInfoDict();
+    ASSERT_TRUE(file.properties().has_value());
+    const QVariantMap& properties = *file.properties();
     EXPECT_EQ(properties.value("PixelWidth").toInt(), 200);
     EXPECT_EQ(properties.value("PixelHeight").toInt(), 150);
     EXPECT_EQ(properties.value("Orientation").toInt(), 1);
@@ -81,12 +59,12 @@ TEST(PhotoFile, SidewaysPhotoHasItsUprightSize)
     ASSERT_TRUE(folder.isValid());
     const QString path = copyOf(folder, kLeuven, QStringLiteral("turned.jpg"));
     setOrientation(path, 6);
-    const PhotoFile file = PhotoFile::initWithFileUrl(path);
+    const PhotoFile file = PhotoFile::read(path);
     EXPECT_EQ(file.width(), 150);
     EXPECT_EQ(file.height(), 200);
-    EXPECT_EQ(file.metaInfoDict()->value("Orientation").toInt(), 6);
+    EXPECT_EQ(file.properties()->value("Orientation").toInt(), 6);
     // The properties describe the file as stored.
-    EXPECT_EQ(file.metaInfoDict()->value("PixelWidth").toInt(), 200);
+    EXPECT_EQ(file.properties()->value("PixelWidth").toInt(), 200);
 }
 
 TEST(PhotoFile, UnreadableFilesLeaveTheFieldsEmpty)
@@ -94,12 +72,11 @@ TEST(PhotoFile, UnreadableFilesLeaveTheFieldsEmpty)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
 
-    const PhotoFile missing = PhotoFile::initWithFileUrl(folder.filePath("missing.png"));
+    const PhotoFile missing = PhotoFile::read(folder.filePath("missing.png"));
     EXPECT_EQ(missing.fileSize(), QStringLiteral("0"));
-    EXPECT_TRUE(missing.fileCreationDate().isEmpty());
     EXPECT_EQ(missing.width(), 0);
     EXPECT_EQ(missing.height(), 0);
-    EXPECT_FALSE(missing.metaInfoDict().has_value());
+    EXPECT_FALSE(missing.properties().has_value());
     EXPECT_EQ(missing.fileName(), QStringLiteral("missing.png"));
 
     const QString textPath = folder.filePath("notes.jpg");
@@ -107,21 +84,10 @@ TEST(PhotoFile, UnreadableFilesLeaveTheFieldsEmpty)
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a picture at all\n");
     text.close();
-    const PhotoFile notPicture = PhotoFile::initWithFileUrl(textPath);
+    const PhotoFile notPicture = PhotoFile::read(textPath);
     EXPECT_EQ(notPicture.fileSize(), QStringLiteral("21"));
-    EXPECT_FALSE(notPicture.fileCreationDate().isEmpty());
     EXPECT_EQ(notPicture.width(), 0);
-    EXPECT_FALSE(notPicture.metaInfoDict().has_value());
-}
-
-TEST(PhotoFile, CreationDatePattern)
-{
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
-    const QDate day(2026, 12, 5);
-    EXPECT_EQ(formatFileCreationDate(QDateTime(day, QTime(7, 5, 3)), english), QStringLiteral("Dec-05-2026 07:05:3 AM"));
-    EXPECT_EQ(formatFileCreationDate(QDateTime(day, QTime(19, 45, 59)), english),
-              QStringLiteral("Dec-05-2026 07:45:59 PM"));
-    EXPECT_EQ(formatFileCreationDate(QDateTime(day, QTime(0, 0, 0)), english), QStringLiteral("Dec-05-2026 12:00:0 AM"));
+    EXPECT_FALSE(notPicture.properties().has_value());
 }
 
 TEST(PhotoFile, SizeTextIsDecimal)
@@ -284,11 +250,11 @@ TEST(OpenedPhoto, OneRecordOfTheFilePictureAndMetadata)
     ASSERT_TRUE(photo) << reason.toStdString();
 
     // The record, the picture and the metadata agree with reading each on its own.
-    const PhotoFile alone = PhotoFile::initWithFileUrl(path);
+    const PhotoFile alone = PhotoFile::read(path);
     EXPECT_EQ(photo->file().fileName(), QStringLiteral("turned.jpg"));
     EXPECT_EQ(photo->file().fileSize(), alone.fileSize());
-    EXPECT_EQ(photo->file().metaInfoDict(), alone.metaInfoDict());
-    EXPECT_EQ(photo->file().metaInfoDict()->value("Orientation").toInt(), 6);
+    EXPECT_EQ(photo->file().properties(), alone.properties());
+    EXPECT_EQ(photo->file().properties()->value("Orientation").toInt(), 6);
     EXPECT_EQ(photo->file().width(), 150);
     EXPECT_EQ(photo->file().height(), 200);
     EXPECT_EQ(photo->pixelSize(), QSize(150, 200));

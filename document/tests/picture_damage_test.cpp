@@ -73,7 +73,7 @@ TEST(PictureDamage, CutPhotoOpensGreyWithAWarning)
     const QByteArray whole = photo();
     const QString cut = writeFile(folder.filePath("photo.jpg"), whole.left(whole.size() / 2));
 
-    EXPECT_FALSE(checkForCorruptFileAtPath(cut)) << "a cut photo still opens";
+    EXPECT_FALSE(isCorruptPictureFile(cut)) << "a cut photo still opens";
     EXPECT_TRUE(validateFileToOpen(cut).canOpen);
     QString reason;
     QString warning;
@@ -106,5 +106,5 @@ TEST(PictureDamage, WholeAndUndecodableFilesHaveNoWarning)
     EXPECT_TRUE(loadPictureUpright(headersOnly, &reason, &warning).isNull());
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_TRUE(warning.isEmpty());
-    EXPECT_TRUE(checkForCorruptFileAtPath(headersOnly));
+    EXPECT_TRUE(isCorruptPictureFile(headersOnly));
 }

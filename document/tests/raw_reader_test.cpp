@@ -208,10 +208,8 @@ TEST(RawReader, ThePixelLimitIsCheckedBeforeDeveloping)
 
 TEST(RawReader, RawExtensionsAreReadable)
 {
-    for (const char* extension : {"dng", "DNG", "cr2", "cr3", "nef", "arw", "raf", "orf", "rw2", "pef"}) {
+    for (const char* extension : {"dng", "DNG", "cr2", "cr3", "nef", "arw", "raf", "orf", "rw2", "pef"})
         EXPECT_TRUE(isReadablePictureExtension(QLatin1String(extension))) << extension;
-        EXPECT_TRUE(isSupportedPictureExtension(QLatin1String(extension))) << extension;
-    }
     EXPECT_FALSE(isRawPictureExtension(QStringLiteral("jpg")));
     EXPECT_FALSE(isRawPictureExtension(QStringLiteral("raw2")));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Reading back what a document test wrote, through exiv2.
+// Reading back what a document test wrote, and setting what it reads, through exiv2.
 
 #include <QFile>
 #include <QString>
@@ -16,6 +16,17 @@ inline std::unique_ptr<Exiv2::Image> openImage(const QString& path)
     auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
     image->readMetadata();
     return std::unique_ptr<Exiv2::Image>(image.release());
+}
+
+// Sets the file's Exif orientation in place.
+inline void setOrientation(const QString& path, uint16_t value)
+{
+    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    image->readMetadata();
+    Exiv2::ExifData exif = image->exifData();
+    exif["Exif.Image.Orientation"] = value;
+    image->setExifData(exif);
+    image->writeMetadata();
 }
 
 // The value of an Exif key as text, or "(absent)".

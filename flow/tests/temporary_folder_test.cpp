@@ -1,6 +1,6 @@
 #include "flow/temporary_folder.h"
 
-#include "adjust/image_destination.h"
+#include "document/picture_writer.h"
 #include "platform/interrupt_cleanup.h"
 
 #include <QDir>

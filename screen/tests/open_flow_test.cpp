@@ -195,7 +195,7 @@ TEST_F(OpenFlow, BadFilesAlertWithTheirTextsAndTheOpenPhotoStays)
     } cases[] = {
         {empty, " Selected file is either damaged or not supported by application."},
         {corrupt, " Selected file is either damaged or not supported by application."},
-        {unsupported, " File format not suppored"},
+        {unsupported, " File format not supported"},
     };
     for (const auto& c : cases) {
         dialogs.alerts.clear();

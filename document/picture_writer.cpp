@@ -1,13 +1,11 @@
-#include "adjust/image_destination.h"
+#include "document/picture_writer.h"
 
-#include "platform/interrupt_cleanup.h"
+#include "document/reason.h"
 
 #include <QColorSpace>
-#include <QtDebug>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageWriter>
-#include <QRandomGenerator>
+#include <QLoggingCategory>
 
 #include <gif_lib.h>
 #include <opencv2/core.hpp>
@@ -22,26 +20,10 @@
 #include <new>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <QLoggingCategory>
-
 // Diagnostics, off unless QT_LOGGING_RULES="tonelift.save.debug=true".
 Q_LOGGING_CATEGORY(lcSave, "tonelift.save", QtInfoMsg)
 
 namespace {
-
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 QImage premultipliedRgba(const QImage& bitmap)
 {
@@ -80,7 +62,7 @@ bool writeWithQt(const QImage& image, const QString& path, const char* format, c
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        setError(error, file.errorString());
+        setReason(error, file.errorString());
         return false;
     }
     QImageWriter writer(&file, format);
@@ -101,11 +83,11 @@ bool writeWithQt(const QImage& image, const QString& path, const char* format, c
         return true;
     const int flushErrno = errno;
     if (file.error() != QFileDevice::NoError)
-        setError(error, file.errorString());
+        setReason(error, file.errorString());
     else if (!flushed && flushErrno != 0)
-        setError(error, QString::fromLocal8Bit(std::strerror(flushErrno)));
+        setReason(error, QString::fromLocal8Bit(std::strerror(flushErrno)));
     else
-        setError(error, writer.errorString());
+        setReason(error, writer.errorString());
     return false;
 }
 
@@ -171,7 +153,7 @@ bool writeGif(const QImage& rgb, const QString& path, QString* error)
 {
     const int width = rgb.width(), height = rgb.height();
     if (width > 65535 || height > 65535) {
-        setError(error, QStringLiteral("GIF holds at most 65535 x 65535 pixels"));
+        setReason(error, QStringLiteral("GIF holds at most 65535 x 65535 pixels"));
         return false;
     }
     const size_t count = size_t(width) * size_t(height);
@@ -190,7 +172,7 @@ bool writeGif(const QImage& rgb, const QString& path, QString* error)
     if (GifQuantizeBuffer(unsigned(width), unsigned(height), &colorCount, red.data(), green.data(), blue.data(),
                           indices.data(), palette)
         == GIF_ERROR) {
-        setError(error, QStringLiteral("could not reduce the picture to 256 colours"));
+        setReason(error, QStringLiteral("could not reduce the picture to 256 colours"));
         return false;
     }
 
@@ -198,13 +180,13 @@ bool writeGif(const QImage& rgb, const QString& path, QString* error)
 
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        setError(error, file.errorString());
+        setReason(error, file.errorString());
         return false;
     }
     int status = 0;
     GifFileType* gif = EGifOpen(&file, writeToFile, &status);
     if (!gif) {
-        setError(error, QString::fromLatin1(GifErrorString(status)));
+        setReason(error, QString::fromLatin1(GifErrorString(status)));
         return false;
     }
     ColorMapObject* map = GifMakeMapObject(256, palette);
@@ -213,14 +195,14 @@ bool writeGif(const QImage& rgb, const QString& path, QString* error)
     for (int y = 0; ok && y < height; ++y)
         ok = EGifPutLine(gif, indices.data() + size_t(y) * size_t(width), width) != GIF_ERROR;
     if (!ok)
-        setError(error, QString::fromLatin1(GifErrorString(gif->Error)));
+        setReason(error, QString::fromLatin1(GifErrorString(gif->Error)));
     GifFreeMapObject(map);
     if (EGifCloseFile(gif, &status) == GIF_ERROR && ok) {
-        setError(error, QString::fromLatin1(GifErrorString(status)));
+        setReason(error, QString::fromLatin1(GifErrorString(status)));
         ok = false;
     }
     if (ok && (!file.flush() || file.error() != QFileDevice::NoError)) {
-        setError(error, file.errorString());
+        setReason(error, file.errorString());
         ok = false;
     }
     return ok;
@@ -232,7 +214,7 @@ bool writeBytes(const std::vector<uchar>& bytes, const QString& path, QString* e
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
         || file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())
         || !file.flush()) {
-        setError(error, file.errorString());
+        setReason(error, file.errorString());
         return false;
     }
     return true;
@@ -250,12 +232,12 @@ bool writeScratchPng(const QImage& opaqueRgba, const QString& path, QString* err
         cv::cvtColor(view, bgr, cv::COLOR_RGBA2BGR);
         std::vector<uchar> bytes;
         if (!cv::imencode(".png", bgr, bytes)) {
-            setError(error, QStringLiteral("the PNG encoder refused the picture"));
+            setReason(error, QStringLiteral("the PNG encoder refused the picture"));
             return false;
         }
         return writeBytes(bytes, path, error);
     } catch (const cv::Exception& e) {
-        setError(error, QString::fromStdString(e.msg));
+        setReason(error, QString::fromStdString(e.msg));
         return false;
     }
 }
@@ -269,12 +251,12 @@ bool writeJpeg2000(const QImage& rgb, const QString& path, QString* error)
         cv::cvtColor(view, bgr, cv::COLOR_RGB2BGR);
         std::vector<uchar> bytes;
         if (!cv::imencode(".jp2", bgr, bytes)) {
-            setError(error, QStringLiteral("the JPEG 2000 encoder refused the picture"));
+            setReason(error, QStringLiteral("the JPEG 2000 encoder refused the picture"));
             return false;
         }
         return writeBytes(bytes, path, error);
     } catch (const cv::Exception& e) {
-        setError(error, QString::fromStdString(e.msg));
+        setReason(error, QString::fromStdString(e.msg));
         return false;
     }
 }
@@ -293,14 +275,13 @@ bool isOpaque(const QImage& rgba)
 }
 
 const std::array<ImageFormat, 6> kImageFormats = {{
-    // index, type, extensions, label, destination type, file type, has quality, quality, TIFF compression,
-    // metadata, log line
-    {0, "jpeg", "jpg jpeg", "JPEG (*.jpg)", "public.jpeg", ImageFileType::Jpeg, true, 0.7f, 1, true, "kJPEG_TYPE:"},
-    {1, "tiff", "tiff tif", "Tiff (*.tiff)", "public.tiff", ImageFileType::Tiff, false, -1, 5, true, "kTIFF_TYPE:"},
-    {2, "bmp", "bmp", "BMP (*.bmp)", "com.microsoft.bmp", ImageFileType::Bmp, false, 1.0f, 1, false, "kBMP_TYPE:"},
-    {3, "gif", "gif", "GIF (*.gif)", "com.compuserve.gif", ImageFileType::Gif, false, 1.0f, 1, false, "kGIF_TYPE:"},
-    {4, "png", "png", "PNG (*.png)", "public.png", ImageFileType::Png, false, -1, 1, true, nullptr},
-    {5, "jp2", "jp2", "", "public.jpeg-2000", ImageFileType::Jpeg2000, false, -1, 1, false, "kJPEG2000_TYPE:"},
+    // index, type, extensions, label, file type, has quality, quality, TIFF compression, metadata, log line
+    {0, "jpeg", "jpg jpeg", "JPEG (*.jpg)", ImageFileType::Jpeg, true, 0.7f, 1, true, "kJPEG_TYPE:"},
+    {1, "tiff", "tiff tif", "Tiff (*.tiff)", ImageFileType::Tiff, false, -1, 5, true, "kTIFF_TYPE:"},
+    {2, "bmp", "bmp", "BMP (*.bmp)", ImageFileType::Bmp, false, 1.0f, 1, false, "kBMP_TYPE:"},
+    {3, "gif", "gif", "GIF (*.gif)", ImageFileType::Gif, false, 1.0f, 1, false, "kGIF_TYPE:"},
+    {4, "png", "png", "PNG (*.png)", ImageFileType::Png, false, -1, 1, true, nullptr},
+    {5, "jp2", "jp2", "", ImageFileType::Jpeg2000, false, -1, 1, false, "kJPEG2000_TYPE:"},
 }};
 
 const ImageFormat* imageFormatAtIndex(int index)
@@ -388,7 +369,7 @@ bool encodeImageFile(const QImage& bitmap, const QString& path, ImageFileType ty
                      QString* error)
 {
     if (bitmap.isNull()) {
-        setError(error, QStringLiteral("there is no picture to write"));
+        setReason(error, QStringLiteral("there is no picture to write"));
         return false;
     }
     const QImage rgba = premultipliedRgba(bitmap);
@@ -398,7 +379,7 @@ bool encodeImageFile(const QImage& bitmap, const QString& path, ImageFileType ty
     const bool keepsAlpha = (type == ImageFileType::Png || type == ImageFileType::Tiff) && !opaque;
     QImage pixels = keepsAlpha ? rgba.convertToFormat(QImage::Format_RGBA8888) : flattenedRgb(rgba);
     if (pixels.isNull()) {
-        setError(error, QStringLiteral("not enough memory for the picture"));
+        setReason(error, QStringLiteral("not enough memory for the picture"));
         return false;
     }
     // The writers would embed the profile Qt read; the caller copies the source's.
@@ -421,94 +402,4 @@ bool encodeImageFile(const QImage& bitmap, const QString& path, ImageFileType ty
         return writeJpeg2000(pixels, path, error);
     }
     return false;
-}
-
-AtomicFileWrite::AtomicFileWrite(const QString& destination)
-    : destination_(QFileInfo(destination).absoluteFilePath()) {}
-
-AtomicFileWrite::~AtomicFileWrite()
-{
-    discard();
-}
-
-bool AtomicFileWrite::open(QString* error)
-{
-    discard();
-    const QFileInfo info(destination_);
-    if (info.isDir()) {
-        setError(error, QStringLiteral("'%1' is a folder").arg(destination_));
-        return false;
-    }
-    const QString folder = info.absolutePath();
-    if (!QFileInfo(folder).isDir()) {
-        setError(error, QStringLiteral("folder '%1' does not exist").arg(folder));
-        return false;
-    }
-    // Renaming would replace a read-only file; treat it as the person's "keep this".
-    if (info.exists() && ::access(QFile::encodeName(destination_).constData(), W_OK) != 0) {
-        setError(error, QStringLiteral("'%1' is read-only").arg(destination_));
-        return false;
-    }
-    // Leave room for the prefix and suffix within the file system's name limit.
-    const QString stem = info.fileName().left(200);
-    // A hidden name in the same folder, so the final rename stays on one file system.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = QStringLiteral("%1/.%2.%3.part")
-                                      .arg(folder, stem)
-                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        const QByteArray name = QFile::encodeName(candidate);
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            setError(error, QStringLiteral("cannot write into folder '%1': %2").arg(folder, systemError()));
-            return false;
-        }
-        // A replaced file keeps its permissions.
-        struct stat existing;
-        if (::stat(QFile::encodeName(destination_).constData(), &existing) == 0)
-            ::fchmod(fd, existing.st_mode & 07777);
-        ::close(fd);
-        temporaryPath_ = candidate;
-        ticket_ = interrupt_cleanup::remember(name.toStdString());
-        return true;
-    }
-    setError(error, QStringLiteral("cannot make a temporary file in '%1'").arg(folder));
-    return false;
-}
-
-bool AtomicFileWrite::commit(QString* error, bool durable)
-{
-    if (temporaryPath_.isEmpty()) {
-        setError(error, QStringLiteral("nothing was written"));
-        return false;
-    }
-    const QByteArray from = QFile::encodeName(temporaryPath_);
-    const QByteArray to = QFile::encodeName(destination_);
-    bool synced = true;
-    if (durable) {
-        const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-        synced = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0)
-            ::close(fd);
-    }
-    if (!synced || ::rename(from.constData(), to.constData()) != 0) {
-        setError(error, QStringLiteral("cannot write '%1': %2").arg(destination_, systemError()));
-        discard();
-        return false;
-    }
-    committed_ = true;
-    interrupt_cleanup::forget(ticket_);
-    ticket_ = -1;
-    temporaryPath_.clear();
-    return true;
-}
-
-void AtomicFileWrite::discard()
-{
-    if (!temporaryPath_.isEmpty() && !committed_)
-        ::unlink(QFile::encodeName(temporaryPath_).constData());
-    interrupt_cleanup::forget(ticket_);
-    ticket_ = -1;
-    temporaryPath_.clear();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/atomic_file_write.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -8,9 +10,9 @@
 
 #include <array>
 
-// Writing one bitmap into a file of a given type: what stands in for the other
-// desktop's image destinations. Qt writes JPEG, TIFF, BMP and PNG, giflib
-// writes GIF and OpenCV writes JPEG 2000.
+// Writing one bitmap into a file of a given type, beside the readers of
+// PictureSource. Qt writes JPEG, TIFF, BMP and PNG, giflib writes GIF and
+// OpenCV writes JPEG 2000; every file goes through an AtomicFileWrite.
 
 enum class ImageFileType { Jpeg, Tiff, Bmp, Gif, Png, Jpeg2000 };
 
@@ -21,7 +23,6 @@ struct ImageFormat {
     const char* typeString;      // "jpeg": the save dialog's type
     const char* extensions;      // lower case, space-separated, the usual one first
     const char* label;           // "JPEG (*.jpg)"; empty: not offered for saving
-    const char* destinationType; // "public.jpeg"
     ImageFileType fileType;
     bool hasQuality;             // takes the quality the person chose
     float quality;               // written when the caller gives none; below 0: the writer's default
@@ -101,30 +102,3 @@ bool isOpaque(const QImage& rgba);
 // temporary file. On failure returns false and says why in error.
 bool encodeImageFile(const QImage& bitmap, const QString& path, ImageFileType type,
                      const ImageFileOptions& options, QString* error = nullptr);
-
-// A file written next to its destination and renamed into place on commit, so
-// a reader never sees half a file and a failed write leaves an existing file
-// as it was. The temporary file is removed unless committed.
-class AtomicFileWrite {
-public:
-    explicit AtomicFileWrite(const QString& destination);
-    ~AtomicFileWrite();
-    AtomicFileWrite(const AtomicFileWrite&) = delete;
-    AtomicFileWrite& operator=(const AtomicFileWrite&) = delete;
-
-    // Creates the empty temporary file beside the destination.
-    bool open(QString* error = nullptr);
-    const QString& temporaryPath() const { return temporaryPath_; }
-    const QString& destination() const { return destination_; }
-    // Renames the temporary file over the destination, flushed to disk first
-    // unless it is a scratch file that nobody needs after a crash.
-    bool commit(QString* error = nullptr, bool durable = true);
-
-private:
-    void discard();
-
-    QString destination_;
-    QString temporaryPath_;
-    bool committed_ = false;
-    int ticket_ = -1;
-};

@@ -1,0 +1,114 @@
+#include "document/atomic_file_write.h"
+
+#include "document/reason.h"
+#include "platform/interrupt_cleanup.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemErrorText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+AtomicFileWrite::AtomicFileWrite(const QString& destination)
+    : destination_(QFileInfo(destination).absoluteFilePath()) {}
+
+AtomicFileWrite::~AtomicFileWrite()
+{
+    discard();
+}
+
+bool AtomicFileWrite::open(QString* error)
+{
+    discard();
+    const QFileInfo info(destination_);
+    if (info.isDir()) {
+        setReason(error, QStringLiteral("'%1' is a folder").arg(destination_));
+        return false;
+    }
+    const QString folder = info.absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        setReason(error, QStringLiteral("folder '%1' does not exist").arg(folder));
+        return false;
+    }
+    // Renaming would replace a read-only file; treat it as the person's "keep this".
+    if (info.exists() && ::access(QFile::encodeName(destination_).constData(), W_OK) != 0) {
+        setReason(error, QStringLiteral("'%1' is read-only").arg(destination_));
+        return false;
+    }
+    // Leave room for the prefix and suffix within the file system's name limit.
+    const QString stem = info.fileName().left(200);
+    // A hidden name in the same folder, so the final rename stays on one file system.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = QStringLiteral("%1/.%2.%3.part")
+                                      .arg(folder, stem)
+                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QByteArray name = QFile::encodeName(candidate);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            setReason(error, QStringLiteral("cannot write into folder '%1': %2").arg(folder, systemErrorText()));
+            return false;
+        }
+        // A replaced file keeps its permissions.
+        struct stat existing;
+        if (::stat(QFile::encodeName(destination_).constData(), &existing) == 0)
+            ::fchmod(fd, existing.st_mode & 07777);
+        ::close(fd);
+        temporaryPath_ = candidate;
+        ticket_ = interrupt_cleanup::remember(name.toStdString());
+        return true;
+    }
+    setReason(error, QStringLiteral("cannot make a temporary file in '%1'").arg(folder));
+    return false;
+}
+
+bool AtomicFileWrite::commit(QString* error, bool durable)
+{
+    if (temporaryPath_.isEmpty()) {
+        setReason(error, QStringLiteral("nothing was written"));
+        return false;
+    }
+    const QByteArray from = QFile::encodeName(temporaryPath_);
+    const QByteArray to = QFile::encodeName(destination_);
+    bool synced = true;
+    if (durable) {
+        const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+        synced = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    if (!synced || ::rename(from.constData(), to.constData()) != 0) {
+        setReason(error, QStringLiteral("cannot write '%1': %2").arg(destination_, systemErrorText()));
+        discard();
+        return false;
+    }
+    committed_ = true;
+    interrupt_cleanup::forget(ticket_);
+    ticket_ = -1;
+    temporaryPath_.clear();
+    return true;
+}
+
+void AtomicFileWrite::discard()
+{
+    if (!temporaryPath_.isEmpty() && !committed_)
+        ::unlink(QFile::encodeName(temporaryPath_).constData());
+    interrupt_cleanup::forget(ticket_);
+    ticket_ = -1;
+    temporaryPath_.clear();
+}
