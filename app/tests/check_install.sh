@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and compares the installed files
 # with the list a desktop user needs: the three programs, the desktop entry,
-# the metainfo, the icons, the manual pages and the package's copyright and
-# changelog.
+# the metainfo, the icons, the manual pages, the shell completion, and the
+# package's copyright and changelog.
 set -euo pipefail
 build_dir=$1
 prefix=$(mktemp -d)
@@ -25,6 +25,7 @@ share/man/man1/tonelift-cli.1.gz
 share/man/man1/tonelift-engine.1.gz
 share/doc/tonelift/copyright
 share/doc/tonelift/changelog.gz
+share/bash-completion/completions/tonelift-cli
 LIST
 )
 if [[ "$actual" != "$expected" ]]; then
