@@ -18,6 +18,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -255,7 +256,7 @@ void writeSection(std::ostream& page, const std::vector<std::string>& lines)
 {
     std::vector<size_t> levels; // indents of the open entries, outermost first
     bool inParagraph = false;
-    auto closeDeeperThan = [&](size_t depth) {
+    auto closeEntriesDownTo = [&](size_t depth) {
         while (levels.size() > depth) {
             levels.pop_back();
             if (!levels.empty())
@@ -288,7 +289,7 @@ void writeSection(std::ostream& page, const std::vector<std::string>& lines)
         Entry entry;
         if (splitEntry(line, entry)) {
             while (!levels.empty() && levels.back() >= indent)
-                closeDeeperThan(levels.size() - 1);
+                closeEntriesDownTo(levels.size() - 1);
             if (!levels.empty())
                 page << ".RS\n";
             levels.push_back(indent);
@@ -300,14 +301,14 @@ void writeSection(std::ostream& page, const std::vector<std::string>& lines)
             page << escaped(trimmed(line)) << '\n';
             continue;
         }
-        closeDeeperThan(0);
+        closeEntriesDownTo(0);
         if (!inParagraph)
             page << ".PP\n";
         page << escaped(trimmed(line)) << '\n';
         inParagraph = true;
     }
     closeExample();
-    closeDeeperThan(0);
+    closeEntriesDownTo(0);
 }
 
 std::string upper(std::string text)
