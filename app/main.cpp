@@ -38,7 +38,8 @@ int parseCommandLine(int argc, char* argv[], Options& options)
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     // The help text is written in dist/man/tonelift.help, with the manual page.
-    const QCommandLineOption help(QStringList{"h", "?", "help"});
+    // --help-all, which Qt's own help option offers, shows the same text.
+    const QCommandLineOption help(QStringList{"h", "?", "help", "help-all"});
     const QCommandLineOption version(QStringList{"v", "version"});
     parser.addOption(help);
     parser.addOption(version);
