@@ -1,8 +1,8 @@
 #include "app/app_delegate.h"
 #include "app/main_win_controller.h"
 #include "app/main_window.h"
-#include "help/tonelift_help.h"
 #include "flow/temporary_folder.h"
+#include "help/tonelift_help.h"
 #include "resources/resource_names.h"
 #include "screen/main_screen_view_controller.h"
 

@@ -281,7 +281,8 @@ int runToneliftCli(const QStringList& arguments)
     }
     // "render --help", "info -h" or "help render": that command's own help.
     const QString helpCommand = helpWord ? arguments[1] : command;
-    if (helpWord || arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
+    const bool asksForHelp = arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"));
+    if (helpWord || (asksForHelp && !command.startsWith(QLatin1Char('-')))) {
         const char* text = ToneliftHelp::commandText(helpCommand.toStdString());
         if (!text)
             return usageError(QStringLiteral("unknown command '%1'").arg(helpCommand));
