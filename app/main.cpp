@@ -2,6 +2,7 @@
 #include "app/main_win_controller.h"
 #include "app/main_window.h"
 #include "flow/temporary_folder.h"
+#include "help/tonelift_help.h"
 #include "resources/resource_names.h"
 #include "screen/main_screen_view_controller.h"
 
@@ -35,11 +36,13 @@ int parseCommandLine(int argc, char* argv[], Options& options)
     QCoreApplication app(argc, argv);
     describe(app);
     QCommandLineParser parser;
-    parser.setApplicationDescription("Tonelift: gives a single photo an HDR look.");
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    parser.addPositionalArgument("FILE", "A photo to open after start-up.", "[FILE]");
+    // The help text is written in dist/man/tonelift.help, with the manual page.
+    // --help-all, which Qt's own help option offers, shows the same text.
+    const QCommandLineOption help(QStringList{"h", "?", "help", "help-all"});
+    const QCommandLineOption version(QStringList{"v", "version"});
+    parser.addOption(help);
+    parser.addOption(version);
     // For the README: grab the window one second after start-up and quit.
     QCommandLineOption screenshot("screenshot", "Save a picture of the window to FILE and quit.", "FILE");
     screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -56,7 +59,7 @@ int parseCommandLine(int argc, char* argv[], Options& options)
         return 2;
     }
     if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+        std::fputs(ToneliftHelp::kText, stdout);
         return 0;
     }
     if (parser.isSet(version)) {

@@ -8,6 +8,7 @@
 #include "flow/export_flow.h"
 #include "flow/quoted_path.h"
 #include "flow/temporary_folder.h"
+#include "help/tonelift_cli_help.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,31 +28,8 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr float kDefaultJpegQuality = 0.9f;
 
-const char kUsage[] =
-    "Usage:\n"
-    "  tonelift-cli render IN OUT [--settings FILE.json] [--quality Q] [--verbose]\n"
-    "  tonelift-cli render IN... --out-dir DIR [--format EXT] [--settings FILE.json] [--quality Q]\n"
-    "  tonelift-cli info FILE\n"
-    "  tonelift-cli --help | --version\n"
-    "\n"
-    "render   Enhances the picture IN as Tonelift does when saving: the HDR engine,\n"
-    "         then the adjustments of the settings file, written to OUT at IN's full\n"
-    "         pixel size with IN's metadata (Exif, IPTC, XMP, colour profile where the\n"
-    "         format holds them). OUT's extension picks the format: .jpg/.jpeg, .tif/.tiff,\n"
-    "         .bmp, .gif or .png. OUT is replaced only once it is completely written.\n"
-    "  --settings FILE.json  a settings record as JSON, keyed by field name, e.g.\n"
-    "                        {\"HdrAmount\": 40, \"contrastAmmount\": 10}; fields it lacks\n"
-    "                        keep the panel's defaults ({} is a newly opened photo).\n"
-    "  --quality Q           JPEG quality from 0 to 1 (default 0.9).\n"
-    "  --verbose             say what happens and how long it takes.\n"
-    "  --out-dir DIR         render every IN into DIR under its own name; a file that\n"
-    "                        fails is reported and the rest are still rendered.\n"
-    "  --format EXT          with --out-dir: jpg, tiff, bmp, gif or png (default: each\n"
-    "                        input's own type, JPEG for types Tonelift does not write).\n"
-    "info     Prints the information bar's text: file name, size on disk, pixel size.\n"
-    "\n"
-    "Exit status: 0 done, 1 failed (in a batch: any file failed) (unreadable picture, broken settings file, unwritable\n"
-    "destination), 2 wrong usage.\n";
+// Written in dist/man/tonelift-cli.help, which makes the manual page too.
+const char* const kUsage = ToneliftHelp::kText;
 
 void printLine(FILE* stream, const QString& text)
 {
@@ -303,8 +281,19 @@ int runToneliftCli(const QStringList& arguments)
     if (arguments.isEmpty())
         return usageError(QStringLiteral("no command given"));
     const QString command = arguments.first();
-    if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
+    const bool helpWord = command == QLatin1String("help");
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") || (helpWord && arguments.size() == 1)) {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    // "render --help", "info -h" or "help render": that command's own help.
+    const QString helpCommand = helpWord ? arguments[1] : command;
+    const bool asksForHelp = arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"));
+    if (helpWord || (asksForHelp && !command.startsWith(QLatin1Char('-')))) {
+        const char* text = ToneliftHelp::commandText(helpCommand.toStdString());
+        if (!text)
+            return usageError(QStringLiteral("unknown command '%1'").arg(helpCommand));
+        std::fputs(text, stdout);
         return 0;
     }
     if (command == QLatin1String("--version")) {

@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/last_failure.h"
 #include "engine/pixel_limit.h"
+#include "help/tonelift_engine_help.h"
 
 #include <opencv2/core/utils/logger.hpp>
 
@@ -21,22 +22,8 @@ namespace {
 
 const char* const kName = "tonelift-engine";
 
-const char* const kUsage =
-    "Usage: tonelift-engine equalize IN OUT [--clip N] [--color 0|1] [--max-pixels N]\n"
-    "       tonelift-engine enhance IN OUT [--strength N] [--max-pixels N]\n"
-    "       tonelift-engine --help\n"
-    "\n"
-    "equalize  contrast-limited adaptive equalisation of the lightness in Lab\n"
-    "          (--clip: clip limit, default 1; --color 1 also equalises the\n"
-    "          colour planes, default 1)\n"
-    "enhance   brightness and local-contrast enhancement (--strength: 0 keeps\n"
-    "          the most spray samples, 9 or more none; default 0)\n"
-    "\n"
-    "--max-pixels: refuse a picture of more pixels than N (default 250000000,\n"
-    "          or TONELIFT_MAX_PIXELS from the environment)\n"
-    "\n"
-    "OUT's extension chooses the format (.png, .jpg, .tif, .bmp, ...).\n"
-    "Exit status: 0 when OUT was written, 1 when it was not, 2 on bad arguments.\n";
+// Written in dist/man/tonelift-engine.help, which makes the manual page too.
+const char* const kUsage = ToneliftHelp::kText;
 
 int usageError(const std::string& problem)
 {

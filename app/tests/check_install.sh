@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and compares the installed files
 # with the list a desktop user needs: the three programs, the desktop entry,
-# the metainfo and the icons.
+# the metainfo, the icons, the manual pages, the shell completion, and the
+# package's copyright and changelog.
 set -euo pipefail
 build_dir=$1
 prefix=$(mktemp -d)
@@ -19,6 +20,12 @@ share/icons/hicolor/16x16/apps/io.tonelift.tonelift.png
 share/icons/hicolor/24x24/apps/io.tonelift.tonelift.png
 share/icons/hicolor/32x32/apps/io.tonelift.tonelift.png
 share/icons/hicolor/48x48/apps/io.tonelift.tonelift.png
+share/man/man1/tonelift.1.gz
+share/man/man1/tonelift-cli.1.gz
+share/man/man1/tonelift-engine.1.gz
+share/doc/tonelift/copyright
+share/doc/tonelift/changelog.gz
+share/bash-completion/completions/tonelift-cli
 LIST
 )
 if [[ "$actual" != "$expected" ]]; then

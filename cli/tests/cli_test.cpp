@@ -257,7 +257,28 @@ TEST(ToneliftCli, HelpAndUsage)
     EXPECT_TRUE(help.out.contains("tonelift-cli render IN OUT"));
     EXPECT_TRUE(help.err.isEmpty());
 
+    // Each command's own help: its usage lines and options, not the other command's.
+    const struct {
+        QStringList arguments;
+        const char* shown;
+        const char* notShown;
+    } commandHelps[] = {
+        {{"render", "--help"}, "--out-dir DIR", "tonelift-cli info FILE"},
+        {{"render", "a.jpg", "b.jpg", "--quality", "0.5", "-h"}, "tonelift-cli render IN OUT", "info     Prints"},
+        {{"info", "--help"}, "tonelift-cli info FILE", "--settings"},
+        {{"help", "info"}, "tonelift-cli info FILE", "--quality"},
+    };
+    for (const auto& c : commandHelps) {
+        const CliRun run = runCli(c.arguments);
+        EXPECT_EQ(run.exitCode, 0) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.out.startsWith("Usage:\n")) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(c.shown)) << run.out.toStdString();
+        EXPECT_FALSE(run.out.contains(c.notShown)) << run.out.toStdString();
+        EXPECT_TRUE(run.err.isEmpty());
+    }
+
     for (const QStringList& arguments : {QStringList{}, QStringList{"render", "a.jpg"}, QStringList{"frobnicate"},
+                                         QStringList{"frobnicate", "--help"}, QStringList{"help", "frobnicate"},
                                          QStringList{"render", "a.jpg", "b.jpg", "--quality", "1.5"},
                                          QStringList{"render", "a.jpg", "b.jpg", "--quality"},
                                          QStringList{"render", "a.jpg", "b.jpg", "--colour"}, QStringList{"info"}}) {
