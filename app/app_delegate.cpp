@@ -7,8 +7,7 @@
 #include "app/rating_prompt.h"
 #include "screen/export_controller.h"
 #include "screen/main_screen_view_controller.h"
-#include "app/window_zoom.h"
-#include "platform/notification_center.h"
+#include "window/window_zoom.h"
 #include "screen/main_screen_view_controller.h"
 
 #include <QAction>
@@ -168,23 +167,27 @@ QMenuBar* AppDelegate::buildMainMenu()
 
 void AppDelegate::openTapped()
 {
-    NotificationCenter::defaultCenter().post(kNotificationOpenPhotoFromMenuTapped);
+    if (myWindowController_)
+        myWindowController_->mainScreenViewController()->btnOpenFileFromMenuTapped();
 }
 
 void AppDelegate::closeTapped()
 {
-    NotificationCenter::defaultCenter().post(kNotificationClosePhotoFromMenuTapped);
+    if (myWindowController_)
+        myWindowController_->mainScreenViewController()->btncloseFileFromMenuTapped();
 }
 
 void AppDelegate::saveTapped()
 {
-    NotificationCenter::defaultCenter().post(kNotificationSavePhotoFromMenuTapped);
+    if (myWindowController_)
+        myWindowController_->mainScreenViewController()->btnSaveFileFromMenuTapped();
 }
 
 void AppDelegate::saveAsTapped()
 {
     // Save and Save As behave the same: both ask where to save.
-    NotificationCenter::defaultCenter().post(kNotificationSavePhotoFromMenuTapped);
+    if (myWindowController_)
+        myWindowController_->mainScreenViewController()->btnSaveFileFromMenuTapped();
 }
 
 void AppDelegate::undoTapped()

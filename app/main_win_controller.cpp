@@ -2,7 +2,6 @@
 
 #include "app/initial_frame.h"
 #include "app/main_window.h"
-#include "platform/notification_center.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "resources/resource_names.h"
 #include "screen/main_screen_view_controller.h"
@@ -66,12 +65,15 @@ void MainWinController::changeViewController(int screenNumber)
     QWidget* screenView = mainScreenViewController_->view();
     mainScreenView_->layout()->addWidget(screenView);
 
-    NotificationCenter::defaultCenter().post(
-        kNotificationSetupHeader, {{kWindowObjectKey, QVariant::fromValue<QObject*>(windowMain_.data())}});
+    mainScreenViewController_->setupTitleBarViewForWindow(windowMain_);
 
     windowMain_->setMinimumSize(kMainWindowMinimumSize.toSize());
     windowMain_->setGeometry(initialFrameForScreen(QGuiApplication::primaryScreen()));
 
+    connect(this, &MainWinController::resized, mainScreenViewController_, &MainScreenViewController::windowDidResize,
+            Qt::UniqueConnection);
+    connect(this, &MainWinController::liveResizeEnded, mainScreenViewController_,
+            &MainScreenViewController::windowDidEndLiveResize, Qt::UniqueConnection);
     connect(windowMain_, &MainWindow::resized, this, &MainWinController::windowDidResize);
     connect(windowMain_, &MainWindow::fullScreenEntered, this, &MainWinController::windowDidEnterFullScreen);
     connect(windowMain_, &MainWindow::fullScreenExited, this, &MainWinController::windowDidExitFullScreen);
@@ -94,14 +96,14 @@ void MainWinController::showWindow()
 
 void MainWinController::windowDidResize()
 {
-    NotificationCenter::defaultCenter().post(kNotificationWindowResized);
+    emit resized();
     liveResizeTimer_->start();
 }
 
 void MainWinController::windowDidEndLiveResize()
 {
     liveResizeTimer_->stop();
-    NotificationCenter::defaultCenter().post(kNotificationWindowEndResizing);
+    emit liveResizeEnded();
 }
 
 void MainWinController::windowDidEnterFullScreen()

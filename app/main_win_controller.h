@@ -16,7 +16,7 @@ class QTimer;
 class QWidget;
 
 // The main window's controller: installs the main screen, places and sizes
-// the window, and turns window events into notifications.
+// the window, and turns window events into its signals, which the screen follows.
 class MainWinController : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +41,12 @@ public:
     void windowDidEndLiveResize();
     void windowDidEnterFullScreen();
     void windowDidExitFullScreen();
+
+signals:
+    // The window changed size (every step of a live resize).
+    void resized();
+    // A live resize, or a change to or from full screen, is over.
+    void liveResizeEnded();
 
 private:
     void awakeFromNib();

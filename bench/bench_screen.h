@@ -4,7 +4,6 @@
 // benchmarks that time what a person waits for. The main area is 1500 x 1212,
 // so a 4:3 photo's preview is 1500 x 1125 and a 3:2 one's 1500 x 1000.
 #include "document/document_state.h"
-#include "platform/notification_center.h"
 #include "platform/testing/scripted_dialogs.h"
 #include "screen/main_screen_view_controller.h"
 
@@ -28,8 +27,7 @@ struct BenchScreen {
         dialogs.saveChangesAnswer = SaveChangesAnswer::DontSave;
         controller = std::make_unique<MainScreenViewController>(state, dialogs);
         window.setCentralWidget(controller->view());
-        NotificationCenter::defaultCenter().post(kNotificationSetupHeader,
-                                                 {{kWindowObjectKey, QVariant::fromValue<QObject*>(&window)}});
+        controller->setupTitleBarViewForWindow(&window);
         window.resize(MainScreenViewController::kSidebarWidth + 30 + 1500,
                       1212 + MainScreenViewController::kBottomHeight);
         window.show();

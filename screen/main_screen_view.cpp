@@ -4,7 +4,7 @@
 
 #include "adjust/panel/adjustment_panel.h"
 #include "adjust/panel/panel_slider.h"
-#include "app/title_bar_view.h"
+#include "window/title_bar_view.h"
 #include "controls/custom_button.h"
 #include "controls/custom_text_field.h"
 #include "controls/highlight_button.h"

@@ -6,8 +6,8 @@
 #include "adjust/panel/panel_slider.h"
 #include "adjust/utils.h"
 #include "adjust/views/utils_views.h"
-#include "app/title_bar_view.h"
-#include "app/window_zoom.h"
+#include "window/title_bar_view.h"
+#include "window/window_zoom.h"
 #include "controls/custom_button.h"
 #include "controls/custom_text_field.h"
 #include "controls/highlight_button.h"
@@ -118,7 +118,6 @@ void MainScreenViewController::loadView()
     setupExportController();
     initialSetupView();
     setupAdjustParamView();
-    registerObservers();
 }
 
 void MainScreenViewController::wireSignals()
@@ -214,29 +213,6 @@ const Picture& MainScreenViewController::lastExportedImage() const
 {
     static const Picture none;
     return export_ ? export_->lastExportedImage() : none;
-}
-
-void MainScreenViewController::registerObservers()
-{
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, kNotificationOpenPhotoFromMenuTapped, [this](const Notification&) {
-        btnOpenFileFromMenuTapped();
-    });
-    center.addObserver(this, kNotificationClosePhotoFromMenuTapped, [this](const Notification&) {
-        btncloseFileFromMenuTapped();
-    });
-    center.addObserver(this, kNotificationSavePhotoFromMenuTapped, [this](const Notification&) {
-        btnSaveFileFromMenuTapped();
-    });
-    center.addObserver(this, kNotificationSetupHeader,
-                       [this](const Notification& n) { setupTitleBarViewForWindow(n); });
-    center.addObserver(this, kNotificationWindowResized, [this](const Notification&) { windowDidResize(); });
-    center.addObserver(this, kNotificationWindowEndResizing,
-                       [this](const Notification&) { windowDidEndLiveResize(); });
-    center.addObserver(this, kNotificationBurshDrawedRegionUpdated,
-                       [this](const Notification&) { brushDrawedRegionUpdate(); });
-    center.addObserver(this, kNotificationMouseout, [this](const Notification&) { mousemoveOutFromImageRegion(); });
-    center.addObserver(this, kNotificationMouseIn, [this](const Notification&) { mousemoveInsideImageRegion(); });
 }
 
 bool MainScreenViewController::eventFilter(QObject* watched, QEvent* event)
@@ -613,9 +589,8 @@ void MainScreenViewController::redoFromMenu()
 // ---------------------------------------------------------------------------
 // Window
 
-void MainScreenViewController::setupTitleBarViewForWindow(const Notification& notification)
+void MainScreenViewController::setupTitleBarViewForWindow(QMainWindow* window)
 {
-    auto* window = qobject_cast<QMainWindow*>(notification.userInfo.value(kWindowObjectKey).value<QObject*>());
     if (!window)
         return;
     windowMain_ = window;
@@ -751,20 +726,8 @@ void MainScreenViewController::setBrushControlsEnabled(bool enabled)
     }
 }
 
-void MainScreenViewController::brushDrawedRegionUpdate()
-{
-    mask_->brushDrawedRegionUpdate();
-}
 
-void MainScreenViewController::mousemoveOutFromImageRegion()
-{
-    mask_->mousemoveOutFromImageRegion();
-}
 
-void MainScreenViewController::mousemoveInsideImageRegion()
-{
-    mask_->mousemoveInsideImageRegion();
-}
 
 void MainScreenViewController::blendBrushMaskImageWithOutput()
 {

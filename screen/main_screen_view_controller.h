@@ -10,7 +10,6 @@
 #include "flow/run_flow.h"
 #include "flow/run_queue.h"
 #include "flow/progress_estimate.h"
-#include "platform/notification_center.h"
 #include "platform/picture.h"
 #include "screen/main_screen_view.h"
 #include "screen/new_image_progress.h"
@@ -109,7 +108,8 @@ public:
     void redoFromMenu();
 
     // --- Window ---------------------------------------------------------
-    void setupTitleBarViewForWindow(const Notification& notification);
+    // Moves the title bar (with the window's menu bar) into the main window.
+    void setupTitleBarViewForWindow(QMainWindow* window);
     void hideWindowBtnsAfterDelay();
     void btnMinimizeWindowTapped(QAbstractButton* sender);
     void btnZoomWindowTapped(QAbstractButton* sender);
@@ -179,9 +179,6 @@ public:
     void segmentFullOrMaskTapped(QAbstractButton* sender);
     void segmentPaintEraseTapped(QAbstractButton* sender);
     void changeSegmentUiForButton(QAbstractButton* button, bool selected, bool rounded);
-    void brushDrawedRegionUpdate();
-    void mousemoveOutFromImageRegion();
-    void mousemoveInsideImageRegion();
     void blendBrushMaskImageWithOutput();
     // The brush mask's component (paint views, brush and the masked blend).
     MaskController& maskController() const { return *mask_; }
@@ -219,7 +216,6 @@ signals:
 private:
     void wireSignals();
     void setupExportController();
-    void registerObservers();
     void layoutSubviews();
     void setBrushControlsEnabled(bool enabled);
     void showHistoryButtons();

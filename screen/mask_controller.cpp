@@ -29,6 +29,9 @@ MaskController::MaskController(MainScreenView& view, AppDocumentState& appState,
     // Over the preview picture, under nothing: the controller lays it out.
     paintWidget_ = new AKPaintViewWidget(v_.vwImageContainer);
     paintWidget_->setUiDisabledSource([this] { return app_.isUiDisabled; });
+    connect(paintWidget_, &AKPaintViewWidget::strokeEnded, this, &MaskController::brushDrawedRegionUpdate);
+    connect(paintWidget_, &AKPaintViewWidget::pointerLeft, this, &MaskController::mousemoveOutFromImageRegion);
+    connect(paintWidget_, &AKPaintViewWidget::pointerEntered, this, &MaskController::mousemoveInsideImageRegion);
     paintControl_.setPaintView(&paintWidget_->paintView());
     paintControl_.loadDefaults();
     paintControl_.setColor(kYellow);
@@ -222,7 +225,7 @@ void MaskController::changeSegmentUiForButton(QAbstractButton* b, bool selected,
 }
 
 // ---------------------------------------------------------------------------
-// Notifications
+// The paint view's signals
 
 void MaskController::brushDrawedRegionUpdate()
 {

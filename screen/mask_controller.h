@@ -19,7 +19,7 @@ class QTimer;
 
 // The brush mask on the main screen: Full and Mask, Paint and Erase, the two
 // brush sliders, the paint view over the preview with its hidden canvas, the
-// reactions to the paint view's notifications, and the blend of the enhanced
+// reactions to the paint view's signals, and the blend of the enhanced
 // preview with its source through the painted mask.
 class MaskController : public QObject {
 public:

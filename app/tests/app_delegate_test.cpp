@@ -61,7 +61,7 @@ TEST_F(Launched, MainWindowIsFramelessWithItsScreenAndMinimumSize)
     EXPECT_EQ(window()->size(), QSize(1000, 700));
 }
 
-TEST_F(Launched, MenuCommandsReachTheScreenThroughNotifications)
+TEST_F(Launched, MenuCommandsReachTheScreen)
 {
     QSignalSpy open(screen(), &MainScreenViewController::openPanelRequested);
     QSignalSpy save(screen(), &MainScreenViewController::saveRequested);
@@ -131,25 +131,22 @@ TEST_F(Launched, ClosingADialogDoesNotEndTheProgram)
     EXPECT_EQ(terminations, 1);
 }
 
-TEST_F(Launched, WindowEventsBecomeNotifications)
+TEST_F(Launched, WindowEventsBecomeSignals)
 {
-    int resized = 0, ended = 0;
-    QObject observer;
-    NotificationCenter::defaultCenter().addObserver(&observer, kNotificationWindowResized,
-                                                    [&](const Notification&) { ++resized; });
-    NotificationCenter::defaultCenter().addObserver(&observer, kNotificationWindowEndResizing,
-                                                    [&](const Notification&) { ++ended; });
+    MainWinController* controller = delegate.myWindowController();
+    QSignalSpy resized(controller, &MainWinController::resized);
+    QSignalSpy ended(controller, &MainWinController::liveResizeEnded);
     window()->resize(1200, 800);
     window()->resize(1210, 810);
-    EXPECT_GE(resized, 2);
-    EXPECT_EQ(ended, 0);
+    EXPECT_GE(resized.count(), 2);
+    EXPECT_EQ(ended.count(), 0);
     // The live resize ends once the size has settled.
-    QTest::qWait(MainWinController::kLiveResizeSettleMs + 150);
-    EXPECT_EQ(ended, 1);
+    ASSERT_TRUE(ended.wait(MainWinController::kLiveResizeSettleMs + 2000));
+    EXPECT_EQ(ended.count(), 1);
 
-    delegate.myWindowController()->windowDidEnterFullScreen();
-    delegate.myWindowController()->windowDidExitFullScreen();
-    EXPECT_EQ(ended, 3);
+    controller->windowDidEnterFullScreen();
+    controller->windowDidExitFullScreen();
+    EXPECT_EQ(ended.count(), 3);
 }
 
 TEST_F(Launched, RunningModeKeepsTheWindowSize)

@@ -3,7 +3,6 @@
 #include "controls/img_button.h"
 #include "screen/main_screen_view_controller.h"
 #include "screen/tests/test_window.h"
-#include "platform/notification_center.h"
 #include "platform/testing/scripted_dialogs.h"
 
 #include <QAbstractButton>
@@ -415,27 +414,15 @@ TEST_F(MainScreen, NewImageSheetStaysUpTwoSecondsWithRealTimers)
     EXPECT_TRUE(window.isVisible());
 }
 
-TEST_F(MainScreen, ObserversAreRegisteredInOrder)
-{
-    const QStringList expected = {
-        kNotificationOpenPhotoFromMenuTapped, kNotificationClosePhotoFromMenuTapped,
-        kNotificationSavePhotoFromMenuTapped, kNotificationSetupHeader,
-        kNotificationWindowResized,           kNotificationWindowEndResizing,
-        kNotificationBurshDrawedRegionUpdated, kNotificationMouseout,
-        kNotificationMouseIn,
-    };
-    EXPECT_EQ(NotificationCenter::defaultCenter().observedNames(&controller), expected);
-}
-
-TEST_F(MainScreen, MenuNotificationsReachTheirHandlers)
+TEST_F(MainScreen, MenuCommandsReachTheirHandlers)
 {
     QSignalSpy open(&controller, &MainScreenViewController::openPanelRequested);
     QSignalSpy save(&controller, &MainScreenViewController::saveRequested);
-    NotificationCenter::defaultCenter().post(kNotificationOpenPhotoFromMenuTapped);
-    NotificationCenter::defaultCenter().post(kNotificationSavePhotoFromMenuTapped);
+    controller.btnOpenFileFromMenuTapped();
+    controller.btnSaveFileFromMenuTapped();
     EXPECT_EQ(open.count(), 1);
     EXPECT_EQ(save.count(), 1);
-    NotificationCenter::defaultCenter().post(kNotificationClosePhotoFromMenuTapped);
+    controller.btncloseFileFromMenuTapped();
     EXPECT_FALSE(window.isVisible());
 }
 

@@ -2,7 +2,6 @@
 #include "controls/highlight_button.h"
 #include "flow/export_flow.h"
 #include "paint/view/paint_view_widget.h"
-#include "platform/notification_center.h"
 #include "platform/testing/scripted_dialogs.h"
 #include "screen/main_screen_view_controller.h"
 #include "screen/mask_controller.h"
@@ -40,14 +39,14 @@ int distance(QRgb a, QRgb b)
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
-// Hears the three paint notifications in the order they are posted.
+// Hears the paint view's three signals in the order they are sent.
 class NoticeLog : public QObject {
 public:
-    NoticeLog()
+    explicit NoticeLog(AKPaintViewWidget* widget)
     {
-        for (const char* name : {kNotificationBurshDrawedRegionUpdated, kNotificationMouseout, kNotificationMouseIn})
-            NotificationCenter::defaultCenter().addObserver(this, name,
-                                                            [this](const Notification& n) { names << n.name; });
+        connect(widget, &AKPaintViewWidget::strokeEnded, this, [this] { names << "strokeEnded"; });
+        connect(widget, &AKPaintViewWidget::pointerLeft, this, [this] { names << "pointerLeft"; });
+        connect(widget, &AKPaintViewWidget::pointerEntered, this, [this] { names << "pointerEntered"; });
     }
     QStringList names;
 };
@@ -138,17 +137,17 @@ TEST_F(MaskScreen, BrushLabelsShowWholeAtTheSmallestWindow)
 TEST_F(MaskScreen, ReleaseOutsideThePictureEndsTheStrokeThenReportsTheLeave)
 {
     enterMaskMode();
-    NoticeLog log;
+    NoticeLog log(paintWidget());
     const QSizeF size = paintWidget()->size();
     enter();
     send(QEvent::MouseButtonPress, {size.width() / 2, size.height() / 2}, Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseMove, {size.width() - 5, size.height() / 2}, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseMove, {size.width() + 40, size.height() / 2}, Qt::NoButton, Qt::LeftButton);
-    EXPECT_EQ(log.names, QStringList{kNotificationMouseIn});  // leaving during the drag says nothing
+    EXPECT_EQ(log.names, QStringList{"pointerEntered"});  // leaving during the drag says nothing
     send(QEvent::MouseButtonRelease, {size.width() + 40, size.height() / 2}, Qt::LeftButton, Qt::NoButton);
     leave();  // what Qt sends once the button is up
     EXPECT_EQ(log.names,
-              (QStringList{kNotificationMouseIn, kNotificationBurshDrawedRegionUpdated, kNotificationMouseout}));
+              (QStringList{"pointerEntered", "strokeEnded", "pointerLeft"}));
     // The step outside stays in the record, beyond the right edge.
     const AKPaintStepListRef& record = mask().paintView().arrAllPoints();
     ASSERT_EQ(record->size(), 3u);
@@ -159,7 +158,7 @@ TEST_F(MaskScreen, ReleaseOutsideThePictureEndsTheStrokeThenReportsTheLeave)
 
 TEST_F(MaskScreen, FullImageModeLetsTheMouseThroughAndPostsNothing)
 {
-    NoticeLog log;
+    NoticeLog log(paintWidget());
     EXPECT_EQ(mask().toolType(), kToolTypeFullImage);
     EXPECT_TRUE(paintWidget()->testAttribute(Qt::WA_TransparentForMouseEvents));
     enter();

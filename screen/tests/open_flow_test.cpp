@@ -51,8 +51,7 @@ protected:
         photoB = writePhoto(files.path(), "meadow.jpg", QSize(360, 480), QColor(60, 140, 50));
         controller = std::make_unique<MainScreenViewController>(state, dialogs);
         window.setCentralWidget(controller->view());
-        NotificationCenter::defaultCenter().post(kNotificationSetupHeader,
-                                                 {{kWindowObjectKey, QVariant::fromValue<QObject*>(&window)}});
+        controller->setupTitleBarViewForWindow(&window);
         window.resize(1280, 800);
         window.show();
         QCoreApplication::processEvents();

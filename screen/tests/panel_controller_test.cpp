@@ -3,7 +3,6 @@
 #include "adjust/panel/panel_slider.h"
 #include "controls/custom_button.h"
 #include "flow/run_flow.h"
-#include "platform/notification_center.h"
 #include "platform/testing/scripted_dialogs.h"
 #include "screen/main_screen_view_controller.h"
 #include "screen/tests/test_window.h"
