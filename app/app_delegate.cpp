@@ -7,8 +7,9 @@
 #include "app/rating_prompt.h"
 #include "screen/export_controller.h"
 #include "screen/main_screen_view_controller.h"
+#include "screen/panel_controller.h"
+#include "screen/window_controls.h"
 #include "window/window_zoom.h"
-#include "screen/main_screen_view_controller.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,12 +80,11 @@ void AppDelegate::setupRatingAndPromotion()
         QTimer::singleShot(200, this, [this, window] {
             askToRate(window, [this](bool yes) { rating_->launchPromptAnswered(yes); });
         });
-    ExportController* exporter = myWindowController_->mainScreenViewController()->exportController();
-    if (exporter)
-        connect(exporter, &ExportController::readyForRatingPrompt, this, [this, window] {
-            if (rating_->isAfterSavePromptDue())
-                askToRate(window, [this](bool yes) { rating_->afterSavePromptAnswered(yes); });
-        });
+    ExportController* exporter = &myWindowController_->mainScreenViewController()->exportController();
+    connect(exporter, &ExportController::readyForRatingPrompt, this, [this, window] {
+        if (rating_->isAfterSavePromptDue())
+            askToRate(window, [this](bool yes) { rating_->afterSavePromptAnswered(yes); });
+    });
 }
 
 PromotionWindow* AppDelegate::promotionWindow() const
@@ -111,7 +111,7 @@ void AppDelegate::applicationWillResignActive()
 void AppDelegate::openMainWindow()
 {
     if (!myWindowController_) {
-        myWindowController_ = std::make_unique<MainWinController>(documentState_, buildMainMenu());
+        myWindowController_ = std::make_unique<MainWinController>(buildMainMenu());
         addWindowKeys();
     }
     myWindowController_->showWindow();
@@ -168,38 +168,38 @@ QMenuBar* AppDelegate::buildMainMenu()
 void AppDelegate::openTapped()
 {
     if (myWindowController_)
-        myWindowController_->mainScreenViewController()->btnOpenFileFromMenuTapped();
+        myWindowController_->mainScreenViewController()->openPhoto();
 }
 
 void AppDelegate::closeTapped()
 {
     if (myWindowController_)
-        myWindowController_->mainScreenViewController()->btncloseFileFromMenuTapped();
+        myWindowController_->mainScreenViewController()->closeWindow();
 }
 
 void AppDelegate::saveTapped()
 {
     if (myWindowController_)
-        myWindowController_->mainScreenViewController()->btnSaveFileFromMenuTapped();
+        myWindowController_->mainScreenViewController()->save();
 }
 
 void AppDelegate::saveAsTapped()
 {
     // Save and Save As behave the same: both ask where to save.
     if (myWindowController_)
-        myWindowController_->mainScreenViewController()->btnSaveFileFromMenuTapped();
+        myWindowController_->mainScreenViewController()->save();
 }
 
 void AppDelegate::undoTapped()
 {
     if (myWindowController_ && myWindowController_->mainScreenViewController())
-        myWindowController_->mainScreenViewController()->undoFromMenu();
+        myWindowController_->mainScreenViewController()->panel().undo();
 }
 
 void AppDelegate::redoTapped()
 {
     if (myWindowController_ && myWindowController_->mainScreenViewController())
-        myWindowController_->mainScreenViewController()->redoFromMenu();
+        myWindowController_->mainScreenViewController()->panel().redo();
 }
 
 // Esc leaves full screen; it is live only then, so that it reaches the
@@ -226,13 +226,13 @@ void AppDelegate::quitTapped()
     // The close button's road: unsaved changes are asked about first, and
     // the closed main window ends the program.
     if (myWindowController_)
-        myWindowController_->mainScreenViewController()->btnCloseWindowTapped(nullptr);
+        myWindowController_->mainScreenViewController()->closeWindow();
 }
 
 void AppDelegate::fullScreenTapped()
 {
     if (myWindowController_)
-        myWindowController_->mainScreenViewController()->btnZoomWindowTapped(nullptr);
+        myWindowController_->mainScreenViewController()->windowControls().toggleFullScreen();
 }
 
 void AppDelegate::leaveFullScreenTapped()

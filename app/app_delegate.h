@@ -1,7 +1,5 @@
 #pragma once
 
-#include "document/document_state.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QSettings>
@@ -19,7 +17,7 @@ class QMenuBar;
 class QWidget;
 
 // The application's delegate: launches the main window, owns the menu and
-// the process-wide document state, and ends the program when the main window
+// ends the program when the main window
 // closes.
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -61,7 +59,6 @@ public:
 
     MainWinController* myWindowController() const { return myWindowController_.get(); }
     QMenuBar* mainMenu() const { return mainMenu_; }
-    AppDocumentState& documentState() { return documentState_; }
     bool isAppActive() const { return isAppActive_; }
 
     // What ends the program; tests replace it.
@@ -83,7 +80,6 @@ private:
     void setupRatingAndPromotion();
     void addWindowKeys();
 
-    AppDocumentState documentState_;
     std::unique_ptr<MainWinController> myWindowController_;
     QMenuBar* mainMenu_ = nullptr;
     bool isAppActive_ = false;

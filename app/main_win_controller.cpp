@@ -14,8 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-MainWinController::MainWinController(AppDocumentState& appState, QMenuBar* mainMenu, QObject* parent)
-    : QObject(parent), app_(appState)
+MainWinController::MainWinController(QMenuBar* mainMenu, QObject* parent) : QObject(parent)
 {
     windowMain_ = new MainWindow;
     dialogs_ = std::make_unique<QtDialogs>(windowMain_);
@@ -57,7 +56,7 @@ void MainWinController::changeViewController(int screenNumber)
         mainScreenViewController_->view()->setParent(nullptr);
 
     if (!mainScreenViewController_)
-        mainScreenViewController_ = new MainScreenViewController(app_, *dialogs_);
+        mainScreenViewController_ = new MainScreenViewController(*dialogs_);
     myCurrentViewController_ = mainScreenViewController_;
     myCurrentViewController_->setObjectName("MainScreenViewController");
 
@@ -65,7 +64,7 @@ void MainWinController::changeViewController(int screenNumber)
     QWidget* screenView = mainScreenViewController_->view();
     mainScreenView_->layout()->addWidget(screenView);
 
-    mainScreenViewController_->setupTitleBarViewForWindow(windowMain_);
+    mainScreenViewController_->installInWindow(windowMain_);
 
     windowMain_->setMinimumSize(kMainWindowMinimumSize.toSize());
     windowMain_->setGeometry(initialFrameForScreen(QGuiApplication::primaryScreen()));

@@ -6,7 +6,6 @@
 
 #include <memory>
 
-struct AppDocumentState;
 class MainScreenViewController;
 class MainWindow;
 class QtDialogs;
@@ -23,7 +22,7 @@ public:
     // Live resizes have no end event here; this long without a resize ends one.
     static constexpr int kLiveResizeSettleMs = 250;
 
-    MainWinController(AppDocumentState& appState, QMenuBar* mainMenu, QObject* parent = nullptr);
+    explicit MainWinController(QMenuBar* mainMenu, QObject* parent = nullptr);
     ~MainWinController() override;
 
     MainWindow* windowMain() const { return windowMain_; }
@@ -51,7 +50,6 @@ signals:
 private:
     void awakeFromNib();
 
-    AppDocumentState& app_;
     QPointer<MainWindow> windowMain_;
     std::unique_ptr<QtDialogs> dialogs_;  // sheets of the main window
     QWidget* mainScreenView_ = nullptr;

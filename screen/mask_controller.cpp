@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -23,12 +24,11 @@ constexpr AKColor kYellow{1.0f, 1.0f, 0.0f, 1.0f};
 
 }  // namespace
 
-MaskController::MaskController(MainScreenView& view, AppDocumentState& appState, QObject* parent)
-    : QObject(parent), v_(view), app_(appState)
+MaskController::MaskController(MainScreenView& view, QObject* parent) : QObject(parent), v_(view)
 {
     // Over the preview picture, under nothing: the controller lays it out.
     paintWidget_ = new AKPaintViewWidget(v_.vwImageContainer);
-    paintWidget_->setUiDisabledSource([this] { return app_.isUiDisabled; });
+    paintWidget_->setUiDisabledSource([this] { return paintingDisabled_; });
     connect(paintWidget_, &AKPaintViewWidget::strokeEnded, this, &MaskController::brushDrawedRegionUpdate);
     connect(paintWidget_, &AKPaintViewWidget::pointerLeft, this, &MaskController::mousemoveOutFromImageRegion);
     connect(paintWidget_, &AKPaintViewWidget::pointerEntered, this, &MaskController::mousemoveInsideImageRegion);
@@ -45,7 +45,39 @@ MaskController::MaskController(MainScreenView& view, AppDocumentState& appState,
     connect(v_.brushDiameter.slider, &QSlider::valueChanged, this, &MaskController::hadleSliderBrushDiameter);
     connect(v_.brushHardness.slider, &QSlider::valueChanged, this, &MaskController::hadleSliderBrushHardness);
 
+    for (const MainScreenView::BrushControl& c : v_.brushControls()) {
+        PanelSlider* slider = c.slider;
+        CustomTextField* field = c.field;
+        connect(slider, &QSlider::valueChanged, field,
+                [slider, field] { field->setText(QString::number(int(slider->doubleValue()))); });
+        // A typed value moves the slider, held to its range; the slider writes the text back.
+        connect(field, &QLineEdit::editingFinished, slider, [slider, field] {
+            // An emptied or unreadable field keeps the previous value.
+            bool readable = false;
+            const double typed = field->text().toDouble(&readable);
+            if (readable)
+                slider->setDoubleValue(std::clamp(typed, slider->minValue(), slider->maxValue()));
+            field->setText(QString::number(int(slider->doubleValue())));
+        });
+    }
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(v_.btnFullImg), static_cast<QAbstractButton*>(v_.btnDrawMask)})
+        connect(b, &QAbstractButton::clicked, this, [this, b] { segmentFullOrMaskTapped(b); });
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(v_.btnPaint), static_cast<QAbstractButton*>(v_.btnEraser)})
+        connect(b, &QAbstractButton::clicked, this, [this, b] { segmentPaintEraseTapped(b); });
+
     pool_.setMaxThreadCount(2);
+}
+
+void MaskController::setBrushControlsEnabled(bool enabled)
+{
+    // The brush only matters in mask mode.
+    v_.btnPaint->setEnabled(enabled);
+    v_.btnEraser->setEnabled(enabled);
+    for (const MainScreenView::BrushControl& c : v_.brushControls()) {
+        c.label->setEnabled(enabled);
+        c.slider->setEnabled(enabled);
+        c.field->setEnabled(enabled);
+    }
 }
 
 MaskController::~MaskController()
@@ -75,7 +107,7 @@ void MaskController::segmentFullOrMaskTapped(QAbstractButton* sender)
         paintWidget_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         v_.touchDrawvw->hide();
         paintWidget_->setCursor(Qt::ArrowCursor);
-        app_.isUiDisabled = true;
+        paintingDisabled_ = true;
         if (hdrOutputImage_)
             showUnmasked();
     } else if (sender == v_.btnDrawMask) {
@@ -86,11 +118,13 @@ void MaskController::segmentFullOrMaskTapped(QAbstractButton* sender)
         paintView().restoreDrawedPoints(paintView().arrAllPoints());
         paintView().setToolType(toolType_);
         brushSettingsFromSliders();
-        app_.isUiDisabled = false;
+        paintingDisabled_ = false;
         v_.touchDrawvw->show();
         paintWidget_->update();
         blendBrushMaskImageWithOutput();
     }
+    if (sender == v_.btnFullImg || sender == v_.btnDrawMask)
+        setBrushControlsEnabled(sender == v_.btnDrawMask);
 }
 
 void MaskController::setupPaintEraseView()
@@ -105,7 +139,7 @@ void MaskController::setupPaintEraseView()
     adjustPaintEraseview();
     // Every entry into mask mode starts with the paint tool.
     segmentPaintEraseTapped(v_.btnPaint);
-    app_.isUiDisabled = false;
+    paintingDisabled_ = false;
 }
 
 void MaskController::raisePaintViews()
@@ -269,8 +303,7 @@ void MaskController::showOutput(const Picture& hdrOutput, const Picture& source)
 
 void MaskController::blendBrushMaskImageWithOutput()
 {
-    if (dropExported_)
-        dropExported_();
+    emit maskChanged();
     hidden_.restoreDrawedPoints(paintView().arrAllPoints(), true);
     const Picture mask = hidden_.snapshotWithWhiteBg();
     hidden_.clearOnlyDrawedColor();
@@ -312,8 +345,7 @@ void MaskController::show(const Picture& picture, uint64_t generation)
     if (generation < lastShown_)
         return;
     lastShown_ = generation;
-    if (showPicture_)
-        showPicture_(picture);
+    emit pictureReady(picture);
 }
 
 ExportPictureHook MaskController::exportMaskHook()

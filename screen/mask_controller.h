@@ -1,6 +1,5 @@
 #pragma once
 
-#include "document/document_state.h"
 #include "flow/export_flow.h"
 #include "paint/paint_control.h"
 #include "paint/paint_view.h"
@@ -22,16 +21,16 @@ class QTimer;
 // reactions to the paint view's signals, and the blend of the enhanced
 // preview with its source through the painted mask.
 class MaskController : public QObject {
+    Q_OBJECT
 public:
     static constexpr int kRedrawDelayMs = 1000;
 
-    MaskController(MainScreenView& view, AppDocumentState& appState, QObject* parent = nullptr);
+    explicit MaskController(MainScreenView& view, QObject* parent = nullptr);
     ~MaskController() override;
 
-    // Where finished pictures go (the screen's enhancingProcessCompletedWithOutputImage)
-    // and what must happen when the cached export is stale (dropping lastExportedImage).
-    void setShowPicture(std::function<void(const Picture&)> show) { showPicture_ = std::move(show); }
-    void setDropExported(std::function<void()> drop) { dropExported_ = std::move(drop); }
+    // Whether painting on the picture is off (full-image mode, or nothing open).
+    bool isPaintingDisabled() const { return paintingDisabled_; }
+    void setPaintingDisabled(bool disabled) { paintingDisabled_ = disabled; }
 
     // The enhanced preview and the engine's input picture it was made from.
     // Setting them shows nothing; see showOutput().
@@ -77,6 +76,12 @@ public:
     int pendingBlends() const { return pendingBlends_; }
     QThreadPool& blendPool() { return pool_; }
 
+signals:
+    // A picture to show: the enhanced preview, blended through the mask in mask mode.
+    void pictureReady(const Picture& picture);
+    // The mask changed: a full-size result made before it is stale.
+    void maskChanged();
+
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     QRect previewFrame() const;
@@ -84,9 +89,10 @@ private:
     void applyHardnessFromSlider();
     void show(const Picture& picture, uint64_t generation);
     void showUnmasked();
+    void setBrushControlsEnabled(bool enabled);
 
     MainScreenView& v_;
-    AppDocumentState& app_;
+    bool paintingDisabled_ = true;
     AKPaintViewWidget* paintWidget_ = nullptr;
     AKPaintViewForHiddenDrawing hidden_;
     AKPaintControl paintControl_;
@@ -96,8 +102,6 @@ private:
     Picture hdrOutputImage_;
     Picture sourcePicture_;
     Picture maskImageWithCustomPaint_;
-    std::function<void(const Picture&)> showPicture_;
-    std::function<void()> dropExported_;
     BlendFunction blend_ = blendWithMask;
 
     // Every blend and every unmasked show takes the next number; a result

@@ -3,8 +3,10 @@
 #include "adjust/panel/adjustment_panel.h"
 #include "adjust/panel/panel_slider.h"
 #include "adjust/views/utils_views.h"
+#include "controls/custom_button.h"
 #include "controls/img_button.h"
-#include "document/document_state.h"
+#include "flow/preview_session.h"
+#include "screen/control_factory.h"
 #include "screen/main_screen_view.h"
 
 #include <QAbstractButton>
@@ -14,18 +16,23 @@
 
 #include <algorithm>
 
-PanelController::PanelController(MainScreenView& view, AppDocumentState& app, SettingsHistory& history,
-                                 float& currentSigmaValue, int& colorFilterMode,
-                                 const SettingObject& defaultHdrSetting, Screen screen, QObject* parent)
-    : QObject(parent),
-      v_(view),
-      app_(app),
-      history_(history),
-      currentSigmaValue_(currentSigmaValue),
-      flag_color_filter_Mode_(colorFilterMode),
-      defaultHdrSetting_(defaultHdrSetting),
-      screen_(std::move(screen))
+PanelController::PanelController(MainScreenView& view, const PreviewSession& session, QObject* parent)
+    : QObject(parent), v_(view), session_(session)
 {
+}
+
+SettingObject PanelController::resetPreset()
+{
+    SettingObject preset;
+    preset.setApplyHDR(true);
+    preset.setApplyColorCorrection(true);
+    preset.setApplyContrastCorrection(false);
+    return preset;
+}
+
+float PanelController::hdrAmount() const
+{
+    return currentSettings().HdrAmount();
 }
 
 void PanelController::wire()
@@ -79,14 +86,38 @@ void PanelController::wire()
     }
 }
 
-bool PanelController::pictureIsOpen() const
+void PanelController::setRunning(bool running)
 {
-    return !app_.selectedImageFile.isEmpty();
+    running_ = running;
+    if (running)
+        tonelift::disableSubViewsForView(v_.vwSettings);
+    else
+        tonelift::enableSubViewsForView(v_.vwSettings);
 }
 
-void PanelController::renderWithCurrentSigma()
+void PanelController::resetForEmptyScreen()
 {
-    screen_.enhanceImageWithSliderValue(qint64(currentSigmaValue_));
+    AdjustmentPanel::resetToDefaults(v_.vwSettings);
+    colorFilterMode_ = kColorFilterSaturation;
+}
+
+void PanelController::resetForNewPhoto()
+{
+    history_.clear();
+    AdjustmentPanel::resetToDefaults(v_.vwSettings);
+    setAllTextsForSliders();
+}
+
+bool PanelController::pictureIsOpen() const
+{
+    return session_.isOpen();
+}
+
+void PanelController::showSegmentSelected(QAbstractButton* button, bool selected)
+{
+    button->setChecked(selected);
+    if (auto* segment = qobject_cast<CustomButton*>(button))
+        ControlFactory::styleSegment(segment, selected, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -99,7 +130,7 @@ PanelValues PanelController::panelValues() const
         values.sliders.push_back(float(s->doubleValue()));
     for (QAbstractButton* b : v_.switches)
         values.switches.push_back(b->isChecked());
-    values.colorFilterMode = flag_color_filter_Mode_;
+    values.colorFilterMode = colorFilterMode_;
     return values;
 }
 
@@ -109,15 +140,15 @@ void PanelController::showPanelValues(const PanelValues& values)
         v_.sliders[i]->setDoubleValue(values.sliders[i]);
     for (size_t i = 0; i < v_.switches.size() && i < values.switches.size(); ++i)
         v_.switches[i]->setChecked(values.switches[i]);
-    flag_color_filter_Mode_ = values.colorFilterMode;
-    showColorFilterLook(flag_color_filter_Mode_);
+    colorFilterMode_ = values.colorFilterMode;
+    showColorFilterLook(colorFilterMode_);
 }
 
 void PanelController::showColorFilterLook(int mode)
 {
     const int kind = PanelBinding::colorFilterKindOfMode(mode);
     for (QAbstractButton* button : v_.colorFilterButtons)
-        screen_.changeSegmentUiForButton(button, button->property("tag").toInt() == kind, true);
+        showSegmentSelected(button, button->property("tag").toInt() == kind);
     if (v_.vwSettings)
         AdjustmentPanel::showColorFilterMode(v_.vwSettings, kind);
 }
@@ -153,73 +184,67 @@ void PanelController::handleSliderCustomEnhance(PanelSlider*)
         return;
     addActionToBeMonitored();
     setAllTextsForSliders();
-    screen_.applyCustomEnhanceFilter();
+    emit renderRequested();
 }
 
-void PanelController::sliderHDRAmountValueChanged(PanelSlider* slider)
+void PanelController::sliderHDRAmountValueChanged(PanelSlider*)
 {
-    currentSigmaValue_ = float(slider->doubleValue());
-    if (app_.arraySelectedImagesToProcess.isEmpty() || screen_.isRunningAlgorithm())
+    if (!pictureIsOpen() || running_ || session_.isRunning())
         return;
     addActionToBeMonitored();
-    renderWithCurrentSigma();
+    emit renderRequested();
 }
 
 void PanelController::checkColorEnhanceTapped(QAbstractButton*)
 {
     addActionToBeMonitored();
-    renderWithCurrentSigma();
+    emit renderRequested();
 }
 
 void PanelController::checkContrastEnhanceTapped(QAbstractButton*)
 {
     addActionToBeMonitored();
-    renderWithCurrentSigma();
+    emit renderRequested();
 }
 
 void PanelController::btnColorFilterModeTapped(QAbstractButton* sender)
 {
     const int tag = sender->property("tag").toInt();
-    if (tag == flag_color_filter_Mode_) {
+    if (tag == colorFilterMode_) {
         // The mode on show: the click must not leave the button looking off.
-        showColorFilterLook(flag_color_filter_Mode_);
+        showColorFilterLook(colorFilterMode_);
         return;
     }
-    flag_color_filter_Mode_ = tag;
+    colorFilterMode_ = tag;
     showColorFilterLook(tag);
     addActionToBeMonitored();
-    screen_.applyCustomEnhanceFilter();
+    emit renderRequested();
 }
 
 void PanelController::btnRadioCustomEnhanceTypeTapped(QAbstractButton*)
 {
     addActionToBeMonitored();
     setupSettingsSlidersUIForRadioActions();
-    screen_.applyCustomEnhanceFilter();
+    emit renderRequested();
 }
 
 void PanelController::btnResetCustomEnhanceTapped(QAbstractButton* sender)
 {
-    resetCustomEnhanceAccordingToPreset(defaultHdrSetting_, sender->property("tag").toInt());
+    resetCustomEnhanceAccordingToPreset(resetPreset(), sender->property("tag").toInt());
 }
 
 void PanelController::resetCustomEnhanceAccordingToPreset(const SettingObject& preset, int section)
 {
     // The colour-filter section resets the sliders on show; show them first.
     if (section == 1)
-        showColorFilterLook(flag_color_filter_Mode_);
+        showColorFilterLook(colorFilterMode_);
     PanelValues values = panelValues();
     if (PanelBinding::resetSection(values, section, preset) == PanelReset::Nothing)
         return;
     showPanelValues(values);
-    if (section == 0)
-        currentSigmaValue_ = PanelBinding::kResetHdrAmount;
     setAllTextsForSliders();
     setupSettingsSlidersUIForRadioActions();
-    if (section == 0)
-        renderWithCurrentSigma();
-    else
-        screen_.applyCustomEnhanceFilter();
+    emit renderRequested();
     addActionToBeMonitored();
 }
 
@@ -242,7 +267,7 @@ void PanelController::textFieldInSettingViewUpdated(QLineEdit* field)
     if (!pictureIsOpen())
         return;
     addActionToBeMonitored();
-    screen_.applyCustomEnhanceFilter();
+    emit renderRequested();
 }
 
 // ---------------------------------------------------------------------------
@@ -258,9 +283,8 @@ SettingObject PanelController::createPresetObjectFromSettingWithTitle(const QStr
 void PanelController::changeSettingAccordingToPreset(const SettingObject& record)
 {
     showPanelValues(PanelBinding::fromRecord(record));
-    currentSigmaValue_ = record.HdrAmount();
     // The texts follow the sliders; the finished render refreshes them again.
-    renderWithCurrentSigma();
+    emit renderRequested();
 }
 
 void PanelController::addActionToBeMonitored()
@@ -294,6 +318,18 @@ void PanelController::btnResetStepsTapped()
         changeSettingAccordingToPreset(record);
     }
     showHistoryButtons();
+}
+
+void PanelController::undo()
+{
+    if (v_.btnPreviousStep && v_.btnPreviousStep->isEnabled())
+        btnPrevStepTapped();
+}
+
+void PanelController::redo()
+{
+    if (v_.btnNextStep && v_.btnNextStep->isEnabled())
+        btnNextStepTapped();
 }
 
 void PanelController::showHistoryButtons()

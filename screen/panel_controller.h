@@ -7,35 +7,34 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
-struct AppDocumentState;
 struct MainScreenView;
 class PanelSlider;
+class PreviewSession;
 class QAbstractButton;
 class QLineEdit;
 
-// The adjustment panel's handlers and the settings history's steps. The main
-// screen owns the state (the strength of the next render, the colour-filter
-// mode, the history) and keeps the operation names; this component does the
-// work on the widgets of `MainScreenView` and asks the screen to render.
+// The adjustment panel's handlers and the settings history's steps. The panel
+// owns what it shows (the colour-filter mode, the history); the HDR amount is
+// the amount slider's value and reaches the engine only through the record
+// that currentSettings() makes. A change asks for a render through
+// renderRequested(); the session decides what has to run again.
 class PanelController : public QObject {
     Q_OBJECT
 public:
-    // What the panel needs of the main screen.
-    struct Screen {
-        std::function<void()> applyCustomEnhanceFilter;
-        std::function<void(qint64)> enhanceImageWithSliderValue;
-        std::function<bool()> isRunningAlgorithm;
-        std::function<void(QAbstractButton*, bool, bool)> changeSegmentUiForButton;
-    };
+    // The session tells whether a photo is open and a run is under way.
+    PanelController(MainScreenView& view, const PreviewSession& session, QObject* parent = nullptr);
 
-    PanelController(MainScreenView& view, AppDocumentState& app, SettingsHistory& history,
-                    float& currentSigmaValue, int& colorFilterMode, const SettingObject& defaultHdrSetting,
-                    Screen screen, QObject* parent = nullptr);
+    // What a section's reset button goes back to.
+    static SettingObject resetPreset();
 
     // Connects the panel's widgets to the handlers below.
     void wire();
+    // While a run is under way the panel is disabled and asks for nothing.
+    void setRunning(bool running);
+    // The empty screen's panel: default values, the saturation mode.
+    void resetForEmptyScreen();
+    // A new photo: default values and an empty history (the mode stays).
+    void resetForNewPhoto();
 
     // --- Panel --------------------------------------------------------------
     void setupViewForCustomEnhance(bool resetToDefaults);
@@ -57,11 +56,20 @@ public:
 
     // --- History ------------------------------------------------------------
     SettingObject createPresetObjectFromSettingWithTitle(const QString& title) const;
+    // The panel as a record for a render or a save.
+    SettingObject currentSettings() const { return createPresetObjectFromSettingWithTitle(QString()); }
+    int colorFilterMode() const { return colorFilterMode_; }
+    float hdrAmount() const;
+    SettingsHistory& history() { return history_; }
+    const SettingsHistory& history() const { return history_; }
     void changeSettingAccordingToPreset(const SettingObject& record);
     void addActionToBeMonitored();
     void btnPrevStepTapped();
     void btnNextStepTapped();
     void btnResetStepsTapped();
+    // Edit > Undo and Redo: a step only while its toolbar button may act (not during a run).
+    void undo();
+    void redo();
     // The toolbar's Undo, Redo and Reset as the history left them.
     void showHistoryButtons();
 
@@ -69,15 +77,17 @@ public:
     PanelValues panelValues() const;
     void showPanelValues(const PanelValues& values);
 
+signals:
+    // The panel changed: the preview is to be rendered from currentSettings().
+    void renderRequested();
+
 private:
     bool pictureIsOpen() const;
-    void renderWithCurrentSigma();
+    void showSegmentSelected(QAbstractButton* button, bool selected);
 
     MainScreenView& v_;
-    AppDocumentState& app_;
-    SettingsHistory& history_;
-    float& currentSigmaValue_;
-    int& flag_color_filter_Mode_;
-    const SettingObject& defaultHdrSetting_;
-    Screen screen_;
+    const PreviewSession& session_;
+    SettingsHistory history_;
+    int colorFilterMode_ = kColorFilterSaturation;
+    bool running_ = false;
 };

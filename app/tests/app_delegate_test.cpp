@@ -2,6 +2,7 @@
 #include "app/main_win_controller.h"
 #include "app/main_window.h"
 #include "screen/main_screen_view_controller.h"
+#include "screen/panel_controller.h"
 
 #include <QAction>
 #include <QDialog>
@@ -47,7 +48,7 @@ TEST_F(Launched, MainWindowIsFramelessWithItsScreenAndMinimumSize)
     EXPECT_TRUE(window()->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window()->minimumSize(), QSize(1000, 700));
     EXPECT_EQ(delegate.myWindowController()->viewController(), screen());
-    EXPECT_EQ(window()->menuWidget(), screen()->vwTopContainer());
+    EXPECT_EQ(window()->menuWidget(), screen()->titleBar());
     EXPECT_TRUE(delegate.isAppActive());
 
     // Opened at the frame computed for the screen it is on.
@@ -94,16 +95,16 @@ TEST_F(Launched, EditMenuStepsTheHistoryOnlyWhenItsButtonMayAct)
               (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
     EXPECT_EQ(action("actionUndo")->parent()->objectName(), "menuEdit");
 
-    screen()->addActionToBeMonitored();
-    screen()->addActionToBeMonitored();
+    screen()->panel().addActionToBeMonitored();
+    screen()->panel().addActionToBeMonitored();
     action("actionUndo")->trigger();
-    EXPECT_EQ(screen()->settingsHistory().indexMonitoredActionShow(), 0);
+    EXPECT_EQ(screen()->panel().history().indexMonitoredActionShow(), 0);
     action("actionRedo")->trigger();
-    EXPECT_EQ(screen()->settingsHistory().indexMonitoredActionShow(), 1);
+    EXPECT_EQ(screen()->panel().history().indexMonitoredActionShow(), 1);
     // While a run is under way the steps wait.
-    screen()->enhancingProcessStarted();
+    screen()->enterRunningMode();
     action("actionUndo")->trigger();
-    EXPECT_EQ(screen()->settingsHistory().indexMonitoredActionShow(), 1);
+    EXPECT_EQ(screen()->panel().history().indexMonitoredActionShow(), 1);
 }
 
 TEST_F(Launched, CloseCommandClosesTheWindowAndEndsTheProgram)
@@ -151,12 +152,12 @@ TEST_F(Launched, WindowEventsBecomeSignals)
 
 TEST_F(Launched, RunningModeKeepsTheWindowSize)
 {
-    screen()->enhancingProcessStarted();
+    screen()->enterRunningMode();
     EXPECT_FALSE(window()->isResizable());
     const QSize size = window()->size();
     window()->resize(size + QSize(100, 100));
     EXPECT_EQ(window()->size(), size);
-    screen()->enableActionsOnMainThread();
+    screen()->enterDefaultMode();
     EXPECT_TRUE(window()->isResizable());
 }
 

@@ -61,7 +61,7 @@ protected:
         window.resize(1000, 700);
         window.show();
         QCoreApplication::processEvents();
-        mask().setShowPicture([this](const Picture& picture) { shown = picture; });
+        QObject::connect(&mask(), &MaskController::pictureReady, [this](const Picture& picture) { shown = picture; });
     }
 
     MaskController& mask() { return controller.maskController(); }
@@ -69,7 +69,7 @@ protected:
     QAbstractButton* button(const char* name) { return window.findChild<QAbstractButton*>(name); }
     PanelSlider* slider(const char* name) { return window.findChild<PanelSlider*>(name); }
 
-    void enterMaskMode() { controller.segmentFullOrMaskTapped(button("btnDrawMask")); }
+    void enterMaskMode() { controller.maskController().segmentFullOrMaskTapped(button("btnDrawMask")); }
 
     void send(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held)
     {
@@ -110,10 +110,9 @@ protected:
         ASSERT_EQ(mask().pendingBlends(), 0);
     }
 
-    AppDocumentState state;
     ScriptedDialogs dialogs;
     QMainWindow window;
-    MainScreenViewController controller{state, dialogs};
+    MainScreenViewController controller{dialogs};
     Picture shown;
 };
 
@@ -172,11 +171,11 @@ TEST_F(MaskScreen, ModesKeepStrokesAndBrushButAlwaysStartWithPaint)
 {
     enterMaskMode();
     EXPECT_EQ(mask().toolType(), kToolTypePaint);
-    EXPECT_FALSE(state.isUiDisabled);
+    EXPECT_FALSE(mask().isPaintingDisabled());
     // Without a photo there is nothing to blend, show or export.
     EXPECT_FALSE(button("btnExport")->isEnabled());
     EXPECT_FALSE(button("btnShareService")->isEnabled());
-    controller.segmentPaintEraseTapped(button("btnEraser"));
+    controller.maskController().segmentPaintEraseTapped(button("btnEraser"));
     EXPECT_EQ(mask().toolType(), kToolTypeErase);
     EXPECT_TRUE(mask().paintControl().eraser());
     slider("sliderBrushDiameter")->setDoubleValue(77);
@@ -185,9 +184,9 @@ TEST_F(MaskScreen, ModesKeepStrokesAndBrushButAlwaysStartWithPaint)
     drag({20, 20}, {80, 40}, 3);
     ASSERT_EQ(mask().paintView().arrAllPoints()->size(), 4u);
 
-    controller.segmentFullOrMaskTapped(button("btnFullImg"));
+    controller.maskController().segmentFullOrMaskTapped(button("btnFullImg"));
     EXPECT_EQ(mask().toolType(), kToolTypeFullImage);
-    EXPECT_TRUE(state.isUiDisabled);
+    EXPECT_TRUE(mask().isPaintingDisabled());
     // The hardness slider does nothing to the brush in full-image mode.
     slider("sliderBrushHardness")->setDoubleValue(90);
     EXPECT_FLOAT_EQ(mask().paintControl().hardness(), 0.32f);
@@ -210,7 +209,7 @@ TEST_F(MaskScreen, PaintBringsTheEffectAndEraseTakesItAway)
     const Picture source = flat(size, QColor(20, 20, 200));
     const QPoint painted(size.width() / 4, size.height() / 2);
     const QPoint untouched(size.width() * 3 / 4, size.height() / 2);
-    controller.enhancingProcessStarted();
+    controller.enterRunningMode();
     mask().showOutput(enhanced, source);
     EXPECT_EQ(shown.image().pixel(painted), enhanced.image().pixel(painted));
 
@@ -225,7 +224,7 @@ TEST_F(MaskScreen, PaintBringsTheEffectAndEraseTakesItAway)
     EXPECT_LE(distance(shown.image().pixel(painted), qRgb(250, 40, 40)), 1);
     EXPECT_LE(distance(shown.image().pixel(untouched), qRgb(20, 20, 200)), 1);
 
-    controller.segmentPaintEraseTapped(button("btnEraser"));
+    controller.maskController().segmentPaintEraseTapped(button("btnEraser"));
     paintLeftHalf();
     waitForBlends();
     EXPECT_LE(distance(shown.image().pixel(painted), qRgb(20, 20, 200)), 1);
@@ -269,7 +268,7 @@ TEST_F(MaskScreen, ALateResultOfAnOlderBlendIsDropped)
         return flat({4, 4}, Qt::red);
     });
     drag({10, 90}, {40, 90}, 2);
-    controller.segmentFullOrMaskTapped(button("btnFullImg"));
+    controller.maskController().segmentFullOrMaskTapped(button("btnFullImg"));
     releaseFirst.release();
     waitForBlends();
     EXPECT_EQ(shown.image().pixel(0, 0), QColor(Qt::white).rgb());

@@ -14,7 +14,7 @@ inline void showInMainWindow(QMainWindow& window, MainScreenViewController& cont
     auto* menu = new QMenuBar(&window);
     menu->addMenu("File");
     window.setCentralWidget(controller.view());
-    controller.setupTitleBarViewForWindow(&window);
+    controller.installInWindow(&window);
     window.setMinimumSize(1000, 700);
     window.resize(1280, 800);
     window.show();
