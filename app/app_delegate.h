@@ -37,27 +37,27 @@ public:
     void openMainWindow();
 
     // Menu actions.
-    void openTapped();
-    void closeTapped();
-    void saveTapped();
-    void saveAsTapped();
-    void undoTapped();
-    void redoTapped();
+    void openPhoto();
+    void closeWindow();
+    void save();
+    void saveAs();
+    void undo();
+    void redo();
     void showHelp();
-    void rateUsTapped();
+    void rateUs();
     void showPromotionWindow();
     PromotionWindow* promotionWindow() const;
-    void quitTapped();
-    void aboutTapped();
+    void quit();
+    void showAbout();
     // F11 toggles full screen; Esc only leaves it.
-    void fullScreenTapped();
-    void leaveFullScreenTapped();
+    void toggleFullScreen();
+    void leaveFullScreen();
 
     // Window closing: queued from the close of any window.
     void handleWindowClose(QWidget* window);
-    void handleWindowClose_Main(QPointer<QWidget> window, const QString& className);
+    void closeWindowWhenClosed(QPointer<QWidget> window, const QString& className);
 
-    MainWinController* myWindowController() const { return myWindowController_.get(); }
+    MainWinController* windowController() const { return windowController_.get(); }
     QMenuBar* mainMenu() const { return mainMenu_; }
     bool isAppActive() const { return isAppActive_; }
 
@@ -80,7 +80,7 @@ private:
     void setupRatingAndPromotion();
     void addWindowKeys();
 
-    std::unique_ptr<MainWinController> myWindowController_;
+    std::unique_ptr<MainWinController> windowController_;
     QMenuBar* mainMenu_ = nullptr;
     bool isAppActive_ = false;
     bool observingWindows_ = false;

@@ -33,7 +33,7 @@ MainWinController::MainWinController(QMenuBar* mainMenu, QObject* parent) : QObj
     liveResizeTimer_->setInterval(kLiveResizeSettleMs);
     connect(liveResizeTimer_, &QTimer::timeout, this, &MainWinController::windowDidEndLiveResize);
 
-    awakeFromNib();
+    changeViewController(0);
 }
 
 MainWinController::~MainWinController()
@@ -43,22 +43,17 @@ MainWinController::~MainWinController()
     delete mainScreenViewController_;
 }
 
-void MainWinController::awakeFromNib()
-{
-    changeViewController(0);
-}
-
 void MainWinController::changeViewController(int screenNumber)
 {
     if (screenNumber != 0)
         return;  // the main screen is the only one
-    if (myCurrentViewController_ && mainScreenViewController_)
+    if (currentScreen_ && mainScreenViewController_)
         mainScreenViewController_->view()->setParent(nullptr);
 
     if (!mainScreenViewController_)
         mainScreenViewController_ = new MainScreenViewController(*dialogs_);
-    myCurrentViewController_ = mainScreenViewController_;
-    myCurrentViewController_->setObjectName("MainScreenViewController");
+    currentScreen_ = mainScreenViewController_;
+    currentScreen_->setObjectName("MainScreenViewController");
 
     // Loading the view runs the screen's set-up and registers its observers.
     QWidget* screenView = mainScreenViewController_->view();

@@ -28,7 +28,7 @@ public:
     MainWindow* windowMain() const { return windowMain_; }
     QWidget* mainScreenView() const { return mainScreenView_; }
     MainScreenViewController* mainScreenViewController() const { return mainScreenViewController_; }
-    QObject* viewController() const { return myCurrentViewController_; }
+    QObject* viewController() const { return currentScreen_; }
 
     void changeViewController(int screenNumber);
     void showWindow();
@@ -48,12 +48,10 @@ signals:
     void liveResizeEnded();
 
 private:
-    void awakeFromNib();
-
     QPointer<MainWindow> windowMain_;
     std::unique_ptr<QtDialogs> dialogs_;  // sheets of the main window
     QWidget* mainScreenView_ = nullptr;
-    QObject* myCurrentViewController_ = nullptr;
+    QObject* currentScreen_ = nullptr;
     MainScreenViewController* mainScreenViewController_ = nullptr;
     QTimer* liveResizeTimer_ = nullptr;
 };

@@ -97,7 +97,7 @@ RefreshStage refreshStageFor(const SettingObject& before, const SettingObject& a
 PreviewSession::PreviewSession(QObject* parent)
     : QObject(parent),
       engine_([](const Picture& input, const QString& fileName, const EngineSwitches& s, const QString& folder) {
-          return getHDROfImageInMemory(input, fileName, s.sigma, s.hdrOn, s.colorCorrectionOn, s.contrastEnhanceOn,
+          return runEngineInMemory(input, fileName, s.strength, s.hdrOn, s.colorCorrectionOn, s.contrastEnhanceOn,
                                        folder);
       })
 {
@@ -176,10 +176,11 @@ bool PreviewSession::render(const SettingObject& settings)
         return false;
     const QString folder = privateTemporaryFolder();
     const EngineSwitches switches = engineSwitchesFromSettings(settings);
-    if (speedNeedsMeasuring(pixelsProcessRate_, false))
-        pixelsProcessRate_ = calculatePixelPerSecondProcessedwithSigmaLevel(switches, folder);
+    // Measured once; a measurement that gave 0 is tried again.
+    if (pixelsProcessRate_ <= 0)
+        pixelsProcessRate_ = measureEngineSpeed(switches, folder);
     const qint64 pixels = qint64(previewInput_.pixelWidth()) * previewInput_.pixelHeight();
-    emit runStarted(estimatedProgressCompletionTime(pixels, pixelsProcessRate_, false));
+    emit runStarted(estimatedProgressCompletionTime(pixels, pixelsProcessRate_));
 
     const RefreshStage stage = stageFor(settings);
     const Picture engineKept = stage == RefreshStage::EngineAndAdjustments ? Picture() : engineOutput_;

@@ -44,12 +44,12 @@ QStringList ExportController::labelsForFormats(const QStringList& types)
     return labels;
 }
 
-bool ExportController::checkForFileAvailabilityAtFilePath(const QString& path)
+bool ExportController::sourceExists(const QString& path)
 {
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
-bool ExportController::checkForLockedFile(const QString& path)
+bool ExportController::isLockedFile(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -74,11 +74,11 @@ QStringList ExportController::shareEntries()
 bool ExportController::sourceUsable(const QString& title)
 {
     const QString source = session_.path();
-    if (!checkForFileAvailabilityAtFilePath(source)) {
+    if (!sourceExists(source)) {
         dialogs_.showAlertWithTitle(title, QString::fromLatin1(kSourceMissing));
         return false;
     }
-    if (checkForLockedFile(source)) {
+    if (isLockedFile(source)) {
         dialogs_.showAlertWithTitle(title, QString::fromLatin1(kSourceLocked));
         return false;
     }
@@ -109,18 +109,18 @@ void ExportController::save(const Request& request, QAbstractButton* sender)
         sender->setChecked(false);
     if (!chosen.accepted()) {
         // A cancelled save leaves a pending open pending, but no longer tied to this save.
-        isExportingWithAddingNewImage_ = false;
+        photoWaitsForSave_ = false;
         return;
     }
-    fileTypeToExportImage_ = QFileInfo(chosen.path).suffix();
-    pathToExportImage_ = chosen.path;
-    exportQuality_ = chosen.jpegQuality;
+    chosenType_ = QFileInfo(chosen.path).suffix();
+    destination_ = chosen.path;
+    quality_ = chosen.jpegQuality;
     if (!sourceUsable(QString::fromLatin1(kCantSave))) {
-        isExportingWithAddingNewImage_ = false;
+        photoWaitsForSave_ = false;
         return;
     }
     if (hasKeptResult()) {
-        saveEnhancedImageInDirectoryPath(pathToExportImage_, lastExportedImage_);
+        writeResult(destination_, lastExportedImage_);
         return;
     }
     startFullSizeRun(request);
@@ -128,8 +128,8 @@ void ExportController::save(const Request& request, QAbstractButton* sender)
 
 void ExportController::saveThenOpen(const QString& path, const Request& request)
 {
-    isExportingWithAddingNewImage_ = true;
-    imgPathToImportAfterExportWorkingImg_ = path;
+    photoWaitsForSave_ = true;
+    pathWaitingForSave_ = path;
     save(request);
 }
 
@@ -149,7 +149,7 @@ void ExportController::startFullSizeRun(const Request& request)
         [this, photo](const RunResult& result) {
             if (result.ok())
                 exportSource_ = photo;
-            originalPhotoToExportEnhancingCompletedOutputImage(result);
+            fullSizeRunFinished(result);
         });
     if (!started) {
         sharing_ = false;
@@ -157,7 +157,7 @@ void ExportController::startFullSizeRun(const Request& request)
     }
 }
 
-void ExportController::originalPhotoToExportEnhancingCompletedOutputImage(const RunResult& result)
+void ExportController::fullSizeRunFinished(const RunResult& result)
 {
     if (!result.ok()) {
         if (!result.error.isEmpty())
@@ -170,21 +170,20 @@ void ExportController::originalPhotoToExportEnhancingCompletedOutputImage(const 
     if (sharing_) {
         sharing_ = false;
         emit fullSizeRunEnded();
-        QTimer::singleShot(shareDelayMs_, this, [this] { showSharingServicePickerWithImage(lastExportedImage_); });
+        QTimer::singleShot(shareDelayMs_, this, [this] { showShareMenu(lastExportedImage_); });
         return;
     }
-    saveEnhancedImageInDirectoryPath(pathToExportImage_, lastExportedImage_);
+    writeResult(destination_, lastExportedImage_);
     QTimer::singleShot(defaultModeDelayMs_, this, &ExportController::fullSizeRunEnded);
 }
 
-bool ExportController::saveEnhancedImageInDirectoryPath(const QString& path, const Picture& picture)
+bool ExportController::writeResult(const QString& path, const Picture& picture)
 {
     // Logged for support questions; the file keeps the source's pixel size on any screen.
     const QScreen* screen = QGuiApplication::primaryScreen();
     qCDebug(lcExport, "backing scale factor: %f", screen ? screen->devicePixelRatio() : 1.0);
 
-    const QString type = fileTypeToExportImage_.isEmpty() ? QFileInfo(session_.path()).suffix().toLower()
-                                                          : fileTypeToExportImage_;
+    const QString type = chosenType_.isEmpty() ? QFileInfo(session_.path()).suffix().toLower() : chosenType_;
     // A type that is not offered is written as JPEG, under the chosen name.
     const ImageFormat* format = formats_.contains(type) ? saveFormatForType(type) : nullptr;
     if (!format)
@@ -192,7 +191,7 @@ bool ExportController::saveEnhancedImageInDirectoryPath(const QString& path, con
 
     SaveResult saved;
     if (exportSource_)
-        saved = ::saveEnhancedImageInDirectoryPath(path, picture, *exportSource_, *format, exportQuality_);
+        saved = ::saveEnhancedImageInDirectoryPath(path, picture, *exportSource_, *format, quality_);
     else
         saved.error = QStringLiteral("the opened photo is not at hand");
     for (const QString& warning : saved.warnings)
@@ -206,18 +205,18 @@ bool ExportController::saveEnhancedImageInDirectoryPath(const QString& path, con
         dialogs_.showAlertWithTitle(QString::fromLatin1(kCantSave), QString::fromLatin1(kDestinationDenied));
     }
 
-    if (isExportingWithAddingNewImage_)
-        processNewlyAddedImageAfterOldExport();
+    if (photoWaitsForSave_)
+        openWaitingPhoto();
     else if (saved.saved)
         QTimer::singleShot(shareDelayMs_, this, [this] { emit readyForRatingPrompt(); });
     return saved.saved;
 }
 
-void ExportController::processNewlyAddedImageAfterOldExport()
+void ExportController::openWaitingPhoto()
 {
-    isExportingWithAddingNewImage_ = false;
-    const QString path = imgPathToImportAfterExportWorkingImg_;
-    imgPathToImportAfterExportWorkingImg_.clear();
+    photoWaitsForSave_ = false;
+    const QString path = pathWaitingForSave_;
+    pathWaitingForSave_.clear();
     if (!path.isEmpty())
         emit openAfterSave(path);
 }
@@ -232,14 +231,14 @@ void ExportController::share(const Request& request)
     if (!sourceUsable(QString::fromLatin1(kCantShare)))
         return;
     if (hasKeptResult()) {
-        showSharingServicePickerWithImage(lastExportedImage_);
+        showShareMenu(lastExportedImage_);
         return;
     }
     sharing_ = true;
     startFullSizeRun(request);
 }
 
-void ExportController::showSharingServicePickerWithImage(const Picture& picture)
+void ExportController::showShareMenu(const Picture& picture)
 {
     if (picture.isNull())
         return;

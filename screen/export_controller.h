@@ -54,32 +54,32 @@ public:
     void share(const Request& request);
 
     // The full-size run's result, on the main thread.
-    void originalPhotoToExportEnhancingCompletedOutputImage(const RunResult& result);
+    void fullSizeRunFinished(const RunResult& result);
     // Writes picture to path at the source's upright pixel size with its
     // metadata; a failure shows the destination alert and writes nothing.
-    bool saveEnhancedImageInDirectoryPath(const QString& path, const Picture& picture);
-    void showSharingServicePickerWithImage(const Picture& picture);
+    bool writeResult(const QString& path, const Picture& picture);
+    void showShareMenu(const Picture& picture);
     // The open that waited for the save to finish.
-    void processNewlyAddedImageAfterOldExport();
+    void openWaitingPhoto();
     // Save first, then open path: the save choice of the save-changes sheet.
     void saveThenOpen(const QString& path, const Request& request);
 
-    static bool checkForFileAvailabilityAtFilePath(const QString& path);
+    static bool sourceExists(const QString& path);
     // The Linux immutable attribute (chattr +i): nothing may change or replace the file.
-    static bool checkForLockedFile(const QString& path);
+    static bool isLockedFile(const QString& path);
 
     // The entries of the share menu on this desktop, in order.
     static QStringList shareEntries();
 
     // The types offered for the opened file, in order, and their dialog labels.
-    QStringList arrformatsSupportedByIM() const { return formats_; }
+    QStringList offeredTypes() const { return formats_; }
     static QStringList labelsForFormats(const QStringList& types);
 
     const Picture& lastExportedImage() const { return lastExportedImage_; }
     // Any new run makes the kept result stale.
     void clearLastExportedImage() { lastExportedImage_ = Picture(); }
-    bool isExportingWithAddingNewImage() const { return isExportingWithAddingNewImage_; }
-    QString pathToExportImage() const { return pathToExportImage_; }
+    bool hasPhotoWaitingForSave() const { return photoWaitsForSave_; }
+    QString destination() const { return destination_; }
     // The JPEG written for sharing, once there is one.
     QString sharedFilePath() const { return sharedFilePath_; }
 
@@ -119,16 +119,16 @@ private:
     RunQueue queue_;
 
     QStringList formats_;
-    QString fileTypeToExportImage_;
-    QString pathToExportImage_;
-    float exportQuality_ = 0.9f;
+    QString chosenType_;
+    QString destination_;
+    float quality_ = 0.9f;
     Picture lastExportedImage_;
     // The session's photo of the last full-size run: its metadata and upright size go into the file.
     std::shared_ptr<const OpenedPhoto> exportSource_;
     bool sharing_ = false;
     int shareDelayMs_ = 300;
     int defaultModeDelayMs_ = 100;
-    bool isExportingWithAddingNewImage_ = false;
-    QString imgPathToImportAfterExportWorkingImg_;
+    bool photoWaitsForSave_ = false;
+    QString pathWaitingForSave_;
     QString sharedFilePath_;
 };

@@ -92,11 +92,11 @@ void MainScreenViewController::wireSignals()
     connect(v_.btnShareService, &QAbstractButton::clicked, this, &MainScreenViewController::share);
     // Queued: a pressed picture button enables itself again after its click,
     // and the history decides afterwards whether it may still act.
-    connect(v_.btnPreviousStep, &QAbstractButton::clicked, panel_, &PanelController::btnPrevStepTapped,
+    connect(v_.btnPreviousStep, &QAbstractButton::clicked, panel_, &PanelController::stepBack,
             Qt::QueuedConnection);
-    connect(v_.btnNextStep, &QAbstractButton::clicked, panel_, &PanelController::btnNextStepTapped,
+    connect(v_.btnNextStep, &QAbstractButton::clicked, panel_, &PanelController::stepForward,
             Qt::QueuedConnection);
-    connect(v_.btnResetSteps, &QAbstractButton::clicked, panel_, &PanelController::btnResetStepsTapped,
+    connect(v_.btnResetSteps, &QAbstractButton::clicked, panel_, &PanelController::backToStart,
             Qt::QueuedConnection);
 
     connect(panel_, &PanelController::renderRequested, this, &MainScreenViewController::render);
@@ -125,7 +125,7 @@ bool MainScreenViewController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == view_ && event->type() == QEvent::Resize) {
         v_.layout();
-        mask_->adjustPaintEraseview();
+        mask_->layOutPaintViews();
     }
     QStringList dropped;
     if (watched == v_.vwMainContainer && handlePhotoDrop(event, &dropped)) {
@@ -149,11 +149,11 @@ void MainScreenViewController::showEmptyScreen()
     v_.txtAddPhoto->show();
     isRunning_ = false;
     v_.layout();
-    mask_->adjustPaintEraseview();
+    mask_->layOutPaintViews();
     panel_->resetForEmptyScreen();
     v_.scrollViewSetting->verticalScrollBar()->setValue(0);
     // Paint views: full-image mode, painting disabled.
-    mask_->segmentFullOrMaskTapped(v_.btnFullImg);
+    mask_->chooseFullOrMask(v_.btnFullImg);
     v_.txtFileInfo->setText("No photo open");
     v_.vwPreviewContainer->hide();
     v_.vwSidebarSetting->hide();
@@ -404,7 +404,7 @@ void MainScreenViewController::loadPhoto(const QString& path)
     v_.fitPreviewContainer();
     preview_->fitPhoto(*session_.photo());
     QMetaObject::invokeMethod(this, &MainScreenViewController::renderNewPreviewInput, Qt::QueuedConnection);
-    panel_->addActionToBeMonitored();
+    panel_->recordHistoryStep();
 }
 
 void MainScreenViewController::renderNewPreviewInput()
@@ -436,7 +436,7 @@ void MainScreenViewController::render()
 
 void MainScreenViewController::showRunOutcome(bool ok)
 {
-    panel_->setupViewForCustomEnhance(false);
+    panel_->refreshPanel(false);
     // In mask mode the result is blended with the engine's input first; the
     // mask controller hands it on to finishRun.
     if (ok)

@@ -34,29 +34,29 @@ public:
 
     // The enhanced preview and the engine's input picture it was made from.
     // Setting them shows nothing; see showOutput().
-    void setHdrOutputImage(const Picture& picture) { hdrOutputImage_ = picture; }
+    void setEnhancedPicture(const Picture& picture) { enhanced_ = picture; }
     void setSourcePicture(const Picture& picture) { sourcePicture_ = picture; }
     // A preview run finished: blended through the mask in mask mode, shown as
     // it is otherwise.
     void showOutput(const Picture& hdrOutput, const Picture& source);
 
     // --- The screen's operations -------------------------------------------
-    void segmentFullOrMaskTapped(QAbstractButton* sender);
-    void setupPaintEraseView();
-    void segmentPaintEraseTapped(QAbstractButton* sender);
-    void loadInitMaskImages();
+    void chooseFullOrMask(QAbstractButton* sender);
+    void startMasking();
+    void choosePaintOrErase(QAbstractButton* sender);
+    void clearMaskPicture();
     // Lays the paint views over the preview picture; call after the preview moves.
-    void adjustPaintEraseview();
+    void layOutPaintViews();
     // The paint views stay on top of the preview pictures that are shown again.
     void raisePaintViews();
-    void drawPaintCustomAlfterDelay();
-    void hadleSliderBrushDiameter();
-    void hadleSliderBrushHardness();
-    void changeSegmentUiForButton(QAbstractButton* button, bool selected, bool rounded);
-    void brushDrawedRegionUpdate();
-    void mousemoveOutFromImageRegion();
-    void mousemoveInsideImageRegion();
-    void blendBrushMaskImageWithOutput();
+    void redrawStrokes();
+    void brushSizeChanged();
+    void brushHardnessChanged();
+    void showSegmentSelected(QAbstractButton* button, bool selected, bool rounded);
+    void strokeEnded();
+    void pointerLeftPicture();
+    void pointerEnteredPicture();
+    void blendThroughMask();
 
     // --- State -----------------------------------------------------------
     int toolType() const { return toolType_; }
@@ -65,8 +65,8 @@ public:
     AKPaintView& paintView();
     AKPaintViewForHiddenDrawing& paintViewForHidden() { return hidden_; }
     AKPaintControl& paintControl() { return paintControl_; }
-    const Picture& maskImageWithCustomPaint() const { return maskImageWithCustomPaint_; }
-    const Picture& hdrOutputImage() const { return hdrOutputImage_; }
+    const Picture& maskPicture() const { return maskPicture_; }
+    const Picture& enhancedPicture() const { return enhanced_; }
     // The export hook for the current mode: the mask blend in mask mode, none otherwise.
     ExportPictureHook exportMaskHook();
     // What a background blend computes; blendWithMask unless a test holds it up.
@@ -99,9 +99,9 @@ private:
     QTimer* redrawTimer_ = nullptr;
     int toolType_ = kToolTypeFullImage;
 
-    Picture hdrOutputImage_;
+    Picture enhanced_;
     Picture sourcePicture_;
-    Picture maskImageWithCustomPaint_;
+    Picture maskPicture_;
     BlendFunction blend_ = blendWithMask;
 
     // Every blend and every unmasked show takes the next number; a result

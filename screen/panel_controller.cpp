@@ -48,9 +48,9 @@ void PanelController::wire()
         const bool isHdrAmount = row->resetSection == 0;
         connect(slider, &PanelSlider::valueCommitted, this, [this, slider, isHdrAmount] {
             if (isHdrAmount)
-                sliderHDRAmountValueChanged(slider);
+                hdrAmountChanged(slider);
             else
-                handleSliderCustomEnhance(slider);
+                adjustmentSliderReleased(slider);
         });
         // Leaving a field untouched (focus passing through it) is no edit; a
         // typed text counts even when the formatter emptied it ("-" alone).
@@ -59,7 +59,7 @@ void PanelController::wire()
             if (!field->property("typedInto").toBool())
                 return;
             field->setProperty("typedInto", false);
-            textFieldInSettingViewUpdated(field);
+            fieldEdited(field);
         });
     }
 
@@ -69,20 +69,20 @@ void PanelController::wire()
         const bool colour = QLatin1String(switches[i].name) == QLatin1String("checkColorEnhance");
         connect(check, &QAbstractButton::clicked, this, [this, check, colour] {
             if (colour)
-                checkColorEnhanceTapped(check);
+                toggleColorCorrection(check);
             else
-                checkContrastEnhanceTapped(check);
+                toggleContrastEnhancement(check);
         });
     }
 
     for (QAbstractButton* button : v_.colorFilterButtons)
-        connect(button, &QAbstractButton::clicked, this, [this, button] { btnColorFilterModeTapped(button); });
+        connect(button, &QAbstractButton::clicked, this, [this, button] { chooseColorFilterMode(button); });
 
     for (const PanelGroup& group : panelGroups()) {
         if (group.resetSection < 0)
             continue;
         if (auto* reset = v_.vwSettings->findChild<QAbstractButton*>(group.resetButtonName))
-            connect(reset, &QAbstractButton::clicked, this, [this, reset] { btnResetCustomEnhanceTapped(reset); });
+            connect(reset, &QAbstractButton::clicked, this, [this, reset] { resetSectionOfButton(reset); });
     }
 }
 
@@ -105,7 +105,7 @@ void PanelController::resetForNewPhoto()
 {
     history_.clear();
     AdjustmentPanel::resetToDefaults(v_.vwSettings);
-    setAllTextsForSliders();
+    showSliderTexts();
 }
 
 bool PanelController::pictureIsOpen() const
@@ -153,22 +153,22 @@ void PanelController::showColorFilterLook(int mode)
         AdjustmentPanel::showColorFilterMode(v_.vwSettings, kind);
 }
 
-void PanelController::setupViewForCustomEnhance(bool resetToDefaults)
+void PanelController::refreshPanel(bool resetToDefaults)
 {
     if (resetToDefaults)
         showPanelValues(PanelBinding::defaults());
-    setAllTextsForSliders();
-    setupSettingsSlidersUIForRadioActions();
+    showSliderTexts();
+    enableSections();
 }
 
-void PanelController::setAllTextsForSliders()
+void PanelController::showSliderTexts()
 {
     const QStringList texts = PanelBinding::texts(panelValues());
     for (size_t i = 0; i < v_.textFields.size() && int(i) < texts.size(); ++i)
         v_.textFields[i]->setText(texts[int(i)]);
 }
 
-void PanelController::setupSettingsSlidersUIForRadioActions()
+void PanelController::enableSections()
 {
     if (!v_.vwSettings)
         return;
@@ -178,36 +178,36 @@ void PanelController::setupSettingsSlidersUIForRadioActions()
     }
 }
 
-void PanelController::handleSliderCustomEnhance(PanelSlider*)
+void PanelController::adjustmentSliderReleased(PanelSlider*)
 {
     if (!pictureIsOpen())
         return;
-    addActionToBeMonitored();
-    setAllTextsForSliders();
+    recordHistoryStep();
+    showSliderTexts();
     emit renderRequested();
 }
 
-void PanelController::sliderHDRAmountValueChanged(PanelSlider*)
+void PanelController::hdrAmountChanged(PanelSlider*)
 {
     if (!pictureIsOpen() || running_ || session_.isRunning())
         return;
-    addActionToBeMonitored();
+    recordHistoryStep();
     emit renderRequested();
 }
 
-void PanelController::checkColorEnhanceTapped(QAbstractButton*)
+void PanelController::toggleColorCorrection(QAbstractButton*)
 {
-    addActionToBeMonitored();
+    recordHistoryStep();
     emit renderRequested();
 }
 
-void PanelController::checkContrastEnhanceTapped(QAbstractButton*)
+void PanelController::toggleContrastEnhancement(QAbstractButton*)
 {
-    addActionToBeMonitored();
+    recordHistoryStep();
     emit renderRequested();
 }
 
-void PanelController::btnColorFilterModeTapped(QAbstractButton* sender)
+void PanelController::chooseColorFilterMode(QAbstractButton* sender)
 {
     const int tag = sender->property("tag").toInt();
     if (tag == colorFilterMode_) {
@@ -217,23 +217,16 @@ void PanelController::btnColorFilterModeTapped(QAbstractButton* sender)
     }
     colorFilterMode_ = tag;
     showColorFilterLook(tag);
-    addActionToBeMonitored();
+    recordHistoryStep();
     emit renderRequested();
 }
 
-void PanelController::btnRadioCustomEnhanceTypeTapped(QAbstractButton*)
+void PanelController::resetSectionOfButton(QAbstractButton* sender)
 {
-    addActionToBeMonitored();
-    setupSettingsSlidersUIForRadioActions();
-    emit renderRequested();
+    resetSection(resetPreset(), sender->property("tag").toInt());
 }
 
-void PanelController::btnResetCustomEnhanceTapped(QAbstractButton* sender)
-{
-    resetCustomEnhanceAccordingToPreset(resetPreset(), sender->property("tag").toInt());
-}
-
-void PanelController::resetCustomEnhanceAccordingToPreset(const SettingObject& preset, int section)
+void PanelController::resetSection(const SettingObject& preset, int section)
 {
     // The colour-filter section resets the sliders on show; show them first.
     if (section == 1)
@@ -242,13 +235,13 @@ void PanelController::resetCustomEnhanceAccordingToPreset(const SettingObject& p
     if (PanelBinding::resetSection(values, section, preset) == PanelReset::Nothing)
         return;
     showPanelValues(values);
-    setAllTextsForSliders();
-    setupSettingsSlidersUIForRadioActions();
+    showSliderTexts();
+    enableSections();
     emit renderRequested();
-    addActionToBeMonitored();
+    recordHistoryStep();
 }
 
-void PanelController::textFieldInSettingViewUpdated(QLineEdit* field)
+void PanelController::fieldEdited(QLineEdit* field)
 {
     const auto it = std::find(v_.textFields.begin(), v_.textFields.end(), field);
     if (it == v_.textFields.end())
@@ -261,61 +254,61 @@ void PanelController::textFieldInSettingViewUpdated(QLineEdit* field)
     slider->setDoubleValue(typed.value);
     field->setText(typed.text);
     if (row.resetSection == 0) {
-        sliderHDRAmountValueChanged(slider);
+        hdrAmountChanged(slider);
         return;
     }
     if (!pictureIsOpen())
         return;
-    addActionToBeMonitored();
+    recordHistoryStep();
     emit renderRequested();
 }
 
 // ---------------------------------------------------------------------------
 // History
 
-SettingObject PanelController::createPresetObjectFromSettingWithTitle(const QString& title) const
+SettingObject PanelController::settingsSnapshot(const QString& title) const
 {
     SettingObject record = PanelBinding::toRecord(panelValues(), title);
     record.setDateString(snapshotDateString(QDateTime::currentDateTime()));
     return record;
 }
 
-void PanelController::changeSettingAccordingToPreset(const SettingObject& record)
+void PanelController::showRecord(const SettingObject& record)
 {
     showPanelValues(PanelBinding::fromRecord(record));
     // The texts follow the sliders; the finished render refreshes them again.
     emit renderRequested();
 }
 
-void PanelController::addActionToBeMonitored()
+void PanelController::recordHistoryStep()
 {
-    history_.record(createPresetObjectFromSettingWithTitle(QStringLiteral("Action Monitor")));
+    history_.record(settingsSnapshot(QStringLiteral("Action Monitor")));
     showHistoryButtons();
 }
 
-void PanelController::btnPrevStepTapped()
+void PanelController::stepBack()
 {
     if (const SettingObject* entry = history_.stepBack()) {
         const SettingObject record = *entry;
-        changeSettingAccordingToPreset(record);
+        showRecord(record);
     }
     showHistoryButtons();
 }
 
-void PanelController::btnNextStepTapped()
+void PanelController::stepForward()
 {
     if (const SettingObject* entry = history_.stepForward()) {
         const SettingObject record = *entry;
-        changeSettingAccordingToPreset(record);
+        showRecord(record);
     }
     showHistoryButtons();
 }
 
-void PanelController::btnResetStepsTapped()
+void PanelController::backToStart()
 {
     if (const SettingObject* entry = history_.backToStart()) {
         const SettingObject record = *entry;
-        changeSettingAccordingToPreset(record);
+        showRecord(record);
     }
     showHistoryButtons();
 }
@@ -323,13 +316,13 @@ void PanelController::btnResetStepsTapped()
 void PanelController::undo()
 {
     if (v_.btnPreviousStep && v_.btnPreviousStep->isEnabled())
-        btnPrevStepTapped();
+        stepBack();
 }
 
 void PanelController::redo()
 {
     if (v_.btnNextStep && v_.btnNextStep->isEnabled())
-        btnNextStepTapped();
+        stepForward();
 }
 
 void PanelController::showHistoryButtons()

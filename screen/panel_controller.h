@@ -37,36 +37,35 @@ public:
     void resetForNewPhoto();
 
     // --- Panel --------------------------------------------------------------
-    void setupViewForCustomEnhance(bool resetToDefaults);
-    void setAllTextsForSliders();
-    void setupSettingsSlidersUIForRadioActions();
+    void refreshPanel(bool resetToDefaults);
+    void showSliderTexts();
+    void enableSections();
     // The look of a mode: its button selected and its box shown (1 saturation,
     // 0 hue, any other value luminance).
     void showColorFilterLook(int mode);
 
-    void handleSliderCustomEnhance(PanelSlider* slider);
-    void sliderHDRAmountValueChanged(PanelSlider* slider);
-    void checkColorEnhanceTapped(QAbstractButton* sender);
-    void checkContrastEnhanceTapped(QAbstractButton* sender);
-    void btnColorFilterModeTapped(QAbstractButton* sender);
-    void btnRadioCustomEnhanceTypeTapped(QAbstractButton* sender);
-    void btnResetCustomEnhanceTapped(QAbstractButton* sender);
-    void resetCustomEnhanceAccordingToPreset(const SettingObject& preset, int section);
-    void textFieldInSettingViewUpdated(QLineEdit* field);
+    void adjustmentSliderReleased(PanelSlider* slider);
+    void hdrAmountChanged(PanelSlider* slider);
+    void toggleColorCorrection(QAbstractButton* sender);
+    void toggleContrastEnhancement(QAbstractButton* sender);
+    void chooseColorFilterMode(QAbstractButton* sender);
+    void resetSectionOfButton(QAbstractButton* sender);
+    void resetSection(const SettingObject& preset, int section);
+    void fieldEdited(QLineEdit* field);
 
     // --- History ------------------------------------------------------------
-    SettingObject createPresetObjectFromSettingWithTitle(const QString& title) const;
+    SettingObject settingsSnapshot(const QString& title) const;
     // The panel as a record for a render or a save.
-    SettingObject currentSettings() const { return createPresetObjectFromSettingWithTitle(QString()); }
+    SettingObject currentSettings() const { return settingsSnapshot(QString()); }
     int colorFilterMode() const { return colorFilterMode_; }
     float hdrAmount() const;
     SettingsHistory& history() { return history_; }
     const SettingsHistory& history() const { return history_; }
-    void changeSettingAccordingToPreset(const SettingObject& record);
-    void addActionToBeMonitored();
-    void btnPrevStepTapped();
-    void btnNextStepTapped();
-    void btnResetStepsTapped();
+    void showRecord(const SettingObject& record);
+    void recordHistoryStep();
+    void stepBack();
+    void stepForward();
+    void backToStart();
     // Edit > Undo and Redo: a step only while its toolbar button may act (not during a run).
     void undo();
     void redo();

@@ -32,8 +32,8 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    MainWindow* window() const { return delegate.myWindowController()->windowMain(); }
-    MainScreenViewController* screen() const { return delegate.myWindowController()->mainScreenViewController(); }
+    MainWindow* window() const { return delegate.windowController()->windowMain(); }
+    MainScreenViewController* screen() const { return delegate.windowController()->mainScreenViewController(); }
     QAction* action(const char* name) const { return window()->findChild<QAction*>(name); }
 
     AppDelegate delegate;
@@ -47,7 +47,7 @@ TEST_F(Launched, MainWindowIsFramelessWithItsScreenAndMinimumSize)
     EXPECT_TRUE(window()->isVisible());
     EXPECT_TRUE(window()->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window()->minimumSize(), QSize(1000, 700));
-    EXPECT_EQ(delegate.myWindowController()->viewController(), screen());
+    EXPECT_EQ(delegate.windowController()->viewController(), screen());
     EXPECT_EQ(window()->menuWidget(), screen()->titleBar());
     EXPECT_TRUE(delegate.isAppActive());
 
@@ -95,8 +95,8 @@ TEST_F(Launched, EditMenuStepsTheHistoryOnlyWhenItsButtonMayAct)
               (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
     EXPECT_EQ(action("actionUndo")->parent()->objectName(), "menuEdit");
 
-    screen()->panel().addActionToBeMonitored();
-    screen()->panel().addActionToBeMonitored();
+    screen()->panel().recordHistoryStep();
+    screen()->panel().recordHistoryStep();
     action("actionUndo")->trigger();
     EXPECT_EQ(screen()->panel().history().indexMonitoredActionShow(), 0);
     action("actionRedo")->trigger();
@@ -134,7 +134,7 @@ TEST_F(Launched, ClosingADialogDoesNotEndTheProgram)
 
 TEST_F(Launched, WindowEventsBecomeSignals)
 {
-    MainWinController* controller = delegate.myWindowController();
+    MainWinController* controller = delegate.windowController();
     QSignalSpy resized(controller, &MainWinController::resized);
     QSignalSpy ended(controller, &MainWinController::liveResizeEnded);
     window()->resize(1200, 800);

@@ -180,7 +180,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
     }
 
-    MainWindow* window() const { return delegate.myWindowController()->windowMain(); }
+    MainWindow* window() const { return delegate.windowController()->windowMain(); }
     template <typename T = QWidget>
     T* child(const char* name) const
     {

@@ -50,7 +50,7 @@ struct OpenSession {
     // What the file way gives for the same input and settings.
     Picture fileWay(const SettingObject& settings) const
     {
-        return applyHDRAlgorithm(session.previewInput(), session.photo()->file().fileName(), settings,
+        return renderPicture(session.previewInput(), session.photo()->file().fileName(), settings,
                                  privateTemporaryFolder(), EngineRoute::ScratchFiles)
             .picture;
     }

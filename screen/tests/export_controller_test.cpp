@@ -133,7 +133,7 @@ TEST_F(Export, OffersTheSourcesOwnFormatFirstAndNamesTheFileAfterIt)
     // jpg sources are offered "jpg", never "jpeg" besides it.
     writeSource("a.jpg", gradient(16, 16), "JPEG");
     controller->save(request());
-    EXPECT_EQ(controller->arrformatsSupportedByIM(), QStringList({"jpg", "tiff", "bmp", "gif", "png"}));
+    EXPECT_EQ(controller->offeredTypes(), QStringList({"jpg", "tiff", "bmp", "gif", "png"}));
     EXPECT_EQ(engineRuns, 0);
     EXPECT_TRUE(dialogs.alerts.isEmpty());
 }
@@ -217,7 +217,7 @@ TEST_F(Export, ASourceGoneOrLockedStopsSaveAndShareWithTheirAlerts)
     EXPECT_EQ(engineRuns, 0);
     EXPECT_FALSE(QFile::exists(folder.filePath("out.png")));
     // Setting the immutable attribute needs root; an ordinary file is not locked.
-    EXPECT_FALSE(ExportController::checkForLockedFile(writeSource("free.png", gradient(8, 8))));
+    EXPECT_FALSE(ExportController::isLockedFile(writeSource("free.png", gradient(8, 8))));
 }
 
 TEST_F(Export, ATurnedJpegIsSavedUpright)
@@ -286,7 +286,7 @@ TEST_F(Export, ThePhotoWaitingBehindTheSaveOpensAfterItAndACancelledSaveDropsIt)
     controller->saveThenOpen("/somewhere/next.jpg", request()); // cancelled: no path answered
     settle();
     EXPECT_TRUE(openedAfterSave.isEmpty());
-    EXPECT_FALSE(controller->isExportingWithAddingNewImage());
+    EXPECT_FALSE(controller->hasPhotoWaitingForSave());
 
     dialogs.savePanelAnswer.path = folder.filePath("out.png");
     controller->saveThenOpen("/somewhere/next.jpg", request());

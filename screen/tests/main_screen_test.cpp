@@ -60,9 +60,9 @@ protected:
     void enterDefaultModeWithHistory(int entries, int index)
     {
         for (int i = 0; i < entries; ++i)
-            controller.panel().addActionToBeMonitored();
+            controller.panel().recordHistoryStep();
         for (int i = index; i < entries - 1; ++i)
-            controller.panel().btnPrevStepTapped();
+            controller.panel().stepBack();
         controller.enterDefaultMode();
     }
 
@@ -240,11 +240,11 @@ TEST_F(MainScreen, HistoryButtonsStepThePanel)
     };
     auto* exposure = named<PanelSlider>("sliderExposure");
     auto* exposureText = named<QLineEdit>("txtExposure");
-    controller.panel().addActionToBeMonitored();
+    controller.panel().recordHistoryStep();
     exposure->setDoubleValue(10);
-    controller.panel().addActionToBeMonitored();
+    controller.panel().recordHistoryStep();
     exposure->setDoubleValue(20);
-    controller.panel().addActionToBeMonitored();
+    controller.panel().recordHistoryStep();
     EXPECT_TRUE(named("btnPreviousStep")->isEnabled());
     EXPECT_FALSE(named("btnNextStep")->isEnabled());
 
@@ -258,7 +258,7 @@ TEST_F(MainScreen, HistoryButtonsStepThePanel)
     click("btnNextStep");
     EXPECT_DOUBLE_EQ(exposure->doubleValue(), 10);
 
-    const SettingObject snapshot = controller.panel().createPresetObjectFromSettingWithTitle("Action Monitor");
+    const SettingObject snapshot = controller.panel().settingsSnapshot("Action Monitor");
     EXPECT_FLOAT_EQ(snapshot.exposureAmmount(), 10);
     EXPECT_FLOAT_EQ(snapshot.HdrAmount(), 15);
     EXPECT_TRUE(snapshot.applyColorCorrection());

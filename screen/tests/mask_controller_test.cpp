@@ -69,7 +69,7 @@ protected:
     QAbstractButton* button(const char* name) { return window.findChild<QAbstractButton*>(name); }
     PanelSlider* slider(const char* name) { return window.findChild<PanelSlider*>(name); }
 
-    void enterMaskMode() { controller.maskController().segmentFullOrMaskTapped(button("btnDrawMask")); }
+    void enterMaskMode() { controller.maskController().chooseFullOrMask(button("btnDrawMask")); }
 
     void send(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held)
     {
@@ -175,7 +175,7 @@ TEST_F(MaskScreen, ModesKeepStrokesAndBrushButAlwaysStartWithPaint)
     // Without a photo there is nothing to blend, show or export.
     EXPECT_FALSE(button("btnExport")->isEnabled());
     EXPECT_FALSE(button("btnShareService")->isEnabled());
-    controller.maskController().segmentPaintEraseTapped(button("btnEraser"));
+    controller.maskController().choosePaintOrErase(button("btnEraser"));
     EXPECT_EQ(mask().toolType(), kToolTypeErase);
     EXPECT_TRUE(mask().paintControl().eraser());
     slider("sliderBrushDiameter")->setDoubleValue(77);
@@ -184,7 +184,7 @@ TEST_F(MaskScreen, ModesKeepStrokesAndBrushButAlwaysStartWithPaint)
     drag({20, 20}, {80, 40}, 3);
     ASSERT_EQ(mask().paintView().arrAllPoints()->size(), 4u);
 
-    controller.maskController().segmentFullOrMaskTapped(button("btnFullImg"));
+    controller.maskController().chooseFullOrMask(button("btnFullImg"));
     EXPECT_EQ(mask().toolType(), kToolTypeFullImage);
     EXPECT_TRUE(mask().isPaintingDisabled());
     // The hardness slider does nothing to the brush in full-image mode.
@@ -216,7 +216,7 @@ TEST_F(MaskScreen, PaintBringsTheEffectAndEraseTakesItAway)
     // An empty record: the mask is all white and nothing is enhanced yet.
     enterMaskMode();
     waitForBlends();
-    EXPECT_EQ(mask().maskImageWithCustomPaint().image().pixel(painted), qRgb(255, 255, 255));
+    EXPECT_EQ(mask().maskPicture().image().pixel(painted), qRgb(255, 255, 255));
     EXPECT_LE(distance(shown.image().pixel(painted), qRgb(20, 20, 200)), 1);
 
     paintLeftHalf();
@@ -224,7 +224,7 @@ TEST_F(MaskScreen, PaintBringsTheEffectAndEraseTakesItAway)
     EXPECT_LE(distance(shown.image().pixel(painted), qRgb(250, 40, 40)), 1);
     EXPECT_LE(distance(shown.image().pixel(untouched), qRgb(20, 20, 200)), 1);
 
-    controller.maskController().segmentPaintEraseTapped(button("btnEraser"));
+    controller.maskController().choosePaintOrErase(button("btnEraser"));
     paintLeftHalf();
     waitForBlends();
     EXPECT_LE(distance(shown.image().pixel(painted), qRgb(20, 20, 200)), 1);
@@ -268,7 +268,7 @@ TEST_F(MaskScreen, ALateResultOfAnOlderBlendIsDropped)
         return flat({4, 4}, Qt::red);
     });
     drag({10, 90}, {40, 90}, 2);
-    controller.maskController().segmentFullOrMaskTapped(button("btnFullImg"));
+    controller.maskController().chooseFullOrMask(button("btnFullImg"));
     releaseFirst.release();
     waitForBlends();
     EXPECT_EQ(shown.image().pixel(0, 0), QColor(Qt::white).rgb());

@@ -124,7 +124,7 @@ TEST_F(OpenFlow, DialogOpenShowsTheSameEnhancedPreviewAsTheCommandLineRender)
 
     // What the engine's file entry points make of the preview-size copy is
     // exactly what the screen shows.
-    const RunResult fileWay = applyHDRAlgorithm(input, "harbour.jpg", controller->panel().currentSettings(),
+    const RunResult fileWay = renderPicture(input, "harbour.jpg", controller->panel().currentSettings(),
                                                 privateTemporaryFolder(), EngineRoute::ScratchFiles);
     ASSERT_TRUE(fileWay.ok()) << fileWay.error.toStdString();
     const QImage rendered = rgb(fileWay.picture.image());

@@ -56,8 +56,8 @@ public:
     void openPhoto()
     {
         ASSERT_TRUE(controller.session().open(QStringLiteral(TONELIFT_TESTDATA_DIR "/leuven-small.jpg")));
-        controller.panel().setupViewForCustomEnhance(true);
-        controller.panel().addActionToBeMonitored();
+        controller.panel().refreshPanel(true);
+        controller.panel().recordHistoryStep();
     }
 
     template <typename T = QWidget>
@@ -206,7 +206,7 @@ TEST_F(Panel, HdrAmountDoesNotRenderDuringARun)
     controller.enterRunningMode();
     PanelSlider* amount = slider("sliderHDRAmount");
     amount->setDoubleValue(40);
-    controller.panel().sliderHDRAmountValueChanged(amount);
+    controller.panel().hdrAmountChanged(amount);
     EXPECT_FLOAT_EQ(controller.panel().hdrAmount(), 40);
     EXPECT_TRUE(renders.empty());
     EXPECT_EQ(entries(), 1);
@@ -395,7 +395,7 @@ TEST_F(Panel, HistoryStepsThroughTheButtons)
     // Each step rendered, and none recorded.
     EXPECT_EQ(renders.size(), 2u);
     EXPECT_EQ(entries(), 3);
-    controller.panel().btnPrevStepTapped();  // at the start: nothing
+    controller.panel().stepBack();  // at the start: nothing
     EXPECT_EQ(position(), 0);
     EXPECT_EQ(renders.size(), 2u);
 
@@ -422,12 +422,12 @@ TEST_F(Panel, StepRendersWithTheEntrysStrengthAndMode)
     click("btnColorFilterHue");
     click("btnColorFilterLuminance");
     renders.clear();
-    controller.panel().btnPrevStepTapped();
+    controller.panel().stepBack();
     ASSERT_EQ(renders.size(), 1u);
     EXPECT_EQ(renders[0].hdrAmount, 60);
     EXPECT_EQ(controller.panel().colorFilterMode(), kColorFilterHue);
     EXPECT_TRUE(named("boxColorFilterHue")->isVisibleTo(named("vwSettings")));
-    controller.panel().btnResetStepsTapped();
+    controller.panel().backToStart();
     EXPECT_EQ(renders.back().hdrAmount, 15);
     EXPECT_EQ(controller.panel().colorFilterMode(), kColorFilterSaturation);
 }
@@ -474,7 +474,7 @@ struct SectionCase {
 
 TEST_F(Panel, EverySectionChangesTheRenderedPicture)
 {
-    const SettingObject opened = controller.panel().createPresetObjectFromSettingWithTitle(QString());
+    const SettingObject opened = controller.panel().settingsSnapshot(QString());
     const QImage unchanged = chained(opened);
     const std::vector<SectionCase> cases = {
         {"tone", [](Panel& p) { p.type("txtContrast", "60"); },
@@ -492,7 +492,7 @@ TEST_F(Panel, EverySectionChangesTheRenderedPicture)
     };
     for (const SectionCase& c : cases) {
         SCOPED_TRACE(c.section);
-        controller.panel().btnResetStepsTapped();
+        controller.panel().backToStart();
         renders.clear();
         c.act(*this);
         ASSERT_EQ(renders.size(), 1u);
@@ -501,7 +501,7 @@ TEST_F(Panel, EverySectionChangesTheRenderedPicture)
     }
 
     // The colour-filter mode changes what is shown, not the picture.
-    controller.panel().btnResetStepsTapped();
+    controller.panel().backToStart();
     renders.clear();
     click("btnColorFilterHue");
     ASSERT_EQ(renders.size(), 1u);
@@ -515,7 +515,7 @@ TEST_F(Panel, EngineSectionReachesTheEngineSwitches)
     click("checkColorEnhance");
     ASSERT_EQ(renders.size(), 3u);
     const EngineSwitches engine = engineSwitchesFromSettings(renders.back().snapshot);
-    EXPECT_EQ(engine.sigma, 7);
+    EXPECT_EQ(engine.strength, 7);
     EXPECT_TRUE(engine.hdrOn);
     EXPECT_TRUE(engine.contrastEnhanceOn);
     EXPECT_FALSE(engine.colorCorrectionOn);
