@@ -24,13 +24,13 @@ public:
     // The repeating timer's interval: one fiftieth of the estimate (at least 1 ms).
     int tickIntervalMs() const;
 
-    // One timer tick (`updateProgress`). While running the counter grows by
+    // One timer tick (`ProgressIndicators::tickStrip`). While running the counter grows by
     // estimate / 50 but stays below estimate - estimate / 40. Returns true once
     // the run has ended and the counter has reached the estimate: the strip
     // is hidden and its timer stopped.
     bool tick(bool running);
 
-    // The run has ended (`showProgressBarCompleted`): the strip shows the whole estimate.
+    // The run has ended (`ProgressIndicators::completeStrip`): the strip shows the whole estimate.
     void complete() { counter_ = estimate_; }
 
 private:

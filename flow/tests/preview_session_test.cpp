@@ -4,6 +4,7 @@
 #include "document/save_image.h"
 #include "flow/export_flow.h"
 #include "flow/temporary_folder.h"
+#include "flow/tests/pixel_bytes.h"
 
 #include <QDir>
 #include <QImageReader>
@@ -14,15 +15,6 @@
 namespace {
 
 const QString kPhoto = QStringLiteral(TONELIFT_TESTDATA_DIR "/leuven-small.jpg");
-
-QByteArray pixelBytes(const Picture& picture)
-{
-    const QImage image = picture.image().convertToFormat(Picture::kFormat);
-    QByteArray bytes;
-    for (int y = 0; y < image.height(); ++y)
-        bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 4);
-    return bytes;
-}
 
 // A session with the test photo open and its preview-size input set.
 struct OpenSession {

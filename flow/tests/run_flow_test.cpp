@@ -2,6 +2,7 @@
 
 #include "adjust/setting_object.h"
 #include "flow/temporary_folder.h"
+#include "flow/tests/pixel_bytes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -137,19 +138,6 @@ TEST(RunFlow, PrivateTemporaryFolderIsOursAlone)
     EXPECT_EQ(info.permissions() & QFileDevice::Permissions(0x0077), QFileDevice::Permissions());
     EXPECT_TRUE(info.permissions().testFlag(QFileDevice::WriteOwner));
 }
-
-namespace {
-
-QByteArray pixelBytes(const Picture& picture)
-{
-    const QImage& image = picture.image();
-    QByteArray bytes;
-    for (int y = 0; y < image.height(); ++y)
-        bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 4);
-    return bytes;
-}
-
-} // namespace
 
 // The full-size run skips the scratch files; what it gives must be what the
 // file way gives, byte for byte, for every combination of the switches.
