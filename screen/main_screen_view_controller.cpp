@@ -35,9 +35,9 @@ MainScreenViewController::MainScreenViewController(Dialogs& dialogs, QObject* pa
 
 MainScreenViewController::~MainScreenViewController()
 {
-    // A run still under way ends without telling anyone.
+    // A run still under way ends without telling anyone, and the photo goes.
     session_.disconnect(this);
-    session_.waitForCurrentRun();
+    session_.close();
     // The compare button sits in the title bar, which the window may have
     // taken and deleted already; otherwise the title bar goes with the screen.
     if (QPointer<TitleBarView> bar = windowControls_ ? windowControls_->titleBar() : nullptr) {
