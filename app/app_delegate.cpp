@@ -7,9 +7,9 @@
 #include "app/rating_prompt.h"
 #include "screen/export_controller.h"
 #include "screen/main_screen_view_controller.h"
-#include "app/window_zoom.h"
-#include "platform/notification_center.h"
-#include "screen/main_screen_view_controller.h"
+#include "screen/panel_controller.h"
+#include "screen/window_controls.h"
+#include "window/window_zoom.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,7 +42,7 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent)
     terminator_ = [] { QCoreApplication::quit(); };
     urlOpener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     aboutPresenter_ = [this](const QString& title, const QString& text) {
-        QWidget* parent = myWindowController_ ? myWindowController_->windowMain() : nullptr;
+        QWidget* parent = windowController_ ? windowController_->windowMain() : nullptr;
         QMessageBox::about(parent, title, text);
     };
 }
@@ -72,7 +72,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::setupRatingAndPromotion()
 {
-    QWidget* window = myWindowController_->windowMain();
+    QWidget* window = windowController_->windowMain();
     const auto opener = [this, window](const QUrl& url) { return openAddressOrSay(window, url, urlOpener_); };
     rating_ = std::make_unique<RatingPrompt>(settings_, QCoreApplication::applicationVersion(), opener);
     promotion_ = new PromotionWindow(settings_, opener, window);
@@ -80,12 +80,11 @@ void AppDelegate::setupRatingAndPromotion()
         QTimer::singleShot(200, this, [this, window] {
             askToRate(window, [this](bool yes) { rating_->launchPromptAnswered(yes); });
         });
-    ExportController* exporter = myWindowController_->mainScreenViewController()->exportController();
-    if (exporter)
-        connect(exporter, &ExportController::readyForRatingPrompt, this, [this, window] {
-            if (rating_->isAfterSavePromptDue())
-                askToRate(window, [this](bool yes) { rating_->afterSavePromptAnswered(yes); });
-        });
+    ExportController* exporter = &windowController_->mainScreenViewController()->exportController();
+    connect(exporter, &ExportController::readyForRatingPrompt, this, [this, window] {
+        if (rating_->isAfterSavePromptDue())
+            askToRate(window, [this](bool yes) { rating_->afterSavePromptAnswered(yes); });
+    });
 }
 
 PromotionWindow* AppDelegate::promotionWindow() const
@@ -111,11 +110,11 @@ void AppDelegate::applicationWillResignActive()
 
 void AppDelegate::openMainWindow()
 {
-    if (!myWindowController_) {
-        myWindowController_ = std::make_unique<MainWinController>(documentState_, buildMainMenu());
+    if (!windowController_) {
+        windowController_ = std::make_unique<MainWinController>(buildMainMenu());
         addWindowKeys();
     }
-    myWindowController_->showWindow();
+    windowController_->showWindow();
 }
 
 QMenuBar* AppDelegate::buildMainMenu()
@@ -132,19 +131,19 @@ QMenuBar* AppDelegate::buildMainMenu()
         void (AppDelegate::*action)();
     };
     const Item items[] = {
-        {"&File", "actionOpen", "&Open...", QKeySequence::Open, &AppDelegate::openTapped},
-        {"&File", "actionClose", "&Close", QKeySequence(Qt::CTRL | Qt::Key_W), &AppDelegate::closeTapped},
-        {"&File", "actionSave", "&Save", QKeySequence::Save, &AppDelegate::saveTapped},
+        {"&File", "actionOpen", "&Open...", QKeySequence::Open, &AppDelegate::openPhoto},
+        {"&File", "actionClose", "&Close", QKeySequence(Qt::CTRL | Qt::Key_W), &AppDelegate::closeWindow},
+        {"&File", "actionSave", "&Save", QKeySequence::Save, &AppDelegate::save},
         {"&File", "actionSaveAs", "Save &As...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
-         &AppDelegate::saveAsTapped},
-        {"&File", "actionQuit", "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), &AppDelegate::quitTapped},
-        {"&Edit", "actionUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), &AppDelegate::undoTapped},
-        {"&Edit", "actionRedo", "&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &AppDelegate::redoTapped},
-        {"&View", "actionFullScreen", "&Full Screen", QKeySequence(Qt::Key_F11), &AppDelegate::fullScreenTapped},
+         &AppDelegate::saveAs},
+        {"&File", "actionQuit", "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), &AppDelegate::quit},
+        {"&Edit", "actionUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), &AppDelegate::undo},
+        {"&Edit", "actionRedo", "&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &AppDelegate::redo},
+        {"&View", "actionFullScreen", "&Full Screen", QKeySequence(Qt::Key_F11), &AppDelegate::toggleFullScreen},
         {"&Help", "actionHelp", "Tonelift &Help", QKeySequence::HelpContents, &AppDelegate::showHelp},
-        {"&Help", "actionRateUs", "&Rate Us", QKeySequence(), &AppDelegate::rateUsTapped},
+        {"&Help", "actionRateUs", "&Rate Us", QKeySequence(), &AppDelegate::rateUs},
         {"&Help", "actionMorePhotoTools", "More Photo Tools\u2026", QKeySequence(), &AppDelegate::showPromotionWindow},
-        {"&Help", "actionAbout", "&About Tonelift", QKeySequence(), &AppDelegate::aboutTapped},
+        {"&Help", "actionAbout", "&About Tonelift", QKeySequence(), &AppDelegate::showAbout},
     };
     QMenu* current = nullptr;
     for (const Item& item : items) {
@@ -166,50 +165,54 @@ QMenuBar* AppDelegate::buildMainMenu()
     return mainMenu_;
 }
 
-void AppDelegate::openTapped()
+void AppDelegate::openPhoto()
 {
-    NotificationCenter::defaultCenter().post(kNotificationOpenPhotoFromMenuTapped);
+    if (windowController_)
+        windowController_->mainScreenViewController()->openPhoto();
 }
 
-void AppDelegate::closeTapped()
+void AppDelegate::closeWindow()
 {
-    NotificationCenter::defaultCenter().post(kNotificationClosePhotoFromMenuTapped);
+    if (windowController_)
+        windowController_->mainScreenViewController()->closeWindow();
 }
 
-void AppDelegate::saveTapped()
+void AppDelegate::save()
 {
-    NotificationCenter::defaultCenter().post(kNotificationSavePhotoFromMenuTapped);
+    if (windowController_)
+        windowController_->mainScreenViewController()->save();
 }
 
-void AppDelegate::saveAsTapped()
+void AppDelegate::saveAs()
 {
     // Save and Save As behave the same: both ask where to save.
-    NotificationCenter::defaultCenter().post(kNotificationSavePhotoFromMenuTapped);
+    if (windowController_)
+        windowController_->mainScreenViewController()->save();
 }
 
-void AppDelegate::undoTapped()
+void AppDelegate::undo()
 {
-    if (myWindowController_ && myWindowController_->mainScreenViewController())
-        myWindowController_->mainScreenViewController()->undoFromMenu();
+    if (windowController_ && windowController_->mainScreenViewController())
+        windowController_->mainScreenViewController()->panel().undo();
 }
 
-void AppDelegate::redoTapped()
+void AppDelegate::redo()
 {
-    if (myWindowController_ && myWindowController_->mainScreenViewController())
-        myWindowController_->mainScreenViewController()->redoFromMenu();
+    if (windowController_ && windowController_->mainScreenViewController())
+        windowController_->mainScreenViewController()->panel().redo();
 }
 
 // Esc leaves full screen; it is live only then, so that it reaches the
 // screen's own controls the rest of the time.
 void AppDelegate::addWindowKeys()
 {
-    MainWindow* window = myWindowController_->windowMain();
+    MainWindow* window = windowController_->windowMain();
     auto* leave = new QAction(window);
     leave->setObjectName("actionLeaveFullScreen");
     leave->setShortcut(QKeySequence(Qt::Key_Escape));
     leave->setShortcutContext(Qt::WindowShortcut);
     window->addAction(leave);
-    connect(leave, &QAction::triggered, this, &AppDelegate::leaveFullScreenTapped);
+    connect(leave, &QAction::triggered, this, &AppDelegate::leaveFullScreen);
     WindowZoom* zoom = WindowZoom::of(window);
     const auto follow = [leave, zoom] { leave->setEnabled(zoom->isFullScreen()); };
     connect(zoom, &WindowZoom::zoomChanged, leave, follow);
@@ -218,40 +221,40 @@ void AppDelegate::addWindowKeys()
     follow();
 }
 
-void AppDelegate::quitTapped()
+void AppDelegate::quit()
 {
     // The close button's road: unsaved changes are asked about first, and
     // the closed main window ends the program.
-    if (myWindowController_)
-        myWindowController_->mainScreenViewController()->btnCloseWindowTapped(nullptr);
+    if (windowController_)
+        windowController_->mainScreenViewController()->closeWindow();
 }
 
-void AppDelegate::fullScreenTapped()
+void AppDelegate::toggleFullScreen()
 {
-    if (myWindowController_)
-        myWindowController_->mainScreenViewController()->btnZoomWindowTapped(nullptr);
+    if (windowController_)
+        windowController_->mainScreenViewController()->windowControls().toggleFullScreen();
 }
 
-void AppDelegate::leaveFullScreenTapped()
+void AppDelegate::leaveFullScreen()
 {
-    if (myWindowController_)
-        WindowZoom::of(myWindowController_->windowMain())->leaveFullScreen();
+    if (windowController_)
+        WindowZoom::of(windowController_->windowMain())->leaveFullScreen();
 }
 
-void AppDelegate::aboutTapped()
+void AppDelegate::showAbout()
 {
     aboutPresenter_(QString::fromLatin1(AboutBox::kTitle), AboutBox::text());
 }
 
 void AppDelegate::showHelp()
 {
-    openAddressOrSay(myWindowController_ ? myWindowController_->windowMain() : nullptr, helpPageUrl(), urlOpener_);
+    openAddressOrSay(windowController_ ? windowController_->windowMain() : nullptr, helpPageUrl(), urlOpener_);
 }
 
-void AppDelegate::rateUsTapped()
+void AppDelegate::rateUs()
 {
     if (rating_)
-        rating_->rateUsTapped();
+        rating_->rateUs();
     else
         openAddressOrSay(nullptr, storePageUrl(), urlOpener_);
 }
@@ -271,15 +274,15 @@ void AppDelegate::handleWindowClose(QWidget* window)
     QPointer<QWidget> target(window);
     const QString className = QString::fromLatin1(window->metaObject()->className());
     QMetaObject::invokeMethod(
-        this, [this, target, className] { handleWindowClose_Main(target, className); }, Qt::QueuedConnection);
+        this, [this, target, className] { closeWindowWhenClosed(target, className); }, Qt::QueuedConnection);
 }
 
-void AppDelegate::handleWindowClose_Main(QPointer<QWidget> window, const QString& className)
+void AppDelegate::closeWindowWhenClosed(QPointer<QWidget> window, const QString& className)
 {
     qCDebug(lcShell).noquote() << "closing Window Class" << className;
-    if (!myWindowController_)
+    if (!windowController_)
         return;
-    QWidget* main = myWindowController_->windowMain();
+    QWidget* main = windowController_->windowMain();
     // A close the window refused (it is still on screen) ends nothing.
     if (window && window == main && !main->isVisible())
         terminator_();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "document/document_state.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QSettings>
@@ -19,7 +17,7 @@ class QMenuBar;
 class QWidget;
 
 // The application's delegate: launches the main window, owns the menu and
-// the process-wide document state, and ends the program when the main window
+// ends the program when the main window
 // closes.
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -39,29 +37,28 @@ public:
     void openMainWindow();
 
     // Menu actions.
-    void openTapped();
-    void closeTapped();
-    void saveTapped();
-    void saveAsTapped();
-    void undoTapped();
-    void redoTapped();
+    void openPhoto();
+    void closeWindow();
+    void save();
+    void saveAs();
+    void undo();
+    void redo();
     void showHelp();
-    void rateUsTapped();
+    void rateUs();
     void showPromotionWindow();
     PromotionWindow* promotionWindow() const;
-    void quitTapped();
-    void aboutTapped();
+    void quit();
+    void showAbout();
     // F11 toggles full screen; Esc only leaves it.
-    void fullScreenTapped();
-    void leaveFullScreenTapped();
+    void toggleFullScreen();
+    void leaveFullScreen();
 
     // Window closing: queued from the close of any window.
     void handleWindowClose(QWidget* window);
-    void handleWindowClose_Main(QPointer<QWidget> window, const QString& className);
+    void closeWindowWhenClosed(QPointer<QWidget> window, const QString& className);
 
-    MainWinController* myWindowController() const { return myWindowController_.get(); }
+    MainWinController* windowController() const { return windowController_.get(); }
     QMenuBar* mainMenu() const { return mainMenu_; }
-    AppDocumentState& documentState() { return documentState_; }
     bool isAppActive() const { return isAppActive_; }
 
     // What ends the program; tests replace it.
@@ -83,8 +80,7 @@ private:
     void setupRatingAndPromotion();
     void addWindowKeys();
 
-    AppDocumentState documentState_;
-    std::unique_ptr<MainWinController> myWindowController_;
+    std::unique_ptr<MainWinController> windowController_;
     QMenuBar* mainMenu_ = nullptr;
     bool isAppActive_ = false;
     bool observingWindows_ = false;

@@ -102,13 +102,13 @@ int main(int argc, char* argv[])
     delegate.applicationDidFinishLaunching();
     if (!options.file.isEmpty()) {
         QTimer::singleShot(0, &delegate, [&delegate, path = options.file] {
-            delegate.myWindowController()->mainScreenViewController()->openPhotoFromCommandLine(path);
+            delegate.windowController()->mainScreenViewController()->openPhotoFromCommandLine(path);
         });
     }
 
     if (!options.screenshot.isEmpty()) {
         QTimer::singleShot(1000, &delegate, [&delegate, target = options.screenshot] {
-            const bool saved = delegate.myWindowController()->windowMain()->grab().save(target, "PNG");
+            const bool saved = delegate.windowController()->windowMain()->grab().save(target, "PNG");
             if (!saved)
                 std::fprintf(stderr, "tonelift: cannot write %s\n", qPrintable(target));
             QCoreApplication::exit(saved ? 0 : 1);

@@ -2,7 +2,6 @@
 
 #include "app/initial_frame.h"
 #include "app/main_window.h"
-#include "platform/notification_center.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "resources/resource_names.h"
 #include "screen/main_screen_view_controller.h"
@@ -15,8 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-MainWinController::MainWinController(AppDocumentState& appState, QMenuBar* mainMenu, QObject* parent)
-    : QObject(parent), app_(appState)
+MainWinController::MainWinController(QMenuBar* mainMenu, QObject* parent) : QObject(parent)
 {
     windowMain_ = new MainWindow;
     dialogs_ = std::make_unique<QtDialogs>(windowMain_);
@@ -35,7 +33,7 @@ MainWinController::MainWinController(AppDocumentState& appState, QMenuBar* mainM
     liveResizeTimer_->setInterval(kLiveResizeSettleMs);
     connect(liveResizeTimer_, &QTimer::timeout, this, &MainWinController::windowDidEndLiveResize);
 
-    awakeFromNib();
+    changeViewController(0);
 }
 
 MainWinController::~MainWinController()
@@ -45,33 +43,31 @@ MainWinController::~MainWinController()
     delete mainScreenViewController_;
 }
 
-void MainWinController::awakeFromNib()
-{
-    changeViewController(0);
-}
-
 void MainWinController::changeViewController(int screenNumber)
 {
     if (screenNumber != 0)
         return;  // the main screen is the only one
-    if (myCurrentViewController_ && mainScreenViewController_)
+    if (currentScreen_ && mainScreenViewController_)
         mainScreenViewController_->view()->setParent(nullptr);
 
     if (!mainScreenViewController_)
-        mainScreenViewController_ = new MainScreenViewController(app_, *dialogs_);
-    myCurrentViewController_ = mainScreenViewController_;
-    myCurrentViewController_->setObjectName("MainScreenViewController");
+        mainScreenViewController_ = new MainScreenViewController(*dialogs_);
+    currentScreen_ = mainScreenViewController_;
+    currentScreen_->setObjectName("MainScreenViewController");
 
     // Loading the view runs the screen's set-up and registers its observers.
     QWidget* screenView = mainScreenViewController_->view();
     mainScreenView_->layout()->addWidget(screenView);
 
-    NotificationCenter::defaultCenter().post(
-        kNotificationSetupHeader, {{kWindowObjectKey, QVariant::fromValue<QObject*>(windowMain_.data())}});
+    mainScreenViewController_->installInWindow(windowMain_);
 
     windowMain_->setMinimumSize(kMainWindowMinimumSize.toSize());
     windowMain_->setGeometry(initialFrameForScreen(QGuiApplication::primaryScreen()));
 
+    connect(this, &MainWinController::resized, mainScreenViewController_, &MainScreenViewController::windowDidResize,
+            Qt::UniqueConnection);
+    connect(this, &MainWinController::liveResizeEnded, mainScreenViewController_,
+            &MainScreenViewController::windowDidEndLiveResize, Qt::UniqueConnection);
     connect(windowMain_, &MainWindow::resized, this, &MainWinController::windowDidResize);
     connect(windowMain_, &MainWindow::fullScreenEntered, this, &MainWinController::windowDidEnterFullScreen);
     connect(windowMain_, &MainWindow::fullScreenExited, this, &MainWinController::windowDidExitFullScreen);
@@ -94,14 +90,14 @@ void MainWinController::showWindow()
 
 void MainWinController::windowDidResize()
 {
-    NotificationCenter::defaultCenter().post(kNotificationWindowResized);
+    emit resized();
     liveResizeTimer_->start();
 }
 
 void MainWinController::windowDidEndLiveResize()
 {
     liveResizeTimer_->stop();
-    NotificationCenter::defaultCenter().post(kNotificationWindowEndResizing);
+    emit liveResizeEnded();
 }
 
 void MainWinController::windowDidEnterFullScreen()

@@ -6,7 +6,6 @@
 
 #include <memory>
 
-struct AppDocumentState;
 class MainScreenViewController;
 class MainWindow;
 class QtDialogs;
@@ -16,20 +15,20 @@ class QTimer;
 class QWidget;
 
 // The main window's controller: installs the main screen, places and sizes
-// the window, and turns window events into notifications.
+// the window, and turns window events into its signals, which the screen follows.
 class MainWinController : public QObject {
     Q_OBJECT
 public:
     // Live resizes have no end event here; this long without a resize ends one.
     static constexpr int kLiveResizeSettleMs = 250;
 
-    MainWinController(AppDocumentState& appState, QMenuBar* mainMenu, QObject* parent = nullptr);
+    explicit MainWinController(QMenuBar* mainMenu, QObject* parent = nullptr);
     ~MainWinController() override;
 
     MainWindow* windowMain() const { return windowMain_; }
     QWidget* mainScreenView() const { return mainScreenView_; }
     MainScreenViewController* mainScreenViewController() const { return mainScreenViewController_; }
-    QObject* viewController() const { return myCurrentViewController_; }
+    QObject* viewController() const { return currentScreen_; }
 
     void changeViewController(int screenNumber);
     void showWindow();
@@ -42,14 +41,17 @@ public:
     void windowDidEnterFullScreen();
     void windowDidExitFullScreen();
 
-private:
-    void awakeFromNib();
+signals:
+    // The window changed size (every step of a live resize).
+    void resized();
+    // A live resize, or a change to or from full screen, is over.
+    void liveResizeEnded();
 
-    AppDocumentState& app_;
+private:
     QPointer<MainWindow> windowMain_;
     std::unique_ptr<QtDialogs> dialogs_;  // sheets of the main window
     QWidget* mainScreenView_ = nullptr;
-    QObject* myCurrentViewController_ = nullptr;
+    QObject* currentScreen_ = nullptr;
     MainScreenViewController* mainScreenViewController_ = nullptr;
     QTimer* liveResizeTimer_ = nullptr;
 };

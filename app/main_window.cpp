@@ -1,6 +1,6 @@
 #include "app/main_window.h"
 
-#include "app/window_zoom.h"
+#include "window/window_zoom.h"
 
 #include <QEvent>
 #include <QMouseEvent>

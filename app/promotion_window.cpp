@@ -116,7 +116,7 @@ PromotionWindow::PromotionWindow(QSettings& settings, std::function<bool(const Q
 
     auto* open = new QPushButton(QStringLiteral("Show in Software Centre"), this);
     open->setObjectName(QStringLiteral("btnOpenSuggestedApp"));
-    connect(open, &QPushButton::clicked, this, &PromotionWindow::btnOpenSuggestedAppTapped);
+    connect(open, &QPushButton::clicked, this, &PromotionWindow::openSuggestedApp);
     btnCheckDontShow_ = new QCheckBox(QStringLiteral("Don't show this again"), this);
     btnCheckDontShow_->setObjectName(QStringLiteral("btnCheckDontShow"));
     auto* close = new QPushButton(QStringLiteral("Close"), this);
@@ -155,7 +155,7 @@ void PromotionWindow::pageControlDidSelectPageAtIndex(int index)
         dot->setChecked(true);
 }
 
-void PromotionWindow::btnOpenSuggestedAppTapped()
+void PromotionWindow::openSuggestedApp()
 {
     if (selectedRecommendedAppIndex_ < arrOurApps_.size() && opener_)
         opener_(appstreamUrl(arrOurApps_[selectedRecommendedAppIndex_].appStreamId));

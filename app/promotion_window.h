@@ -44,7 +44,7 @@ public:
     const QList<PromotedApp>& arrOurApps() const { return arrOurApps_; }
     int selectedRecommendedAppIndex() const { return selectedRecommendedAppIndex_; }
     void pageControlDidSelectPageAtIndex(int index);
-    void btnOpenSuggestedAppTapped();
+    void openSuggestedApp();
 
 protected:
     void done(int result) override;

@@ -65,7 +65,7 @@ void RatingPrompt::afterSavePromptAnswered(bool yes)
         writeVersion();
 }
 
-bool RatingPrompt::rateUsTapped()
+bool RatingPrompt::rateUs()
 {
     const bool opened = openStorePage();
     if (opened)

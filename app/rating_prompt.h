@@ -35,7 +35,7 @@ public:
     // The after-save prompt's answer: "NO" changes nothing, so the next save asks again.
     void afterSavePromptAnswered(bool yes);
     // Rate Us in the menu: the store page; true when it opened.
-    bool rateUsTapped();
+    bool rateUs();
 
     // The store page of Tonelift's AppStream component.
     static QUrl storePageUrl();

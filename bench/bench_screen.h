@@ -3,8 +3,6 @@
 // The real main screen in a window on the offscreen platform, for the
 // benchmarks that time what a person waits for. The main area is 1500 x 1212,
 // so a 4:3 photo's preview is 1500 x 1125 and a 3:2 one's 1500 x 1000.
-#include "document/document_state.h"
-#include "platform/notification_center.h"
 #include "platform/testing/scripted_dialogs.h"
 #include "screen/main_screen_view_controller.h"
 
@@ -16,7 +14,6 @@
 #include <memory>
 
 struct BenchScreen {
-    AppDocumentState state;
     ScriptedDialogs dialogs;
     QMainWindow window;
     std::unique_ptr<MainScreenViewController> controller;
@@ -26,12 +23,11 @@ struct BenchScreen {
     BenchScreen()
     {
         dialogs.saveChangesAnswer = SaveChangesAnswer::DontSave;
-        controller = std::make_unique<MainScreenViewController>(state, dialogs);
+        controller = std::make_unique<MainScreenViewController>(dialogs);
         window.setCentralWidget(controller->view());
-        NotificationCenter::defaultCenter().post(kNotificationSetupHeader,
-                                                 {{kWindowObjectKey, QVariant::fromValue<QObject*>(&window)}});
-        window.resize(MainScreenViewController::kSidebarWidth + 30 + 1500,
-                      1212 + MainScreenViewController::kBottomHeight);
+        controller->installInWindow(&window);
+        window.resize(MainScreenView::kSidebarWidth + 30 + 1500,
+                      1212 + MainScreenView::kBottomHeight);
         window.show();
         QCoreApplication::processEvents();
     }
@@ -39,8 +35,8 @@ struct BenchScreen {
     // The photo is open and its enhanced preview is on screen.
     bool shown() const
     {
-        return state.selectedImageFile == photo && !controller->isRunningAlgorithm() && !controller->isPreparingInput()
-               && controller->imgFilteredOriginal();
+        return controller->session().path() == photo && !controller->isRunning() && !controller->isLoadingPhoto()
+               && controller->shownResult();
     }
 
     void open(const QString& path)
@@ -64,7 +60,7 @@ struct BenchScreen {
     {
         controller->waitForCurrentRun();
         QCoreApplication::processEvents();
-        while (controller->isRunningAlgorithm()) {
+        while (controller->isRunning()) {
             QCoreApplication::processEvents();
             QThread::msleep(1);
         }

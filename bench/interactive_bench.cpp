@@ -54,7 +54,7 @@ void BM_AdjustmentChange(benchmark::State& state)
     for (auto _ : state) {
         value = value == 10 ? 20 : 10;
         contrast->setDoubleValue(value);
-        screen->controller->applyCustomEnhanceFilter();
+        screen->controller->render();
         screen->finishRun();
     }
     contrast->setDoubleValue(0);
@@ -70,7 +70,7 @@ void hdrAmountChange(benchmark::State& state, bool contrastOn)
     for (auto _ : state) {
         value = value == 40 ? 50 : 40;
         amount->setDoubleValue(double(value));
-        screen->controller->enhanceImageWithSliderValue(value);
+        screen->controller->render();
         screen->finishRun();
     }
     screen->named<QAbstractButton>("checkContrastEnhance")->setChecked(false);

@@ -38,7 +38,7 @@ void BM_OpenRawUntilPreviewShows(benchmark::State& state)
         // The full development finishes on its worker before the next opening,
         // so one opening does not pay for the last one's.
         state.PauseTiming();
-        const bool full = !screen->controller->openedPhoto()->picture().isNull();
+        const bool full = !screen->controller->session().photo()->picture().isNull();
         state.ResumeTiming();
         if (!full)
             state.SkipWithError("the full development failed");
@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     }
     screen = &s;
     screen->open();  // the first open also measures the engine's speed
-    screen->controller->openedPhoto()->picture();
+    screen->controller->session().photo()->picture();
     benchmark::RunSpecifiedBenchmarks();
     screen = nullptr;
     benchmark::Shutdown();

@@ -147,14 +147,3 @@ DropCheck checkDroppedUrls(const QList<QUrl>& urls)
     return check;
 }
 
-// --- The engine's preview-size input -----------------------------------------
-
-QString inputCroppedImagePath(const QString& temporaryFolder, const QString& openedFileName)
-{
-    // Only the last component, so the file stays inside the folder; "my.photo.jpg"
-    // gives "my.photo", and a name that starts with its only dot keeps it.
-    const QString name = QFileInfo(openedFileName).fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? name.left(dot) : name;
-    return QDir(temporaryFolder).filePath(QStringLiteral("InputCroppedImg_%1.png").arg(base));
-}

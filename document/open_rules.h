@@ -77,7 +77,3 @@ struct DropCheck {
 // the formats table, by its extension or its content.
 DropCheck checkDroppedUrls(const QList<QUrl>& urls);
 
-// --- The engine's preview-size input -----------------------------------------
-
-// "InputCroppedImg_<name without extension>.png" in the temporary folder.
-QString inputCroppedImagePath(const QString& temporaryFolder, const QString& openedFileName);

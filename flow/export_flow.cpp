@@ -63,7 +63,7 @@ QString destinationProblem(const QString& path)
 RunResult runExport(const OpenedPhoto& photo, const SettingObject& settings, const QString& temporaryFolder,
                     const ExportPictureHook& mask, EngineRoute route)
 {
-    RunResult result = applyHDRAlgorithm(photo.picture(), photo.file().fileName(), settings, temporaryFolder, route);
+    RunResult result = renderPicture(photo.picture(), photo.file().fileName(), settings, temporaryFolder, route);
     if (!result.ok() || !mask)
         return result;
     result.picture = mask(result.picture, photo);

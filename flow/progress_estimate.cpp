@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-double estimatedProgressCompletionTime(int64_t pixels, int64_t pixelsProcessRate, bool isExportingPhoto)
+double estimatedProgressCompletionTime(int64_t pixels, int64_t pixelsProcessRate)
 {
     // No measured speed yet: nothing to divide by, show the shortest estimate.
     const int64_t seconds = pixelsProcessRate > 0 ? pixels / pixelsProcessRate : 0;
-    const double estimate = seconds < 1 ? 0.5 : double(seconds);
-    return isExportingPhoto ? estimate + 2.0 : estimate;
+    return seconds < 1 ? 0.5 : double(seconds);
 }
 
 void ProgressEstimate::start(double estimateSeconds)

@@ -2,11 +2,10 @@
 
 #include <cstdint>
 
-// The progress bar's expected duration in seconds for a picture of that many
-// pixels at the measured speed: at least 0.5 s, 2 s more for a full-size run.
-// A speed of 0 (not measured, or the reference picture could not be read)
-// gives the shortest estimate.
-double estimatedProgressCompletionTime(int64_t pixels, int64_t pixelsProcessRate, bool isExportingPhoto);
+// The progress strip's expected duration in seconds for a preview of that many
+// pixels at the measured speed: at least 0.5 s. A speed of 0 (not measured, or
+// the reference picture could not be read) gives the shortest estimate.
+double estimatedProgressCompletionTime(int64_t pixels, int64_t pixelsProcessRate);
 
 // The processing strip's counter for one run. The strip creeps towards the
 // estimate while the run lasts but never fills before the run has ended, so a
@@ -25,13 +24,13 @@ public:
     // The repeating timer's interval: one fiftieth of the estimate (at least 1 ms).
     int tickIntervalMs() const;
 
-    // One timer tick (`updateProgress`). While running the counter grows by
+    // One timer tick (`ProgressIndicators::tickStrip`). While running the counter grows by
     // estimate / 50 but stays below estimate - estimate / 40. Returns true once
     // the run has ended and the counter has reached the estimate: the strip
     // is hidden and its timer stopped.
     bool tick(bool running);
 
-    // The run has ended (`showProgressBarCompleted`): the strip shows the whole estimate.
+    // The run has ended (`ProgressIndicators::completeStrip`): the strip shows the whole estimate.
     void complete() { counter_ = estimate_; }
 
 private:

@@ -77,7 +77,7 @@ EngineSwitches engineSwitchesFromSettings(const SettingObject& settings)
     EngineSwitches switches;
     const float amount = settings.HdrAmount();
     if (std::isfinite(amount))
-        switches.sigma = int64_t(std::clamp(std::trunc(double(amount)), -1e15, 1e15)) / 10;
+        switches.strength = int64_t(std::clamp(std::trunc(double(amount)), -1e15, 1e15)) / 10;
     switches.hdrOn = amount > 10;
     switches.colorCorrectionOn = settings.applyColorCorrection();
     switches.contrastEnhanceOn = settings.applyContrastCorrection();
@@ -92,10 +92,10 @@ QString engineInputPath(const QString& temporaryFolder, const QString& fileName)
 QString engineOutputPath(const QString& temporaryFolder, const QString& fileName)
 {
     return QDir(temporaryFolder)
-        .filePath(QStringLiteral("OutputtForHDRAlgo_%1").arg(withoutExtension(safeName(fileName))) + QStringLiteral(".png"));
+        .filePath(QStringLiteral("OutputForHDRAlgo_%1").arg(withoutExtension(safeName(fileName))) + QStringLiteral(".png"));
 }
 
-RunResult getHDROfImage(const Picture& picture, const QString& fileName, int64_t sigma, bool hdrOn,
+RunResult runEngineThroughFiles(const Picture& picture, const QString& fileName, int64_t strength, bool hdrOn,
                         bool colorCorrectionOn, bool contrastEnhanceOn, const QString& temporaryFolder)
 {
     if (!hdrOn && !contrastEnhanceOn)
@@ -115,14 +115,12 @@ RunResult getHDROfImage(const Picture& picture, const QString& fileName, int64_t
 
     const QByteArray inputPath = QFile::encodeName(input);
     const QByteArray outputPath = QFile::encodeName(output);
-    const int32_t colorFlag = colorCorrectionOn ? 1 : 0;
-    if (hdrOn) {
-        hdrEqualizeFile(inputPath.constData(), outputPath.constData(), engineInt(sigma), colorFlag);
-        if (contrastEnhanceOn)
-            contrastEnhanceFile(outputPath.constData(), outputPath.constData(), 0);
-    } else {
-        contrastEnhanceFile(inputPath.constData(), outputPath.constData(), 0);
-    }
+    runEngineSteps(
+        EngineSwitches{strength, hdrOn, colorCorrectionOn, contrastEnhanceOn},
+        [&] { hdrEqualizeFile(inputPath.constData(), outputPath.constData(), engineInt(strength), colorCorrectionOn ? 1 : 0); },
+        [&](bool afterEqualize) {
+            contrastEnhanceFile((afterEqualize ? outputPath : inputPath).constData(), outputPath.constData(), 0);
+        });
 
     // The engine says nothing; what it left behind is its answer.
     RunResult result;
@@ -135,17 +133,17 @@ RunResult getHDROfImage(const Picture& picture, const QString& fileName, int64_t
     return result;
 }
 
-RunResult getHDROfImageInMemory(const Picture& picture, const QString& fileName, int64_t sigma, bool hdrOn,
+RunResult runEngineInMemory(const Picture& picture, const QString& fileName, int64_t strength, bool hdrOn,
                                 bool colorCorrectionOn, bool contrastEnhanceOn, const QString& temporaryFolder)
 {
     if ((!hdrOn && !contrastEnhanceOn) || picture.isNull())
-        return getHDROfImage(picture, fileName, sigma, hdrOn, colorCorrectionOn, contrastEnhanceOn, temporaryFolder);
+        return runEngineThroughFiles(picture, fileName, strength, hdrOn, colorCorrectionOn, contrastEnhanceOn, temporaryFolder);
     // The scratch PNG holds straight RGBA as the writer makes it from premultiplied pixels.
     QImage rgba = Utils::sharedUtils().getCgiImageRef(picture);
     if (rgba.format() != Picture::kFormat)
         rgba = rgba.convertToFormat(Picture::kFormat);
     if (rgba.isNull() || !isOpaque(rgba) || int64_t(rgba.width()) * rgba.height() > tonelift::maxPixels())
-        return getHDROfImage(picture, fileName, sigma, hdrOn, colorCorrectionOn, contrastEnhanceOn, temporaryFolder);
+        return runEngineThroughFiles(picture, fileName, strength, hdrOn, colorCorrectionOn, contrastEnhanceOn, temporaryFolder);
 
     const QString name = safeName(fileName);
     try {
@@ -156,14 +154,11 @@ RunResult getHDROfImageInMemory(const Picture& picture, const QString& fileName,
             cv::cvtColor(view, bgr, cv::COLOR_RGBA2BGR);
         }
         rgba = QImage(); // our copy, if one was made
-        // The same calls as the file way, in the same order (see getHDROfImage).
-        if (hdrOn) {
-            bgr = hdrEqualize(bgr, engineInt(sigma), colorCorrectionOn ? 1 : 0);
-            if (contrastEnhanceOn)
-                bgr = contrastEnhance(std::move(bgr), 0);
-        } else {
-            bgr = contrastEnhance(std::move(bgr), 0);
-        }
+        // The same steps as the file way, in the same order.
+        runEngineSteps(
+            EngineSwitches{strength, hdrOn, colorCorrectionOn, contrastEnhanceOn},
+            [&] { bgr = hdrEqualize(bgr, engineInt(strength), colorCorrectionOn ? 1 : 0); },
+            [&](bool) { bgr = contrastEnhance(std::move(bgr), 0); });
         RunResult result;
         result.picture = pictureFromBgr(bgr);
         if (result.picture.isNull())
@@ -176,12 +171,12 @@ RunResult getHDROfImageInMemory(const Picture& picture, const QString& fileName,
     }
 }
 
-RunResult applyHDRAlgorithm(const Picture& picture, const QString& fileName, const SettingObject& settings,
+RunResult renderPicture(const Picture& picture, const QString& fileName, const SettingObject& settings,
                             const QString& temporaryFolder, EngineRoute route)
 {
     const EngineSwitches switches = engineSwitchesFromSettings(settings);
-    const auto engine = route == EngineRoute::InMemory ? getHDROfImageInMemory : getHDROfImage;
-    const RunResult engineResult = engine(picture, fileName, switches.sigma, switches.hdrOn,
+    const auto engine = route == EngineRoute::InMemory ? runEngineInMemory : runEngineThroughFiles;
+    const RunResult engineResult = engine(picture, fileName, switches.strength, switches.hdrOn,
                                           switches.colorCorrectionOn, switches.contrastEnhanceOn, temporaryFolder);
     if (!engineResult.ok())
         return engineResult;

@@ -45,10 +45,8 @@ SpeedMeasurementEngine SpeedMeasurementEngine::real()
     return {&hdrEqualizeFile, &contrastEnhanceFile};
 }
 
-int64_t calculatePixelPerSecondProcessedwithSigmaLevel(const EngineSwitches& switches,
-                                                        const QString& temporaryFolder,
-                                                        const QString& referencePath,
-                                                        const SpeedMeasurementEngine& engine)
+int64_t measureEngineSpeed(const EngineSwitches& switches, const QString& temporaryFolder,
+                           const QString& referencePath, const SpeedMeasurementEngine& engine)
 {
     if (temporaryFolder.isEmpty() || !QFileInfo(temporaryFolder).isDir())
         return 0;
@@ -62,17 +60,15 @@ int64_t calculatePixelPerSecondProcessedwithSigmaLevel(const EngineSwitches& swi
     const QByteArray inputPath = QFile::encodeName(input);
     const QString outputFile = QDir(temporaryFolder).filePath(QStringLiteral("outTestImg.png"));
     const QByteArray outputPath = QFile::encodeName(outputFile);
-    const int32_t sigma = engineInt(switches.sigma);
+    const int32_t strength = engineInt(switches.strength);
     const int32_t colorFlag = switches.colorCorrectionOn ? 1 : 0;
 
     const auto start = std::chrono::steady_clock::now();
-    if (switches.hdrOn) {
-        engine.hdrEqualize(inputPath.constData(), outputPath.constData(), sigma, colorFlag);
-        if (switches.contrastEnhanceOn)
-            engine.contrastEnhance(outputPath.constData(), outputPath.constData(), 0);
-    } else if (switches.contrastEnhanceOn) {
-        engine.contrastEnhance(inputPath.constData(), outputPath.constData(), 0);
-    }
+    runEngineSteps(
+        switches, [&] { engine.hdrEqualize(inputPath.constData(), outputPath.constData(), strength, colorFlag); },
+        [&](bool afterEqualize) {
+            engine.contrastEnhance((afterEqualize ? outputPath : inputPath).constData(), outputPath.constData(), 0);
+        });
     QFile::remove(outputFile);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
@@ -83,9 +79,4 @@ int64_t calculatePixelPerSecondProcessedwithSigmaLevel(const EngineSwitches& swi
     if (!(rate < double(std::numeric_limits<int64_t>::max())))
         return std::numeric_limits<int64_t>::max();
     return int64_t(rate);
-}
-
-bool speedNeedsMeasuring(int64_t pixelsProcessRate, bool isExportingPhoto)
-{
-    return pixelsProcessRate <= 0 || isExportingPhoto;
 }

@@ -29,11 +29,7 @@ inline constexpr const char* kSpeedReferenceResource = ":/testImage.png";
 // seconds it took, truncated. Neither effect on: no engine call, the time of
 // doing nothing. 0 when the reference is missing or empty, the temporary folder
 // is unusable or no time could be measured.
-int64_t calculatePixelPerSecondProcessedwithSigmaLevel(
+int64_t measureEngineSpeed(
     const EngineSwitches& switches, const QString& temporaryFolder,
     const QString& referencePath = QString::fromLatin1(kSpeedReferenceResource),
     const SpeedMeasurementEngine& engine = SpeedMeasurementEngine::real());
-
-// Whether a run has to measure first: nothing measured yet (or a measurement
-// that gave 0), and before every full-size run.
-bool speedNeedsMeasuring(int64_t pixelsProcessRate, bool isExportingPhoto);

@@ -2,6 +2,7 @@
 
 #include "document/picture_writer.h"
 #include "document/save_image.h"
+#include "flow/preview_session.h"
 #include "flow/temporary_folder.h"
 #include "platform/dialogs.h"
 
@@ -27,15 +28,8 @@
 // Diagnostics, off unless QT_LOGGING_RULES="tonelift.export.debug=true".
 Q_LOGGING_CATEGORY(lcExport, "tonelift.export", QtInfoMsg)
 
-namespace {
-
-constexpr int kShareDelayMs = 300;
-constexpr int kDefaultModeDelayMs = 100;
-
-} // namespace
-
-ExportController::ExportController(AppDocumentState& appState, Dialogs& dialogs, Screen screen, QObject* parent)
-    : QObject(parent), app_(appState), dialogs_(dialogs), screen_(std::move(screen))
+ExportController::ExportController(const PreviewSession& session, Dialogs& dialogs, QObject* parent)
+    : QObject(parent), session_(session), dialogs_(dialogs)
 {
 }
 
@@ -50,12 +44,12 @@ QStringList ExportController::labelsForFormats(const QStringList& types)
     return labels;
 }
 
-bool ExportController::checkForFileAvailabilityAtFilePath(const QString& path)
+bool ExportController::sourceExists(const QString& path)
 {
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
-bool ExportController::checkForLockedFile(const QString& path)
+bool ExportController::isLockedFile(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -79,12 +73,12 @@ QStringList ExportController::shareEntries()
 
 bool ExportController::sourceUsable(const QString& title)
 {
-    const QString source = app_.selectedImageFile;
-    if (!checkForFileAvailabilityAtFilePath(source)) {
+    const QString source = session_.path();
+    if (!sourceExists(source)) {
         dialogs_.showAlertWithTitle(title, QString::fromLatin1(kSourceMissing));
         return false;
     }
-    if (checkForLockedFile(source)) {
+    if (isLockedFile(source)) {
         dialogs_.showAlertWithTitle(title, QString::fromLatin1(kSourceLocked));
         return false;
     }
@@ -94,20 +88,20 @@ bool ExportController::sourceUsable(const QString& title)
 bool ExportController::hasKeptResult() const
 {
     // The kept result belongs to the photo it was made from.
-    return lastExportedImage_ && exportSource_ && exportSource_->file().filePath() == app_.selectedImageFile;
+    return lastExportedImage_ && exportSource_ && exportSource_ == session_.photo();
 }
 
 // ---------------------------------------------------------------------------
 // Save
 
-void ExportController::btnExportHDRImageTapped(QAbstractButton* sender)
+void ExportController::save(const Request& request, QAbstractButton* sender)
 {
-    if (app_.selectedImageFile.isEmpty() || screen_.isRunningAlgorithm() || queue_.isRunning()) {
+    if (!session_.isOpen() || queue_.isRunning()) {
         if (sender)
             sender->setChecked(false);
         return;
     }
-    const QFileInfo source(app_.selectedImageFile);
+    const QFileInfo source(session_.path());
     formats_ = formatsSupportedForSourceExtension(source.suffix());
     const SavePanelResult chosen =
         dialogs_.savePanel(QString::fromLatin1(kSaveTitle), labelsForFormats(formats_), source.completeBaseName());
@@ -115,95 +109,81 @@ void ExportController::btnExportHDRImageTapped(QAbstractButton* sender)
         sender->setChecked(false);
     if (!chosen.accepted()) {
         // A cancelled save leaves a pending open pending, but no longer tied to this save.
-        isExportingWithAddingNewImage_ = false;
+        photoWaitsForSave_ = false;
         return;
     }
-    fileTypeToExportImage_ = QFileInfo(chosen.path).suffix();
-    pathToExportImage_ = chosen.path;
-    exportQuality_ = chosen.jpegQuality;
+    chosenType_ = QFileInfo(chosen.path).suffix();
+    destination_ = chosen.path;
+    quality_ = chosen.jpegQuality;
     if (!sourceUsable(QString::fromLatin1(kCantSave))) {
-        isExportingWithAddingNewImage_ = false;
+        photoWaitsForSave_ = false;
         return;
     }
-    isExportingPhoto_ = true;
     if (hasKeptResult()) {
-        saveEnhancedImageInDirectoryPath(pathToExportImage_, lastExportedImage_);
-        isExportingPhoto_ = false;
+        writeResult(destination_, lastExportedImage_);
         return;
     }
-    startFullSizeRun();
+    startFullSizeRun(request);
 }
 
-void ExportController::saveThenOpen(const QString& path)
+void ExportController::saveThenOpen(const QString& path, const Request& request)
 {
-    isExportingWithAddingNewImage_ = true;
-    imgPathToImportAfterExportWorkingImg_ = path;
-    btnExportHDRImageTapped(nullptr);
+    photoWaitsForSave_ = true;
+    pathWaitingForSave_ = path;
+    save(request);
 }
 
-void ExportController::startFullSizeRun()
+void ExportController::startFullSizeRun(const Request& request)
 {
-    const QString source = app_.selectedImageFile;
-    const SettingObject settings = screen_.currentSettings ? screen_.currentSettings() : SettingObject::panelDefaults();
-    const ExportPictureHook mask = screen_.maskHook ? screen_.maskHook() : ExportPictureHook();
-    auto opened = std::make_shared<std::shared_ptr<const OpenedPhoto>>();
-    screen_.enhancingProcessStarted();
+    // The photo the screen shows, decoded (or developed) when it was opened.
+    std::shared_ptr<const OpenedPhoto> photo = session_.photo();
+    emit fullSizeRunStarted();
     lastExportedImage_ = Picture();
     const bool started = queue_.start(
-        [source, settings, mask, opened]() -> RunResult {
-            QString reason;
-            std::optional<OpenedPhoto> photo = OpenedPhoto::open(source, &reason);
-            if (!photo)
-                return RunResult::failure(reason);
+        [photo, request]() -> RunResult {
             const QString folder = privateTemporaryFolder();
             if (folder.isEmpty())
                 return RunResult::failure(QStringLiteral("no private temporary folder"));
-            auto kept = std::make_shared<const OpenedPhoto>(std::move(*photo));
-            *opened = kept;
-            return runExport(*kept, settings, folder, mask);
+            return runExport(*photo, request.settings, folder, request.mask);
         },
-        [this, opened](const RunResult& result) {
+        [this, photo](const RunResult& result) {
             if (result.ok())
-                exportSource_ = *opened;
-            originalPhotoToExportEnhancingCompletedOutputImage(result);
+                exportSource_ = photo;
+            fullSizeRunFinished(result);
         });
     if (!started) {
-        isExportingPhoto_ = false;
-        isSocialShareTapped_ = false;
-        screen_.enableActionsInDeafultMode();
+        sharing_ = false;
+        emit fullSizeRunEnded();
     }
 }
 
-void ExportController::originalPhotoToExportEnhancingCompletedOutputImage(const RunResult& result)
+void ExportController::fullSizeRunFinished(const RunResult& result)
 {
-    isExportingPhoto_ = false;
     if (!result.ok()) {
         if (!result.error.isEmpty())
             qWarning().noquote() << "full-size run:" << result.error;
-        isSocialShareTapped_ = false;
-        screen_.enableActionsInDeafultMode();
+        sharing_ = false;
+        emit fullSizeRunEnded();
         return;
     }
     lastExportedImage_ = result.picture;
-    if (isSocialShareTapped_) {
-        isSocialShareTapped_ = false;
-        screen_.enableActionsInDeafultMode();
-        QTimer::singleShot(kShareDelayMs, this, [this] { showSharingServicePickerWithImage(lastExportedImage_); });
+    if (sharing_) {
+        sharing_ = false;
+        emit fullSizeRunEnded();
+        QTimer::singleShot(shareDelayMs_, this, [this] { showShareMenu(lastExportedImage_); });
         return;
     }
-    saveEnhancedImageInDirectoryPath(pathToExportImage_, lastExportedImage_);
-    screen_.initialSetupView();
-    QTimer::singleShot(kDefaultModeDelayMs, this, [this] { screen_.enableActionsInDeafultMode(); });
+    writeResult(destination_, lastExportedImage_);
+    QTimer::singleShot(defaultModeDelayMs_, this, &ExportController::fullSizeRunEnded);
 }
 
-bool ExportController::saveEnhancedImageInDirectoryPath(const QString& path, const Picture& picture)
+bool ExportController::writeResult(const QString& path, const Picture& picture)
 {
     // Logged for support questions; the file keeps the source's pixel size on any screen.
     const QScreen* screen = QGuiApplication::primaryScreen();
     qCDebug(lcExport, "backing scale factor: %f", screen ? screen->devicePixelRatio() : 1.0);
 
-    const QString type = fileTypeToExportImage_.isEmpty() ? QFileInfo(app_.selectedImageFile).suffix().toLower()
-                                                          : fileTypeToExportImage_;
+    const QString type = chosenType_.isEmpty() ? QFileInfo(session_.path()).suffix().toLower() : chosenType_;
     // A type that is not offered is written as JPEG, under the chosen name.
     const ImageFormat* format = formats_.contains(type) ? saveFormatForType(type) : nullptr;
     if (!format)
@@ -211,14 +191,13 @@ bool ExportController::saveEnhancedImageInDirectoryPath(const QString& path, con
 
     SaveResult saved;
     if (exportSource_)
-        saved = ::saveEnhancedImageInDirectoryPath(path, picture, *exportSource_, *format, exportQuality_);
+        saved = ::saveEnhancedImageInDirectoryPath(path, picture, *exportSource_, *format, quality_);
     else
         saved.error = QStringLiteral("the opened photo is not at hand");
     for (const QString& warning : saved.warnings)
         qWarning().noquote() << warning;
 
     if (saved.saved && QFileInfo::exists(path)) {
-        screen_.showProgressBarCompleted();
         emit imageSaved(path);
     } else {
         if (!saved.error.isEmpty())
@@ -226,47 +205,46 @@ bool ExportController::saveEnhancedImageInDirectoryPath(const QString& path, con
         dialogs_.showAlertWithTitle(QString::fromLatin1(kCantSave), QString::fromLatin1(kDestinationDenied));
     }
 
-    if (isExportingWithAddingNewImage_)
-        processNewlyAddedImageAfterOldExport();
+    if (photoWaitsForSave_)
+        openWaitingPhoto();
     else if (saved.saved)
-        QTimer::singleShot(kShareDelayMs, this, [this] { emit readyForRatingPrompt(); });
+        QTimer::singleShot(shareDelayMs_, this, [this] { emit readyForRatingPrompt(); });
     return saved.saved;
 }
 
-void ExportController::processNewlyAddedImageAfterOldExport()
+void ExportController::openWaitingPhoto()
 {
-    isExportingWithAddingNewImage_ = false;
-    const QString path = imgPathToImportAfterExportWorkingImg_;
-    imgPathToImportAfterExportWorkingImg_.clear();
-    if (!path.isEmpty() && screen_.openPendingPhoto)
-        screen_.openPendingPhoto(path);
+    photoWaitsForSave_ = false;
+    const QString path = pathWaitingForSave_;
+    pathWaitingForSave_.clear();
+    if (!path.isEmpty())
+        emit openAfterSave(path);
 }
 
 // ---------------------------------------------------------------------------
 // Share
 
-void ExportController::btnSocialShareImageTapped()
+void ExportController::share(const Request& request)
 {
-    if (app_.selectedImageFile.isEmpty() || screen_.isRunningAlgorithm() || queue_.isRunning())
+    if (!session_.isOpen() || queue_.isRunning())
         return;
     if (!sourceUsable(QString::fromLatin1(kCantShare)))
         return;
     if (hasKeptResult()) {
-        showSharingServicePickerWithImage(lastExportedImage_);
+        showShareMenu(lastExportedImage_);
         return;
     }
-    isExportingPhoto_ = true;
-    isSocialShareTapped_ = true;
-    startFullSizeRun();
+    sharing_ = true;
+    startFullSizeRun(request);
 }
 
-void ExportController::showSharingServicePickerWithImage(const Picture& picture)
+void ExportController::showShareMenu(const Picture& picture)
 {
     if (picture.isNull())
         return;
     const QString entry = dialogs_.shareMenu(shareEntries());
     if (!entry.isEmpty())
-        share(entry);
+        shareTo(entry);
 }
 
 bool ExportController::writeSharedFile()
@@ -274,7 +252,7 @@ bool ExportController::writeSharedFile()
     const QString folder = privateTemporaryFolder();
     if (folder.isEmpty() || !exportSource_)
         return false;
-    const QString name = QFileInfo(app_.selectedImageFile).completeBaseName() + QStringLiteral(".jpg");
+    const QString name = QFileInfo(session_.path()).completeBaseName() + QStringLiteral(".jpg");
     const QString path = QDir(folder).filePath(name);
     const SaveResult saved = ::saveEnhancedImageInDirectoryPath(path, lastExportedImage_, *exportSource_,
                                                                 *saveFormatForType(QStringLiteral("jpeg")), 0.9f);
@@ -286,7 +264,7 @@ bool ExportController::writeSharedFile()
     return true;
 }
 
-void ExportController::share(const QString& entry)
+void ExportController::shareTo(const QString& entry)
 {
     const QString title = QString::fromLatin1(kCantShare);
     if (entry == QLatin1String(kShareCopy)) {

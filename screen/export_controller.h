@@ -1,7 +1,6 @@
 #pragma once
 
 #include "adjust/setting_object.h"
-#include "document/document_state.h"
 #include "document/opened_photo.h"
 #include "flow/export_flow.h"
 #include "flow/run_queue.h"
@@ -11,32 +10,25 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 class Dialogs;
+class PreviewSession;
 class QAbstractButton;
 
 // Save, Save As and Share of the main screen: the save dialog, the source
-// checks, the full-size run through the export flow, the write and the share
-// menu. The full-size result is kept in lastExportedImage and reused until the
-// next run of any kind clears it, so saving twice runs the engine once.
+// checks, the full-size run of the session's opened photo through the export
+// flow, the write and the share menu. The full-size result is kept in
+// lastExportedImage and reused until the next run of any kind clears it, so
+// saving twice runs the engine once.
 class ExportController : public QObject {
     Q_OBJECT
 public:
-    // What the component needs of the main screen, set by the coordinator.
-    struct Screen {
-        std::function<bool()> isRunningAlgorithm;
-        std::function<void()> enhancingProcessStarted;
-        std::function<void()> enableActionsInDeafultMode;
-        std::function<void()> initialSetupView;
-        std::function<void()> showProgressBarCompleted;
-        // A snapshot of the panel for the full-size run.
-        std::function<SettingObject()> currentSettings;
-        // Opens the photo that waited behind the save-changes sheet.
-        std::function<void(const QString& path)> openPendingPhoto;
-        // The brush mask's blend at full size; empty while the whole picture is enhanced.
-        std::function<ExportPictureHook()> maskHook;
+    // What a save or share renders: the panel's record and the brush mask's
+    // blend at full size (empty while the whole picture is enhanced).
+    struct Request {
+        SettingObject settings = SettingObject::panelDefaults();
+        ExportPictureHook mask;
     };
 
     static constexpr char kSaveTitle[] = "Save Image";
@@ -51,51 +43,65 @@ public:
     static constexpr char kShareViewer[] = "Open in Default Viewer";
     static constexpr char kShareFolder[] = "Show in Folder";
 
-    ExportController(AppDocumentState& appState, Dialogs& dialogs, Screen screen, QObject* parent = nullptr);
+    // The session holds the photo that is saved; it outlives the controller.
+    ExportController(const PreviewSession& session, Dialogs& dialogs, QObject* parent = nullptr);
     ~ExportController() override;
 
     // Save and Save As: asks where, checks the source, then writes the kept
     // result or runs the engine at full size first.
-    void btnExportHDRImageTapped(QAbstractButton* sender = nullptr);
+    void save(const Request& request, QAbstractButton* sender = nullptr);
     // Share: the share menu with the kept result, or after a full-size run.
-    void btnSocialShareImageTapped();
+    void share(const Request& request);
 
     // The full-size run's result, on the main thread.
-    void originalPhotoToExportEnhancingCompletedOutputImage(const RunResult& result);
+    void fullSizeRunFinished(const RunResult& result);
     // Writes picture to path at the source's upright pixel size with its
     // metadata; a failure shows the destination alert and writes nothing.
-    bool saveEnhancedImageInDirectoryPath(const QString& path, const Picture& picture);
-    void showSharingServicePickerWithImage(const Picture& picture);
+    bool writeResult(const QString& path, const Picture& picture);
+    void showShareMenu(const Picture& picture);
     // The open that waited for the save to finish.
-    void processNewlyAddedImageAfterOldExport();
+    void openWaitingPhoto();
     // Save first, then open path: the save choice of the save-changes sheet.
-    void saveThenOpen(const QString& path);
+    void saveThenOpen(const QString& path, const Request& request);
 
-    static bool checkForFileAvailabilityAtFilePath(const QString& path);
+    static bool sourceExists(const QString& path);
     // The Linux immutable attribute (chattr +i): nothing may change or replace the file.
-    static bool checkForLockedFile(const QString& path);
+    static bool isLockedFile(const QString& path);
 
     // The entries of the share menu on this desktop, in order.
     static QStringList shareEntries();
 
     // The types offered for the opened file, in order, and their dialog labels.
-    QStringList arrformatsSupportedByIM() const { return formats_; }
+    QStringList offeredTypes() const { return formats_; }
     static QStringList labelsForFormats(const QStringList& types);
 
     const Picture& lastExportedImage() const { return lastExportedImage_; }
     // Any new run makes the kept result stale.
     void clearLastExportedImage() { lastExportedImage_ = Picture(); }
-    bool isExportingPhoto() const { return isExportingPhoto_; }
-    bool isSocialShareTapped() const { return isSocialShareTapped_; }
-    bool isExportingWithAddingNewImage() const { return isExportingWithAddingNewImage_; }
-    QString pathToExportImage() const { return pathToExportImage_; }
+    bool hasPhotoWaitingForSave() const { return photoWaitsForSave_; }
+    QString destination() const { return destination_; }
     // The JPEG written for sharing, once there is one.
     QString sharedFilePath() const { return sharedFilePath_; }
 
+    // The pauses before the share menu (after a run) and before the screen may
+    // act again (after a save); tests set them to 0.
+    void setFollowUpDelays(int shareMs, int defaultModeMs)
+    {
+        shareDelayMs_ = shareMs;
+        defaultModeDelayMs_ = defaultModeMs;
+    }
+
     // Blocks until a full-size run under way has delivered (closing, tests).
     void waitForFullSizeRun() { queue_.waitForCurrentRun(); }
+    bool isRunning() const { return queue_.isRunning(); }
 
 signals:
+    // A full-size run starts; the screen goes into running mode.
+    void fullSizeRunStarted();
+    // The screen may act again: after the run, or after the save that followed it.
+    void fullSizeRunEnded();
+    // The photo that waited behind the save-changes sheet is to be opened now.
+    void openAfterSave(const QString& path);
     // A file was written by Save.
     void imageSaved(const QString& path);
     // A moment after a save that no pending open follows: the rating prompt's turn.
@@ -104,25 +110,25 @@ signals:
 private:
     bool hasKeptResult() const;
     bool sourceUsable(const QString& title);
-    void startFullSizeRun();
-    void share(const QString& entry);
+    void startFullSizeRun(const Request& request);
+    void shareTo(const QString& entry);
     bool writeSharedFile();
 
-    AppDocumentState& app_;
+    const PreviewSession& session_;
     Dialogs& dialogs_;
-    Screen screen_;
     RunQueue queue_;
 
     QStringList formats_;
-    QString fileTypeToExportImage_;
-    QString pathToExportImage_;
-    float exportQuality_ = 0.9f;
+    QString chosenType_;
+    QString destination_;
+    float quality_ = 0.9f;
     Picture lastExportedImage_;
-    // The opened photo read for the last full-size run: its metadata and upright size go into the file.
+    // The session's photo of the last full-size run: its metadata and upright size go into the file.
     std::shared_ptr<const OpenedPhoto> exportSource_;
-    bool isExportingPhoto_ = false;
-    bool isSocialShareTapped_ = false;
-    bool isExportingWithAddingNewImage_ = false;
-    QString imgPathToImportAfterExportWorkingImg_;
+    bool sharing_ = false;
+    int shareDelayMs_ = 300;
+    int defaultModeDelayMs_ = 100;
+    bool photoWaitsForSave_ = false;
+    QString pathWaitingForSave_;
     QString sharedFilePath_;
 };

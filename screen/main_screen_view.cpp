@@ -4,7 +4,7 @@
 
 #include "adjust/panel/adjustment_panel.h"
 #include "adjust/panel/panel_slider.h"
-#include "app/title_bar_view.h"
+#include "window/title_bar_view.h"
 #include "controls/custom_button.h"
 #include "controls/custom_text_field.h"
 #include "controls/highlight_button.h"
@@ -15,8 +15,10 @@
 #include "screen/screen_style.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QDialog>
 #include <QFrame>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -251,27 +253,6 @@ void buildSheets(MainScreenView& v)
     v.nwImgProgressBar->setTextVisible(false);
     progressLayout->addWidget(v.lblNewImgProgressbar);
     progressLayout->addWidget(v.nwImgProgressBar);
-
-    v.windowSaveChanges = new QDialog(v.root, Qt::Dialog | Qt::FramelessWindowHint);
-    v.windowSaveChanges->setObjectName("windowSaveChanges");
-    v.windowSaveChanges->setWindowModality(Qt::WindowModal);
-    v.windowSaveChanges->setStyleSheet(mainScreenStyleSheet());
-    v.windowSaveChanges->setFixedWidth(440);
-    auto* saveLayout = new QVBoxLayout(v.windowSaveChanges);
-    saveLayout->setContentsMargins(24, 22, 24, 18);
-    saveLayout->setSpacing(18);
-    v.lblSaveChangeHeader = makeLabel("lblSaveChangeHeader", QString(), v.windowSaveChanges);
-    v.lblSaveChangeHeader->setWordWrap(true);
-    saveLayout->addWidget(v.lblSaveChangeHeader);
-    auto* buttons = new QHBoxLayout;
-    v.btnDontSaveChanges = makePushButton("btnDontSaveChanges", "Don't Save", v.windowSaveChanges);
-    v.btnCancelChanges = makePushButton("btnCancelChanges", "Cancel", v.windowSaveChanges);
-    v.btnSaveChanges = makePushButton("btnSaveChanges", "Save", v.windowSaveChanges);
-    buttons->addWidget(v.btnDontSaveChanges);
-    buttons->addStretch(1);
-    buttons->addWidget(v.btnCancelChanges);
-    buttons->addWidget(v.btnSaveChanges);
-    saveLayout->addLayout(buttons);
 }
 
 }  // namespace
@@ -297,7 +278,58 @@ MainScreenView buildMainScreenView(MouseHoverButtonDelegate* hoverDelegate)
     buildBottomBar(v);
     buildSidebar(v);
     buildSheets(v);
+    auto* shadow = new QGraphicsDropShadowEffect(v.vwPreviewContainer);
+    shadow->setOffset(0, 0);
+    shadow->setBlurRadius(10);
+    shadow->setColor(QColor(0, 0, 0, int(0.6 * 255)));
+    v.vwPreviewContainer->setGraphicsEffect(shadow);
+    v.btnTogglePreview->setToolTip("Preview");
+    v.btnAddPhoto->setToolTip("Open Image");
+    v.btnExport->setToolTip("Save");
+    v.btnShareService->setToolTip("Share");
+    v.btnPreviousStep->setToolTip("Undo");
+    v.btnNextStep->setToolTip("Redo");
+    v.btnResetSteps->setToolTip("Reset");
+    v.btnCloseWindow->setToolTip("Close");
+    v.btnMinimizeWindow->setToolTip("Minimise");
+    v.btnZoomWindow->setToolTip("Full Screen");
+    // The colour-filter tooltips come with the panel table.
     return v;
 }
 
 }  // namespace ControlFactory
+
+void MainScreenView::layout()
+{
+    const int w = root->width();
+    const int h = root->height();
+    mainBG->setGeometry(0, 0, w, h);
+    imageVwBG->setGeometry(0, 0, w, h);
+
+    const QRect sidebar(w - kSidebarWidth, 0, kSidebarWidth, h);
+    vwSidebarSetting->setGeometry(sidebar);
+    vwSidebarBackdrop->setGeometry(sidebar);
+    vwBottom->setGeometry(0, h - kBottomHeight, w - kSidebarWidth, kBottomHeight);
+    vwMainContainer->setGeometry(15, 0, w - kSidebarWidth - 30, h - kBottomHeight);
+
+    const int mainW = vwMainContainer->width();
+    const int mainH = vwMainContainer->height();
+    progressBar->setGeometry(0, 0, mainW, kProgressStripHeight);
+    const QSize hint(std::min(460, mainW - 40), std::min(220, mainH - 40));
+    txtAddPhoto->setGeometry((mainW - hint.width()) / 2, (mainH - hint.height()) / 2, hint.width(), hint.height());
+    fitPreviewContainer();
+    progressBar->raise();
+}
+
+void MainScreenView::fitPreviewContainer()
+{
+    const double mainW = vwMainContainer->width();
+    const double mainH = vwMainContainer->height();
+    const int w = std::min(int(mainW), 1500);
+    const int h = std::min(int(mainH), 1200);
+    const int x = int((mainW - w) * 0.5);
+    const int y = int((mainH - h) * 0.5 + 5);
+    vwPreviewContainer->setGeometry(x, y, w, h - 10);
+    vwImageContainer->setGeometry(0, 0, w, h - 10);
+    vwDenoisedPreview->setGeometry(vwImageContainer->rect());
+}

@@ -23,6 +23,10 @@ class TitleBarView;
 // factory. The controller reaches its widgets through these pointers, never
 // by name; the widgets still carry their names as object names.
 struct MainScreenView {
+    static constexpr int kSidebarWidth = 300;
+    static constexpr int kBottomHeight = 38;
+    static constexpr int kProgressStripHeight = 3;
+
     QWidget* root = nullptr;  // "MainScreenViewController"
     QWidget* mainBG = nullptr;
     QLabel* imageVwBG = nullptr;
@@ -83,11 +87,11 @@ struct MainScreenView {
     QDialog* winNewImageProgress = nullptr;
     QProgressBar* nwImgProgressBar = nullptr;
     QLabel* lblNewImgProgressbar = nullptr;
-    QDialog* windowSaveChanges = nullptr;
-    QLabel* lblSaveChangeHeader = nullptr;
-    QAbstractButton* btnSaveChanges = nullptr;
-    QAbstractButton* btnDontSaveChanges = nullptr;
-    QAbstractButton* btnCancelChanges = nullptr;
+
+    // Places the views for the root's size.
+    void layout();
+    // The preview container centred in the main area, at most 1500 x 1200.
+    void fitPreviewContainer();
 
     std::array<IMGButton*, 3> windowButtons() const { return {btnCloseWindow, btnMinimizeWindow, btnZoomWindow}; }
     std::array<BrushControl, 2> brushControls() const { return {brushDiameter, brushHardness}; }

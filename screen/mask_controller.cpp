@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -23,12 +24,14 @@ constexpr AKColor kYellow{1.0f, 1.0f, 0.0f, 1.0f};
 
 }  // namespace
 
-MaskController::MaskController(MainScreenView& view, AppDocumentState& appState, QObject* parent)
-    : QObject(parent), v_(view), app_(appState)
+MaskController::MaskController(MainScreenView& view, QObject* parent) : QObject(parent), v_(view)
 {
     // Over the preview picture, under nothing: the controller lays it out.
     paintWidget_ = new AKPaintViewWidget(v_.vwImageContainer);
-    paintWidget_->setUiDisabledSource([this] { return app_.isUiDisabled; });
+    paintWidget_->setUiDisabledSource([this] { return paintingDisabled_; });
+    connect(paintWidget_, &AKPaintViewWidget::strokeEnded, this, &MaskController::strokeEnded);
+    connect(paintWidget_, &AKPaintViewWidget::pointerLeft, this, &MaskController::pointerLeftPicture);
+    connect(paintWidget_, &AKPaintViewWidget::pointerEntered, this, &MaskController::pointerEnteredPicture);
     paintControl_.setPaintView(&paintWidget_->paintView());
     paintControl_.loadDefaults();
     paintControl_.setColor(kYellow);
@@ -36,13 +39,45 @@ MaskController::MaskController(MainScreenView& view, AppDocumentState& appState,
     redrawTimer_ = new QTimer(this);
     redrawTimer_->setSingleShot(true);
     redrawTimer_->setInterval(kRedrawDelayMs);
-    connect(redrawTimer_, &QTimer::timeout, this, &MaskController::drawPaintCustomAlfterDelay);
+    connect(redrawTimer_, &QTimer::timeout, this, &MaskController::redrawStrokes);
 
     v_.imgPreviewPhoto->installEventFilter(this);
-    connect(v_.brushDiameter.slider, &QSlider::valueChanged, this, &MaskController::hadleSliderBrushDiameter);
-    connect(v_.brushHardness.slider, &QSlider::valueChanged, this, &MaskController::hadleSliderBrushHardness);
+    connect(v_.brushDiameter.slider, &QSlider::valueChanged, this, &MaskController::brushSizeChanged);
+    connect(v_.brushHardness.slider, &QSlider::valueChanged, this, &MaskController::brushHardnessChanged);
+
+    for (const MainScreenView::BrushControl& c : v_.brushControls()) {
+        PanelSlider* slider = c.slider;
+        CustomTextField* field = c.field;
+        connect(slider, &QSlider::valueChanged, field,
+                [slider, field] { field->setText(QString::number(int(slider->doubleValue()))); });
+        // A typed value moves the slider, held to its range; the slider writes the text back.
+        connect(field, &QLineEdit::editingFinished, slider, [slider, field] {
+            // An emptied or unreadable field keeps the previous value.
+            bool readable = false;
+            const double typed = field->text().toDouble(&readable);
+            if (readable)
+                slider->setDoubleValue(std::clamp(typed, slider->minValue(), slider->maxValue()));
+            field->setText(QString::number(int(slider->doubleValue())));
+        });
+    }
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(v_.btnFullImg), static_cast<QAbstractButton*>(v_.btnDrawMask)})
+        connect(b, &QAbstractButton::clicked, this, [this, b] { chooseFullOrMask(b); });
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(v_.btnPaint), static_cast<QAbstractButton*>(v_.btnEraser)})
+        connect(b, &QAbstractButton::clicked, this, [this, b] { choosePaintOrErase(b); });
 
     pool_.setMaxThreadCount(2);
+}
+
+void MaskController::setBrushControlsEnabled(bool enabled)
+{
+    // The brush only matters in mask mode.
+    v_.btnPaint->setEnabled(enabled);
+    v_.btnEraser->setEnabled(enabled);
+    for (const MainScreenView::BrushControl& c : v_.brushControls()) {
+        c.label->setEnabled(enabled);
+        c.slider->setEnabled(enabled);
+        c.field->setEnabled(enabled);
+    }
 }
 
 MaskController::~MaskController()
@@ -59,50 +94,52 @@ AKPaintView& MaskController::paintView()
 // ---------------------------------------------------------------------------
 // Modes
 
-void MaskController::segmentFullOrMaskTapped(QAbstractButton* sender)
+void MaskController::chooseFullOrMask(QAbstractButton* sender)
 {
     if (sender == v_.btnFullImg) {
         toolType_ = kToolTypeFullImage;
         paintView().setToolType(kToolTypeFullImage);
-        changeSegmentUiForButton(v_.btnFullImg, true, true);
-        changeSegmentUiForButton(v_.btnDrawMask, false, true);
+        showSegmentSelected(v_.btnFullImg, true, true);
+        showSegmentSelected(v_.btnDrawMask, false, true);
         paintView().clearDrawing();
         paintWidget_->update();
         // Full-image mode lets the mouse through to the preview underneath.
         paintWidget_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         v_.touchDrawvw->hide();
         paintWidget_->setCursor(Qt::ArrowCursor);
-        app_.isUiDisabled = true;
-        if (hdrOutputImage_)
+        paintingDisabled_ = true;
+        if (enhanced_)
             showUnmasked();
     } else if (sender == v_.btnDrawMask) {
-        setupPaintEraseView();
-        changeSegmentUiForButton(v_.btnFullImg, false, true);
-        changeSegmentUiForButton(v_.btnDrawMask, true, true);
+        startMasking();
+        showSegmentSelected(v_.btnFullImg, false, true);
+        showSegmentSelected(v_.btnDrawMask, true, true);
         paintWidget_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         paintView().restoreDrawedPoints(paintView().arrAllPoints());
         paintView().setToolType(toolType_);
         brushSettingsFromSliders();
-        app_.isUiDisabled = false;
+        paintingDisabled_ = false;
         v_.touchDrawvw->show();
         paintWidget_->update();
-        blendBrushMaskImageWithOutput();
+        blendThroughMask();
     }
+    if (sender == v_.btnFullImg || sender == v_.btnDrawMask)
+        setBrushControlsEnabled(sender == v_.btnDrawMask);
 }
 
-void MaskController::setupPaintEraseView()
+void MaskController::startMasking()
 {
-    loadInitMaskImages();
+    clearMaskPicture();
     // Exporting needs a result to export; before one exists there is nothing to enable.
-    if (hdrOutputImage_) {
+    if (enhanced_) {
         v_.btnExport->setEnabled(true);
         v_.btnShareService->setEnabled(true);
     }
     paintView().clearDrawing();
-    adjustPaintEraseview();
+    layOutPaintViews();
     // Every entry into mask mode starts with the paint tool.
-    segmentPaintEraseTapped(v_.btnPaint);
-    app_.isUiDisabled = false;
+    choosePaintOrErase(v_.btnPaint);
+    paintingDisabled_ = false;
 }
 
 void MaskController::raisePaintViews()
@@ -110,7 +147,7 @@ void MaskController::raisePaintViews()
     paintWidget_->raise();
 }
 
-void MaskController::segmentPaintEraseTapped(QAbstractButton* sender)
+void MaskController::choosePaintOrErase(QAbstractButton* sender)
 {
     const bool painting = sender == v_.btnPaint;
     if (!painting && sender != v_.btnEraser)
@@ -126,12 +163,12 @@ void MaskController::segmentPaintEraseTapped(QAbstractButton* sender)
     paintView().setToolType(toolType_);
 }
 
-void MaskController::loadInitMaskImages()
+void MaskController::clearMaskPicture()
 {
     const QSize size = previewFrame().size();
     QImage blank(size.isValid() ? size : QSize(0, 0), Picture::kFormat);
     blank.fill(Qt::transparent);
-    maskImageWithCustomPaint_ = blank.isNull() ? Picture() : Picture(blank);
+    maskPicture_ = blank.isNull() ? Picture() : Picture(blank);
 }
 
 QRect MaskController::previewFrame() const
@@ -147,11 +184,11 @@ bool MaskController::eventFilter(QObject* watched, QEvent* event)
 {
     // The paint views follow the preview picture wherever the screen puts it.
     if (watched == v_.imgPreviewPhoto && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-        adjustPaintEraseview();
+        layOutPaintViews();
     return QObject::eventFilter(watched, event);
 }
 
-void MaskController::adjustPaintEraseview()
+void MaskController::layOutPaintViews()
 {
     const QRect frame = previewFrame();
     paintWidget_->setGeometry(frame);
@@ -159,8 +196,8 @@ void MaskController::adjustPaintEraseview()
     if (paintView().frameSize() != QSizeF(frame.size()))
         paintView().setFrameSize(frame.size());
     hidden_.setFramecontainer(QRectF(QPointF(0, 0), QSizeF(frame.size())));
-    if (maskImageWithCustomPaint_)
-        maskImageWithCustomPaint_ = Utils::sharedUtils().scaleImage(maskImageWithCustomPaint_, frame.size());
+    if (maskPicture_)
+        maskPicture_ = Utils::sharedUtils().scaleImage(maskPicture_, frame.size());
 
     paintView().setToolType(toolType_);
     brushSettingsFromSliders();
@@ -168,7 +205,7 @@ void MaskController::adjustPaintEraseview()
     redrawTimer_->start();
 }
 
-void MaskController::drawPaintCustomAlfterDelay()
+void MaskController::redrawStrokes()
 {
     paintView().clearDrawing();
     // The overlay shows only while the pointer is over the picture; a layout
@@ -195,7 +232,7 @@ void MaskController::brushSettingsFromSliders()
     paintControl_.setEraser(toolType_ != kToolTypePaint);
 }
 
-void MaskController::hadleSliderBrushDiameter()
+void MaskController::brushSizeChanged()
 {
     if (!isMasking())
         return;
@@ -204,7 +241,7 @@ void MaskController::hadleSliderBrushDiameter()
     v_.brushDiameter.field->setText(QString::number(int(value)));
 }
 
-void MaskController::hadleSliderBrushHardness()
+void MaskController::brushHardnessChanged()
 {
     if (!isMasking())
         return;
@@ -214,7 +251,7 @@ void MaskController::hadleSliderBrushHardness()
     paintWidget_->setCursor(Qt::ArrowCursor);
 }
 
-void MaskController::changeSegmentUiForButton(QAbstractButton* b, bool selected, bool rounded)
+void MaskController::showSegmentSelected(QAbstractButton* b, bool selected, bool rounded)
 {
     b->setChecked(selected);
     if (auto* segment = qobject_cast<CustomButton*>(b))
@@ -222,15 +259,15 @@ void MaskController::changeSegmentUiForButton(QAbstractButton* b, bool selected,
 }
 
 // ---------------------------------------------------------------------------
-// Notifications
+// The paint view's signals
 
-void MaskController::brushDrawedRegionUpdate()
+void MaskController::strokeEnded()
 {
     if (isMasking())
-        blendBrushMaskImageWithOutput();
+        blendThroughMask();
 }
 
-void MaskController::mousemoveOutFromImageRegion()
+void MaskController::pointerLeftPicture()
 {
     paintView().clearDrawing();
     paintWidget_->update();
@@ -238,7 +275,7 @@ void MaskController::mousemoveOutFromImageRegion()
         paintWidget_->setCursor(Qt::ArrowCursor);
 }
 
-void MaskController::mousemoveInsideImageRegion()
+void MaskController::pointerEnteredPicture()
 {
     if (isMasking()) {
         paintView().restoreDrawedPoints(paintView().arrAllPoints());
@@ -256,30 +293,29 @@ void MaskController::mousemoveInsideImageRegion()
 
 void MaskController::showOutput(const Picture& hdrOutput, const Picture& source)
 {
-    hdrOutputImage_ = hdrOutput;
+    enhanced_ = hdrOutput;
     sourcePicture_ = source;
     if (isMasking())
-        blendBrushMaskImageWithOutput();
+        blendThroughMask();
     else
         showUnmasked();
 }
 
-void MaskController::blendBrushMaskImageWithOutput()
+void MaskController::blendThroughMask()
 {
-    if (dropExported_)
-        dropExported_();
+    emit maskChanged();
     hidden_.restoreDrawedPoints(paintView().arrAllPoints(), true);
     const Picture mask = hidden_.snapshotWithWhiteBg();
     hidden_.clearOnlyDrawedColor();
-    maskImageWithCustomPaint_ = mask;
+    maskPicture_ = mask;
 
-    if (!hdrOutputImage_ || !mask || !sourcePicture_) {
+    if (!enhanced_ || !mask || !sourcePicture_) {
         showUnmasked();
         return;
     }
     const uint64_t generation = ++lastStarted_;
     ++pendingBlends_;
-    pool_.start([this, blend = blend_, generation, enhanced = hdrOutputImage_, source = sourcePicture_, mask] {
+    pool_.start([this, blend = blend_, generation, enhanced = enhanced_, source = sourcePicture_, mask] {
         const Picture blended = blend(enhanced, source, mask);
         QMetaObject::invokeMethod(
             this,
@@ -298,8 +334,8 @@ void MaskController::showUnmasked()
     // Whatever blend is still on its way is older than this. With no result
     // yet there is nothing to show, and the screen stays as it is.
     const uint64_t generation = ++lastStarted_;
-    if (hdrOutputImage_)
-        show(hdrOutputImage_, generation);
+    if (enhanced_)
+        show(enhanced_, generation);
     else
         lastShown_ = generation;
 }
@@ -309,8 +345,7 @@ void MaskController::show(const Picture& picture, uint64_t generation)
     if (generation < lastShown_)
         return;
     lastShown_ = generation;
-    if (showPicture_)
-        showPicture_(picture);
+    emit pictureReady(picture);
 }
 
 ExportPictureHook MaskController::exportMaskHook()
@@ -323,6 +358,6 @@ ExportPictureHook MaskController::exportMaskHook()
     hidden_.clearOnlyDrawedColor();
     if (!mask)
         return {};
-    maskImageWithCustomPaint_ = mask;
+    maskPicture_ = mask;
     return maskBlendHook(mask);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "document/document_state.h"
 #include "flow/export_flow.h"
 #include "paint/paint_control.h"
 #include "paint/paint_view.h"
@@ -19,45 +18,45 @@ class QTimer;
 
 // The brush mask on the main screen: Full and Mask, Paint and Erase, the two
 // brush sliders, the paint view over the preview with its hidden canvas, the
-// reactions to the paint view's notifications, and the blend of the enhanced
+// reactions to the paint view's signals, and the blend of the enhanced
 // preview with its source through the painted mask.
 class MaskController : public QObject {
+    Q_OBJECT
 public:
     static constexpr int kRedrawDelayMs = 1000;
 
-    MaskController(MainScreenView& view, AppDocumentState& appState, QObject* parent = nullptr);
+    explicit MaskController(MainScreenView& view, QObject* parent = nullptr);
     ~MaskController() override;
 
-    // Where finished pictures go (the screen's enhancingProcessCompletedWithOutputImage)
-    // and what must happen when the cached export is stale (dropping lastExportedImage).
-    void setShowPicture(std::function<void(const Picture&)> show) { showPicture_ = std::move(show); }
-    void setDropExported(std::function<void()> drop) { dropExported_ = std::move(drop); }
+    // Whether painting on the picture is off (full-image mode, or nothing open).
+    bool isPaintingDisabled() const { return paintingDisabled_; }
+    void setPaintingDisabled(bool disabled) { paintingDisabled_ = disabled; }
 
     // The enhanced preview and the engine's input picture it was made from.
     // Setting them shows nothing; see showOutput().
-    void setHdrOutputImage(const Picture& picture) { hdrOutputImage_ = picture; }
+    void setEnhancedPicture(const Picture& picture) { enhanced_ = picture; }
     void setSourcePicture(const Picture& picture) { sourcePicture_ = picture; }
     // A preview run finished: blended through the mask in mask mode, shown as
     // it is otherwise.
     void showOutput(const Picture& hdrOutput, const Picture& source);
 
     // --- The screen's operations -------------------------------------------
-    void segmentFullOrMaskTapped(QAbstractButton* sender);
-    void setupPaintEraseView();
-    void segmentPaintEraseTapped(QAbstractButton* sender);
-    void loadInitMaskImages();
+    void chooseFullOrMask(QAbstractButton* sender);
+    void startMasking();
+    void choosePaintOrErase(QAbstractButton* sender);
+    void clearMaskPicture();
     // Lays the paint views over the preview picture; call after the preview moves.
-    void adjustPaintEraseview();
+    void layOutPaintViews();
     // The paint views stay on top of the preview pictures that are shown again.
     void raisePaintViews();
-    void drawPaintCustomAlfterDelay();
-    void hadleSliderBrushDiameter();
-    void hadleSliderBrushHardness();
-    void changeSegmentUiForButton(QAbstractButton* button, bool selected, bool rounded);
-    void brushDrawedRegionUpdate();
-    void mousemoveOutFromImageRegion();
-    void mousemoveInsideImageRegion();
-    void blendBrushMaskImageWithOutput();
+    void redrawStrokes();
+    void brushSizeChanged();
+    void brushHardnessChanged();
+    void showSegmentSelected(QAbstractButton* button, bool selected, bool rounded);
+    void strokeEnded();
+    void pointerLeftPicture();
+    void pointerEnteredPicture();
+    void blendThroughMask();
 
     // --- State -----------------------------------------------------------
     int toolType() const { return toolType_; }
@@ -66,8 +65,8 @@ public:
     AKPaintView& paintView();
     AKPaintViewForHiddenDrawing& paintViewForHidden() { return hidden_; }
     AKPaintControl& paintControl() { return paintControl_; }
-    const Picture& maskImageWithCustomPaint() const { return maskImageWithCustomPaint_; }
-    const Picture& hdrOutputImage() const { return hdrOutputImage_; }
+    const Picture& maskPicture() const { return maskPicture_; }
+    const Picture& enhancedPicture() const { return enhanced_; }
     // The export hook for the current mode: the mask blend in mask mode, none otherwise.
     ExportPictureHook exportMaskHook();
     // What a background blend computes; blendWithMask unless a test holds it up.
@@ -77,6 +76,12 @@ public:
     int pendingBlends() const { return pendingBlends_; }
     QThreadPool& blendPool() { return pool_; }
 
+signals:
+    // A picture to show: the enhanced preview, blended through the mask in mask mode.
+    void pictureReady(const Picture& picture);
+    // The mask changed: a full-size result made before it is stale.
+    void maskChanged();
+
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     QRect previewFrame() const;
@@ -84,20 +89,19 @@ private:
     void applyHardnessFromSlider();
     void show(const Picture& picture, uint64_t generation);
     void showUnmasked();
+    void setBrushControlsEnabled(bool enabled);
 
     MainScreenView& v_;
-    AppDocumentState& app_;
+    bool paintingDisabled_ = true;
     AKPaintViewWidget* paintWidget_ = nullptr;
     AKPaintViewForHiddenDrawing hidden_;
     AKPaintControl paintControl_;
     QTimer* redrawTimer_ = nullptr;
     int toolType_ = kToolTypeFullImage;
 
-    Picture hdrOutputImage_;
+    Picture enhanced_;
     Picture sourcePicture_;
-    Picture maskImageWithCustomPaint_;
-    std::function<void(const Picture&)> showPicture_;
-    std::function<void()> dropExported_;
+    Picture maskPicture_;
     BlendFunction blend_ = blendWithMask;
 
     // Every blend and every unmasked show takes the next number; a result

@@ -3,8 +3,10 @@
 #include "adjust/panel/adjustment_panel.h"
 #include "adjust/panel/panel_slider.h"
 #include "adjust/views/utils_views.h"
+#include "controls/custom_button.h"
 #include "controls/img_button.h"
-#include "document/document_state.h"
+#include "flow/preview_session.h"
+#include "screen/control_factory.h"
 #include "screen/main_screen_view.h"
 
 #include <QAbstractButton>
@@ -14,18 +16,23 @@
 
 #include <algorithm>
 
-PanelController::PanelController(MainScreenView& view, AppDocumentState& app, SettingsHistory& history,
-                                 float& currentSigmaValue, int& colorFilterMode,
-                                 const SettingObject& defaultHdrSetting, Screen screen, QObject* parent)
-    : QObject(parent),
-      v_(view),
-      app_(app),
-      history_(history),
-      currentSigmaValue_(currentSigmaValue),
-      flag_color_filter_Mode_(colorFilterMode),
-      defaultHdrSetting_(defaultHdrSetting),
-      screen_(std::move(screen))
+PanelController::PanelController(MainScreenView& view, const PreviewSession& session, QObject* parent)
+    : QObject(parent), v_(view), session_(session)
 {
+}
+
+SettingObject PanelController::resetPreset()
+{
+    SettingObject preset;
+    preset.setApplyHDR(true);
+    preset.setApplyColorCorrection(true);
+    preset.setApplyContrastCorrection(false);
+    return preset;
+}
+
+float PanelController::hdrAmount() const
+{
+    return currentSettings().HdrAmount();
 }
 
 void PanelController::wire()
@@ -41,9 +48,9 @@ void PanelController::wire()
         const bool isHdrAmount = row->resetSection == 0;
         connect(slider, &PanelSlider::valueCommitted, this, [this, slider, isHdrAmount] {
             if (isHdrAmount)
-                sliderHDRAmountValueChanged(slider);
+                hdrAmountChanged(slider);
             else
-                handleSliderCustomEnhance(slider);
+                adjustmentSliderReleased(slider);
         });
         // Leaving a field untouched (focus passing through it) is no edit; a
         // typed text counts even when the formatter emptied it ("-" alone).
@@ -52,7 +59,7 @@ void PanelController::wire()
             if (!field->property("typedInto").toBool())
                 return;
             field->setProperty("typedInto", false);
-            textFieldInSettingViewUpdated(field);
+            fieldEdited(field);
         });
     }
 
@@ -62,31 +69,55 @@ void PanelController::wire()
         const bool colour = QLatin1String(switches[i].name) == QLatin1String("checkColorEnhance");
         connect(check, &QAbstractButton::clicked, this, [this, check, colour] {
             if (colour)
-                checkColorEnhanceTapped(check);
+                toggleColorCorrection(check);
             else
-                checkContrastEnhanceTapped(check);
+                toggleContrastEnhancement(check);
         });
     }
 
     for (QAbstractButton* button : v_.colorFilterButtons)
-        connect(button, &QAbstractButton::clicked, this, [this, button] { btnColorFilterModeTapped(button); });
+        connect(button, &QAbstractButton::clicked, this, [this, button] { chooseColorFilterMode(button); });
 
     for (const PanelGroup& group : panelGroups()) {
         if (group.resetSection < 0)
             continue;
         if (auto* reset = v_.vwSettings->findChild<QAbstractButton*>(group.resetButtonName))
-            connect(reset, &QAbstractButton::clicked, this, [this, reset] { btnResetCustomEnhanceTapped(reset); });
+            connect(reset, &QAbstractButton::clicked, this, [this, reset] { resetSectionOfButton(reset); });
     }
+}
+
+void PanelController::setRunning(bool running)
+{
+    running_ = running;
+    if (running)
+        tonelift::disableSubViewsForView(v_.vwSettings);
+    else
+        tonelift::enableSubViewsForView(v_.vwSettings);
+}
+
+void PanelController::resetForEmptyScreen()
+{
+    AdjustmentPanel::resetToDefaults(v_.vwSettings);
+    colorFilterMode_ = kColorFilterSaturation;
+}
+
+void PanelController::resetForNewPhoto()
+{
+    history_.clear();
+    AdjustmentPanel::resetToDefaults(v_.vwSettings);
+    showSliderTexts();
 }
 
 bool PanelController::pictureIsOpen() const
 {
-    return !app_.selectedImageFile.isEmpty();
+    return session_.isOpen();
 }
 
-void PanelController::renderWithCurrentSigma()
+void PanelController::showSegmentSelected(QAbstractButton* button, bool selected)
 {
-    screen_.enhanceImageWithSliderValue(qint64(currentSigmaValue_));
+    button->setChecked(selected);
+    if (auto* segment = qobject_cast<CustomButton*>(button))
+        ControlFactory::styleSegment(segment, selected, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -99,7 +130,7 @@ PanelValues PanelController::panelValues() const
         values.sliders.push_back(float(s->doubleValue()));
     for (QAbstractButton* b : v_.switches)
         values.switches.push_back(b->isChecked());
-    values.colorFilterMode = flag_color_filter_Mode_;
+    values.colorFilterMode = colorFilterMode_;
     return values;
 }
 
@@ -109,35 +140,35 @@ void PanelController::showPanelValues(const PanelValues& values)
         v_.sliders[i]->setDoubleValue(values.sliders[i]);
     for (size_t i = 0; i < v_.switches.size() && i < values.switches.size(); ++i)
         v_.switches[i]->setChecked(values.switches[i]);
-    flag_color_filter_Mode_ = values.colorFilterMode;
-    showColorFilterLook(flag_color_filter_Mode_);
+    colorFilterMode_ = values.colorFilterMode;
+    showColorFilterLook(colorFilterMode_);
 }
 
 void PanelController::showColorFilterLook(int mode)
 {
     const int kind = PanelBinding::colorFilterKindOfMode(mode);
     for (QAbstractButton* button : v_.colorFilterButtons)
-        screen_.changeSegmentUiForButton(button, button->property("tag").toInt() == kind, true);
+        showSegmentSelected(button, button->property("tag").toInt() == kind);
     if (v_.vwSettings)
         AdjustmentPanel::showColorFilterMode(v_.vwSettings, kind);
 }
 
-void PanelController::setupViewForCustomEnhance(bool resetToDefaults)
+void PanelController::refreshPanel(bool resetToDefaults)
 {
     if (resetToDefaults)
         showPanelValues(PanelBinding::defaults());
-    setAllTextsForSliders();
-    setupSettingsSlidersUIForRadioActions();
+    showSliderTexts();
+    enableSections();
 }
 
-void PanelController::setAllTextsForSliders()
+void PanelController::showSliderTexts()
 {
     const QStringList texts = PanelBinding::texts(panelValues());
     for (size_t i = 0; i < v_.textFields.size() && int(i) < texts.size(); ++i)
         v_.textFields[i]->setText(texts[int(i)]);
 }
 
-void PanelController::setupSettingsSlidersUIForRadioActions()
+void PanelController::enableSections()
 {
     if (!v_.vwSettings)
         return;
@@ -147,83 +178,70 @@ void PanelController::setupSettingsSlidersUIForRadioActions()
     }
 }
 
-void PanelController::handleSliderCustomEnhance(PanelSlider*)
+void PanelController::adjustmentSliderReleased(PanelSlider*)
 {
     if (!pictureIsOpen())
         return;
-    addActionToBeMonitored();
-    setAllTextsForSliders();
-    screen_.applyCustomEnhanceFilter();
+    recordHistoryStep();
+    showSliderTexts();
+    emit renderRequested();
 }
 
-void PanelController::sliderHDRAmountValueChanged(PanelSlider* slider)
+void PanelController::hdrAmountChanged(PanelSlider*)
 {
-    currentSigmaValue_ = float(slider->doubleValue());
-    if (app_.arraySelectedImagesToProcess.isEmpty() || screen_.isRunningAlgorithm())
+    if (!pictureIsOpen() || running_ || session_.isRunning())
         return;
-    addActionToBeMonitored();
-    renderWithCurrentSigma();
+    recordHistoryStep();
+    emit renderRequested();
 }
 
-void PanelController::checkColorEnhanceTapped(QAbstractButton*)
+void PanelController::toggleColorCorrection(QAbstractButton*)
 {
-    addActionToBeMonitored();
-    renderWithCurrentSigma();
+    recordHistoryStep();
+    emit renderRequested();
 }
 
-void PanelController::checkContrastEnhanceTapped(QAbstractButton*)
+void PanelController::toggleContrastEnhancement(QAbstractButton*)
 {
-    addActionToBeMonitored();
-    renderWithCurrentSigma();
+    recordHistoryStep();
+    emit renderRequested();
 }
 
-void PanelController::btnColorFilterModeTapped(QAbstractButton* sender)
+void PanelController::chooseColorFilterMode(QAbstractButton* sender)
 {
     const int tag = sender->property("tag").toInt();
-    if (tag == flag_color_filter_Mode_) {
+    if (tag == colorFilterMode_) {
         // The mode on show: the click must not leave the button looking off.
-        showColorFilterLook(flag_color_filter_Mode_);
+        showColorFilterLook(colorFilterMode_);
         return;
     }
-    flag_color_filter_Mode_ = tag;
+    colorFilterMode_ = tag;
     showColorFilterLook(tag);
-    addActionToBeMonitored();
-    screen_.applyCustomEnhanceFilter();
+    recordHistoryStep();
+    emit renderRequested();
 }
 
-void PanelController::btnRadioCustomEnhanceTypeTapped(QAbstractButton*)
+void PanelController::resetSectionOfButton(QAbstractButton* sender)
 {
-    addActionToBeMonitored();
-    setupSettingsSlidersUIForRadioActions();
-    screen_.applyCustomEnhanceFilter();
+    resetSection(resetPreset(), sender->property("tag").toInt());
 }
 
-void PanelController::btnResetCustomEnhanceTapped(QAbstractButton* sender)
-{
-    resetCustomEnhanceAccordingToPreset(defaultHdrSetting_, sender->property("tag").toInt());
-}
-
-void PanelController::resetCustomEnhanceAccordingToPreset(const SettingObject& preset, int section)
+void PanelController::resetSection(const SettingObject& preset, int section)
 {
     // The colour-filter section resets the sliders on show; show them first.
     if (section == 1)
-        showColorFilterLook(flag_color_filter_Mode_);
+        showColorFilterLook(colorFilterMode_);
     PanelValues values = panelValues();
     if (PanelBinding::resetSection(values, section, preset) == PanelReset::Nothing)
         return;
     showPanelValues(values);
-    if (section == 0)
-        currentSigmaValue_ = PanelBinding::kResetHdrAmount;
-    setAllTextsForSliders();
-    setupSettingsSlidersUIForRadioActions();
-    if (section == 0)
-        renderWithCurrentSigma();
-    else
-        screen_.applyCustomEnhanceFilter();
-    addActionToBeMonitored();
+    showSliderTexts();
+    enableSections();
+    emit renderRequested();
+    recordHistoryStep();
 }
 
-void PanelController::textFieldInSettingViewUpdated(QLineEdit* field)
+void PanelController::fieldEdited(QLineEdit* field)
 {
     const auto it = std::find(v_.textFields.begin(), v_.textFields.end(), field);
     if (it == v_.textFields.end())
@@ -236,64 +254,75 @@ void PanelController::textFieldInSettingViewUpdated(QLineEdit* field)
     slider->setDoubleValue(typed.value);
     field->setText(typed.text);
     if (row.resetSection == 0) {
-        sliderHDRAmountValueChanged(slider);
+        hdrAmountChanged(slider);
         return;
     }
     if (!pictureIsOpen())
         return;
-    addActionToBeMonitored();
-    screen_.applyCustomEnhanceFilter();
+    recordHistoryStep();
+    emit renderRequested();
 }
 
 // ---------------------------------------------------------------------------
 // History
 
-SettingObject PanelController::createPresetObjectFromSettingWithTitle(const QString& title) const
+SettingObject PanelController::settingsSnapshot(const QString& title) const
 {
     SettingObject record = PanelBinding::toRecord(panelValues(), title);
     record.setDateString(snapshotDateString(QDateTime::currentDateTime()));
     return record;
 }
 
-void PanelController::changeSettingAccordingToPreset(const SettingObject& record)
+void PanelController::showRecord(const SettingObject& record)
 {
     showPanelValues(PanelBinding::fromRecord(record));
-    currentSigmaValue_ = record.HdrAmount();
     // The texts follow the sliders; the finished render refreshes them again.
-    renderWithCurrentSigma();
+    emit renderRequested();
 }
 
-void PanelController::addActionToBeMonitored()
+void PanelController::recordHistoryStep()
 {
-    history_.record(createPresetObjectFromSettingWithTitle(QStringLiteral("Action Monitor")));
+    history_.record(settingsSnapshot(QStringLiteral("Action Monitor")));
     showHistoryButtons();
 }
 
-void PanelController::btnPrevStepTapped()
+void PanelController::stepBack()
 {
     if (const SettingObject* entry = history_.stepBack()) {
         const SettingObject record = *entry;
-        changeSettingAccordingToPreset(record);
+        showRecord(record);
     }
     showHistoryButtons();
 }
 
-void PanelController::btnNextStepTapped()
+void PanelController::stepForward()
 {
     if (const SettingObject* entry = history_.stepForward()) {
         const SettingObject record = *entry;
-        changeSettingAccordingToPreset(record);
+        showRecord(record);
     }
     showHistoryButtons();
 }
 
-void PanelController::btnResetStepsTapped()
+void PanelController::backToStart()
 {
     if (const SettingObject* entry = history_.backToStart()) {
         const SettingObject record = *entry;
-        changeSettingAccordingToPreset(record);
+        showRecord(record);
     }
     showHistoryButtons();
+}
+
+void PanelController::undo()
+{
+    if (v_.btnPreviousStep && v_.btnPreviousStep->isEnabled())
+        stepBack();
+}
+
+void PanelController::redo()
+{
+    if (v_.btnNextStep && v_.btnNextStep->isEnabled())
+        stepForward();
 }
 
 void PanelController::showHistoryButtons()

@@ -7,61 +7,68 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
-struct AppDocumentState;
 struct MainScreenView;
 class PanelSlider;
+class PreviewSession;
 class QAbstractButton;
 class QLineEdit;
 
-// The adjustment panel's handlers and the settings history's steps. The main
-// screen owns the state (the strength of the next render, the colour-filter
-// mode, the history) and keeps the operation names; this component does the
-// work on the widgets of `MainScreenView` and asks the screen to render.
+// The adjustment panel's handlers and the settings history's steps. The panel
+// owns what it shows (the colour-filter mode, the history); the HDR amount is
+// the amount slider's value and reaches the engine only through the record
+// that currentSettings() makes. A change asks for a render through
+// renderRequested(); the session decides what has to run again.
 class PanelController : public QObject {
     Q_OBJECT
 public:
-    // What the panel needs of the main screen.
-    struct Screen {
-        std::function<void()> applyCustomEnhanceFilter;
-        std::function<void(qint64)> enhanceImageWithSliderValue;
-        std::function<bool()> isRunningAlgorithm;
-        std::function<void(QAbstractButton*, bool, bool)> changeSegmentUiForButton;
-    };
+    // The session tells whether a photo is open and a run is under way.
+    PanelController(MainScreenView& view, const PreviewSession& session, QObject* parent = nullptr);
 
-    PanelController(MainScreenView& view, AppDocumentState& app, SettingsHistory& history,
-                    float& currentSigmaValue, int& colorFilterMode, const SettingObject& defaultHdrSetting,
-                    Screen screen, QObject* parent = nullptr);
+    // What a section's reset button goes back to.
+    static SettingObject resetPreset();
 
     // Connects the panel's widgets to the handlers below.
     void wire();
+    // While a run is under way the panel is disabled and asks for nothing.
+    void setRunning(bool running);
+    // The empty screen's panel: default values, the saturation mode.
+    void resetForEmptyScreen();
+    // A new photo: default values and an empty history (the mode stays).
+    void resetForNewPhoto();
 
     // --- Panel --------------------------------------------------------------
-    void setupViewForCustomEnhance(bool resetToDefaults);
-    void setAllTextsForSliders();
-    void setupSettingsSlidersUIForRadioActions();
+    void refreshPanel(bool resetToDefaults);
+    void showSliderTexts();
+    void enableSections();
     // The look of a mode: its button selected and its box shown (1 saturation,
     // 0 hue, any other value luminance).
     void showColorFilterLook(int mode);
 
-    void handleSliderCustomEnhance(PanelSlider* slider);
-    void sliderHDRAmountValueChanged(PanelSlider* slider);
-    void checkColorEnhanceTapped(QAbstractButton* sender);
-    void checkContrastEnhanceTapped(QAbstractButton* sender);
-    void btnColorFilterModeTapped(QAbstractButton* sender);
-    void btnRadioCustomEnhanceTypeTapped(QAbstractButton* sender);
-    void btnResetCustomEnhanceTapped(QAbstractButton* sender);
-    void resetCustomEnhanceAccordingToPreset(const SettingObject& preset, int section);
-    void textFieldInSettingViewUpdated(QLineEdit* field);
+    void adjustmentSliderReleased(PanelSlider* slider);
+    void hdrAmountChanged(PanelSlider* slider);
+    void toggleColorCorrection(QAbstractButton* sender);
+    void toggleContrastEnhancement(QAbstractButton* sender);
+    void chooseColorFilterMode(QAbstractButton* sender);
+    void resetSectionOfButton(QAbstractButton* sender);
+    void resetSection(const SettingObject& preset, int section);
+    void fieldEdited(QLineEdit* field);
 
     // --- History ------------------------------------------------------------
-    SettingObject createPresetObjectFromSettingWithTitle(const QString& title) const;
-    void changeSettingAccordingToPreset(const SettingObject& record);
-    void addActionToBeMonitored();
-    void btnPrevStepTapped();
-    void btnNextStepTapped();
-    void btnResetStepsTapped();
+    SettingObject settingsSnapshot(const QString& title) const;
+    // The panel as a record for a render or a save.
+    SettingObject currentSettings() const { return settingsSnapshot(QString()); }
+    int colorFilterMode() const { return colorFilterMode_; }
+    float hdrAmount() const;
+    SettingsHistory& history() { return history_; }
+    const SettingsHistory& history() const { return history_; }
+    void showRecord(const SettingObject& record);
+    void recordHistoryStep();
+    void stepBack();
+    void stepForward();
+    void backToStart();
+    // Edit > Undo and Redo: a step only while its toolbar button may act (not during a run).
+    void undo();
+    void redo();
     // The toolbar's Undo, Redo and Reset as the history left them.
     void showHistoryButtons();
 
@@ -69,15 +76,17 @@ public:
     PanelValues panelValues() const;
     void showPanelValues(const PanelValues& values);
 
+signals:
+    // The panel changed: the preview is to be rendered from currentSettings().
+    void renderRequested();
+
 private:
     bool pictureIsOpen() const;
-    void renderWithCurrentSigma();
+    void showSegmentSelected(QAbstractButton* button, bool selected);
 
     MainScreenView& v_;
-    AppDocumentState& app_;
-    SettingsHistory& history_;
-    float& currentSigmaValue_;
-    int& flag_color_filter_Mode_;
-    const SettingObject& defaultHdrSetting_;
-    Screen screen_;
+    const PreviewSession& session_;
+    SettingsHistory history_;
+    int colorFilterMode_ = kColorFilterSaturation;
+    bool running_ = false;
 };

@@ -52,12 +52,12 @@ QLabel[role="brush"]:disabled { color: rgba(255,255,255,60); }
 
 QToolTip { color: #f0f0f0; background: #2a2a2a; border: 1px solid #444444; padding: 3px 6px; }
 
-QDialog#winNewImageProgress, QDialog#windowSaveChanges {
+QDialog#winNewImageProgress {
     background: #262626; border: 1px solid #3c3c3c; border-radius: 6px;
 }
 QProgressBar#nwImgProgressBar { background: #3a3a3a; border: none; border-radius: 2px; max-height: 4px; }
 QProgressBar#nwImgProgressBar::chunk { background: rgb(190,126,6); border-radius: 2px; }
-QLabel#lblNewImgProgressbar, QLabel#lblSaveChangeHeader { color: rgba(255,255,255,178); font-size: 13px; }
+QLabel#lblNewImgProgressbar { color: rgba(255,255,255,178); font-size: 13px; }
 QDialog QToolButton[role="push"] {
     color: #e8e8e8; background: #353535; border: 1px solid #444444; border-radius: 4px; padding: 5px 16px;
 }

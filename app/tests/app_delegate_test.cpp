@@ -2,6 +2,7 @@
 #include "app/main_win_controller.h"
 #include "app/main_window.h"
 #include "screen/main_screen_view_controller.h"
+#include "screen/panel_controller.h"
 
 #include <QAction>
 #include <QDialog>
@@ -31,8 +32,8 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    MainWindow* window() const { return delegate.myWindowController()->windowMain(); }
-    MainScreenViewController* screen() const { return delegate.myWindowController()->mainScreenViewController(); }
+    MainWindow* window() const { return delegate.windowController()->windowMain(); }
+    MainScreenViewController* screen() const { return delegate.windowController()->mainScreenViewController(); }
     QAction* action(const char* name) const { return window()->findChild<QAction*>(name); }
 
     AppDelegate delegate;
@@ -46,8 +47,8 @@ TEST_F(Launched, MainWindowIsFramelessWithItsScreenAndMinimumSize)
     EXPECT_TRUE(window()->isVisible());
     EXPECT_TRUE(window()->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window()->minimumSize(), QSize(1000, 700));
-    EXPECT_EQ(delegate.myWindowController()->viewController(), screen());
-    EXPECT_EQ(window()->menuWidget(), screen()->vwTopContainer());
+    EXPECT_EQ(delegate.windowController()->viewController(), screen());
+    EXPECT_EQ(window()->menuWidget(), screen()->titleBar());
     EXPECT_TRUE(delegate.isAppActive());
 
     // Opened at the frame computed for the screen it is on.
@@ -61,7 +62,7 @@ TEST_F(Launched, MainWindowIsFramelessWithItsScreenAndMinimumSize)
     EXPECT_EQ(window()->size(), QSize(1000, 700));
 }
 
-TEST_F(Launched, MenuCommandsReachTheScreenThroughNotifications)
+TEST_F(Launched, MenuCommandsReachTheScreen)
 {
     QSignalSpy open(screen(), &MainScreenViewController::openPanelRequested);
     QSignalSpy save(screen(), &MainScreenViewController::saveRequested);
@@ -94,16 +95,16 @@ TEST_F(Launched, EditMenuStepsTheHistoryOnlyWhenItsButtonMayAct)
               (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
     EXPECT_EQ(action("actionUndo")->parent()->objectName(), "menuEdit");
 
-    screen()->addActionToBeMonitored();
-    screen()->addActionToBeMonitored();
+    screen()->panel().recordHistoryStep();
+    screen()->panel().recordHistoryStep();
     action("actionUndo")->trigger();
-    EXPECT_EQ(screen()->settingsHistory().indexMonitoredActionShow(), 0);
+    EXPECT_EQ(screen()->panel().history().indexMonitoredActionShow(), 0);
     action("actionRedo")->trigger();
-    EXPECT_EQ(screen()->settingsHistory().indexMonitoredActionShow(), 1);
+    EXPECT_EQ(screen()->panel().history().indexMonitoredActionShow(), 1);
     // While a run is under way the steps wait.
-    screen()->enhancingProcessStarted();
+    screen()->enterRunningMode();
     action("actionUndo")->trigger();
-    EXPECT_EQ(screen()->settingsHistory().indexMonitoredActionShow(), 1);
+    EXPECT_EQ(screen()->panel().history().indexMonitoredActionShow(), 1);
 }
 
 TEST_F(Launched, CloseCommandClosesTheWindowAndEndsTheProgram)
@@ -131,35 +132,32 @@ TEST_F(Launched, ClosingADialogDoesNotEndTheProgram)
     EXPECT_EQ(terminations, 1);
 }
 
-TEST_F(Launched, WindowEventsBecomeNotifications)
+TEST_F(Launched, WindowEventsBecomeSignals)
 {
-    int resized = 0, ended = 0;
-    QObject observer;
-    NotificationCenter::defaultCenter().addObserver(&observer, kNotificationWindowResized,
-                                                    [&](const Notification&) { ++resized; });
-    NotificationCenter::defaultCenter().addObserver(&observer, kNotificationWindowEndResizing,
-                                                    [&](const Notification&) { ++ended; });
+    MainWinController* controller = delegate.windowController();
+    QSignalSpy resized(controller, &MainWinController::resized);
+    QSignalSpy ended(controller, &MainWinController::liveResizeEnded);
     window()->resize(1200, 800);
     window()->resize(1210, 810);
-    EXPECT_GE(resized, 2);
-    EXPECT_EQ(ended, 0);
+    EXPECT_GE(resized.count(), 2);
+    EXPECT_EQ(ended.count(), 0);
     // The live resize ends once the size has settled.
-    QTest::qWait(MainWinController::kLiveResizeSettleMs + 150);
-    EXPECT_EQ(ended, 1);
+    ASSERT_TRUE(ended.wait(MainWinController::kLiveResizeSettleMs + 2000));
+    EXPECT_EQ(ended.count(), 1);
 
-    delegate.myWindowController()->windowDidEnterFullScreen();
-    delegate.myWindowController()->windowDidExitFullScreen();
-    EXPECT_EQ(ended, 3);
+    controller->windowDidEnterFullScreen();
+    controller->windowDidExitFullScreen();
+    EXPECT_EQ(ended.count(), 3);
 }
 
 TEST_F(Launched, RunningModeKeepsTheWindowSize)
 {
-    screen()->enhancingProcessStarted();
+    screen()->enterRunningMode();
     EXPECT_FALSE(window()->isResizable());
     const QSize size = window()->size();
     window()->resize(size + QSize(100, 100));
     EXPECT_EQ(window()->size(), size);
-    screen()->enableActionsOnMainThread();
+    screen()->enterDefaultMode();
     EXPECT_TRUE(window()->isResizable());
 }
 

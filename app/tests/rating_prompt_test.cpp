@@ -65,7 +65,7 @@ TEST_F(Rating, YesWritesTheVersionOnlyWhenTheStorePageOpened)
     storeOpens = false;
     prompt().launchPromptAnswered(true);
     prompt().afterSavePromptAnswered(true);
-    EXPECT_FALSE(prompt().rateUsTapped());
+    EXPECT_FALSE(prompt().rateUs());
     EXPECT_FALSE(settings.contains(RatingPrompt::kVersionKey));
     EXPECT_EQ(opened.size(), 3);
 
@@ -87,7 +87,7 @@ TEST_F(Rating, NoAfterASaveAsksAgainAfterTheNextWhileLaunchesKeepCounting)
 
 TEST_F(Rating, TheStorePageKeepsTheCaseOfTheComponentId)
 {
-    prompt().rateUsTapped();
+    prompt().rateUs();
     // GNOME Software matches ids exactly: a lowercased host finds nothing.
     EXPECT_EQ(opened, QStringList({"appstream:io.tonelift.tonelift"}));
     EXPECT_EQ(appstreamUrl("org.darktable.Darktable").toString(), "appstream:org.darktable.Darktable");
@@ -118,7 +118,7 @@ TEST(Promotion, PagesOpenTheirStorePageAndTheWindowHonoursDontShowAgain)
     PromotionWindow window(settings, [&opened](const QUrl& url) { opened.append(url); return true; }, nullptr,
                            promotedApps());
     window.pageControlDidSelectPageAtIndex(2);
-    window.btnOpenSuggestedAppTapped();
+    window.openSuggestedApp();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].toString(), "appstream:" + promotedApps()[2].appStreamId);
 

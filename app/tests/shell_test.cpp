@@ -4,8 +4,8 @@
 #include "app/app_delegate.h"
 #include "app/main_win_controller.h"
 #include "app/main_window.h"
-#include "app/title_bar_view.h"
-#include "app/window_zoom.h"
+#include "window/title_bar_view.h"
+#include "window/window_zoom.h"
 #include "controls/custom_text_field.h"
 #include "controls/img_button.h"
 #include "document/picture_formats.h"
@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -30,6 +31,16 @@
 #include <cmath>
 
 namespace {
+
+// Runs the event loop until `condition` holds, for at most five seconds.
+template <typename Condition>
+bool waitFor(Condition condition)
+{
+    QDeadlineTimer deadline(5000);
+    while (!condition() && !deadline.hasExpired())
+        QTest::qWait(5);
+    return condition();
+}
 
 // --- Title bar ---------------------------------------------------------------
 
@@ -150,7 +161,12 @@ TEST_P(Zoom, AnUnansweredRequestIsDoneByHandAndUndone)
 TEST_P(Zoom, AnAnsweredRequestKeepsTheWindowManagersState)
 {
     (zoom->*GetParam().toggle)();
-    QTest::qWait(50);
+    // The window system's answer: the window's own state, at the size it asked for.
+    const Qt::WindowState asked = GetParam().fullScreen ? Qt::WindowFullScreen : Qt::WindowMaximized;
+    ASSERT_TRUE(waitFor([this, asked] {
+        return window.windowState().testFlag(asked) && window.frameGeometry().width() >= target().width() - 2
+               && window.frameGeometry().height() >= target().height() - 2;
+    }));
     zoom->settle();
     EXPECT_FALSE(zoom->isZoomedByHand());
     EXPECT_TRUE((zoom->*GetParam().is)());
@@ -180,7 +196,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
     }
 
-    MainWindow* window() const { return delegate.myWindowController()->windowMain(); }
+    MainWindow* window() const { return delegate.windowController()->windowMain(); }
     template <typename T = QWidget>
     T* child(const char* name) const
     {
@@ -245,11 +261,9 @@ TEST_F(Shell, TitleBarDoubleClickMaximisesAndRestores)
     ASSERT_NE(bar, nullptr);
     const QRect normal = window()->geometry();
     emit bar->doubleClicked();
-    QTest::qWait(50);
-    EXPECT_TRUE(WindowZoom::of(window())->isMaximized());
+    EXPECT_TRUE(waitFor([this] { return WindowZoom::of(window())->isMaximized(); }));
     emit bar->doubleClicked();
-    QTest::qWait(50);
-    EXPECT_FALSE(WindowZoom::of(window())->isMaximized());
+    EXPECT_TRUE(waitFor([this] { return !WindowZoom::of(window())->isMaximized(); }));
     EXPECT_EQ(window()->geometry(), normal);
 }
 

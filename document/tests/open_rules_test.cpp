@@ -22,15 +22,6 @@ QString testPhoto()
 
 } // namespace
 
-TEST(OpenRules, EngineInputNameForTheOpenedFile)
-{
-    EXPECT_EQ(inputCroppedImagePath("/tmp/t", "photo.jpg"), QStringLiteral("/tmp/t/InputCroppedImg_photo.png"));
-    EXPECT_EQ(inputCroppedImagePath("/tmp/t", "/home/ann/Pictures/photo.jpg"),
-              QStringLiteral("/tmp/t/InputCroppedImg_photo.png"));
-    EXPECT_EQ(inputCroppedImagePath("/tmp/t", "my.photo.JPG"), QStringLiteral("/tmp/t/InputCroppedImg_my.photo.png"));
-    EXPECT_EQ(inputCroppedImagePath("/tmp/t", "noextension"), QStringLiteral("/tmp/t/InputCroppedImg_noextension.png"));
-}
-
 TEST(OpenRules, ValidationAlerts)
 {
     QTemporaryDir folder;

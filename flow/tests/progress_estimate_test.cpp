@@ -8,20 +8,16 @@ TEST(ProgressEstimate, EstimateFromPixelsAndSpeed)
 {
     const struct {
         int64_t pixels, rate;
-        bool exporting;
         double seconds;
     } cases[] = {
-        {12000000, 4000000, false, 3.0},
-        {12000000, 4000000, true, 5.0},
-        {13999999, 4000000, false, 3.0},  // whole seconds only
-        {1000, 4000000, false, 0.5},      // under a second: the floor
-        {1000, 4000000, true, 2.5},
-        {12000000, 0, false, 0.5},        // speed not measured: no division
-        {12000000, 0, true, 2.5},
+        {12000000, 4000000, 3.0},
+        {13999999, 4000000, 3.0}, // whole seconds only
+        {1000, 4000000, 0.5},     // under a second: the floor
+        {12000000, 0, 0.5},       // speed not measured: no division
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(estimatedProgressCompletionTime(c.pixels, c.rate, c.exporting), c.seconds)
-            << c.pixels << " px at " << c.rate << (c.exporting ? " exporting" : "");
+        EXPECT_DOUBLE_EQ(estimatedProgressCompletionTime(c.pixels, c.rate), c.seconds)
+            << c.pixels << " px at " << c.rate;
 }
 
 TEST(ProgressEstimate, CreepsButNeverFillsWhileRunning)

@@ -24,8 +24,8 @@ struct RecordingEngine {
     SpeedMeasurementEngine engine()
     {
         SpeedMeasurementEngine engine;
-        engine.hdrEqualize = [this](const char* in, const char* out, int32_t sigma, int32_t colour) {
-            calls.push_back("hdr " + name(in) + " " + name(out) + " " + std::to_string(sigma) + " "
+        engine.hdrEqualize = [this](const char* in, const char* out, int32_t strength, int32_t colour) {
+            calls.push_back("hdr " + name(in) + " " + name(out) + " " + std::to_string(strength) + " "
                             + std::to_string(colour));
             return touch(out);
         };
@@ -59,7 +59,7 @@ TEST(SpeedMeasurement, RealEngineGivesAPositiveRateAndLeavesNoOutput)
     ASSERT_TRUE(folder.isValid());
     for (const bool contrast : {false, true}) {
         const EngineSwitches switches{1, true, true, contrast};
-        EXPECT_GT(calculatePixelPerSecondProcessedwithSigmaLevel(switches, folder.path()), 0) << contrast;
+        EXPECT_GT(measureEngineSpeed(switches, folder.path()), 0) << contrast;
         // The reference's copy stays for the next measurement; the output goes.
         EXPECT_EQ(filesIn(folder.path()), QStringList{"testImage.png"}) << contrast;
     }
@@ -81,7 +81,7 @@ TEST(SpeedMeasurement, EngineCallsFollowTheSwitches)
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
         RecordingEngine recorder;
-        const int64_t rate = calculatePixelPerSecondProcessedwithSigmaLevel(
+        const int64_t rate = measureEngineSpeed(
             c.switches, folder.path(), QString::fromLatin1(kSpeedReferenceResource), recorder.engine());
         EXPECT_EQ(recorder.calls, c.calls);
         // Doing nothing is very fast, never negative nor a wrapped-around number.
@@ -101,25 +101,13 @@ TEST(SpeedMeasurement, NoReferenceMeansNotMeasured)
     for (const QString& reference : {folder.filePath("missing.png"), folder.filePath("empty.png"),
                                      QStringLiteral(":/no-such-picture.png")}) {
         RecordingEngine recorder;
-        EXPECT_EQ(calculatePixelPerSecondProcessedwithSigmaLevel(switches, folder.path(), reference,
-                                                                 recorder.engine()),
-                  0)
+        EXPECT_EQ(measureEngineSpeed(switches, folder.path(), reference, recorder.engine()), 0)
             << reference.toStdString();
         EXPECT_TRUE(recorder.calls.empty());
     }
     RecordingEngine recorder;
-    EXPECT_EQ(calculatePixelPerSecondProcessedwithSigmaLevel(switches, folder.filePath("no-folder"),
-                                                             QString::fromLatin1(kSpeedReferenceResource),
-                                                             recorder.engine()),
+    EXPECT_EQ(measureEngineSpeed(switches, folder.filePath("no-folder"), QString::fromLatin1(kSpeedReferenceResource),
+                                 recorder.engine()),
               0);
     EXPECT_TRUE(recorder.calls.empty());
-}
-
-TEST(SpeedMeasurement, WhenToMeasure)
-{
-    EXPECT_TRUE(speedNeedsMeasuring(0, false));
-    EXPECT_TRUE(speedNeedsMeasuring(-5, false));
-    EXPECT_FALSE(speedNeedsMeasuring(1000000, false));
-    EXPECT_TRUE(speedNeedsMeasuring(1000000, true)); // every full-size run measures afresh
-    EXPECT_TRUE(speedNeedsMeasuring(0, true));
 }

@@ -1,7 +1,5 @@
 #include "paint/view/paint_view_widget.h"
 
-#include "platform/notification_center.h"
-
 #include <QCursor>
 #include <QEnterEvent>
 #include <QGuiApplication>
@@ -94,8 +92,19 @@ void AKPaintViewWidget::apply(const AKPaintInputResult& result)
     // Repaint first, so that observers see the step on screen.
     update();
     applyCursor(result.cursor);
-    for (AKPaintNotice notice : result.notices)
-        NotificationCenter::defaultCenter().post(QString::fromLatin1(noticeName(notice)));
+    for (AKPaintNotice notice : result.notices) {
+        switch (notice) {
+        case AKPaintNotice::DrawingEnded:
+            emit strokeEnded();
+            break;
+        case AKPaintNotice::MouseOut:
+            emit pointerLeft();
+            break;
+        case AKPaintNotice::MouseIn:
+            emit pointerEntered();
+            break;
+        }
+    }
 }
 
 void AKPaintViewWidget::applyCursor(AKCursorRequest request)

@@ -10,9 +10,10 @@ class QTimer;
 
 // The paint view on screen: a transparent layer over the preview that shows
 // the visible canvas at 60 % opacity, turns drags into steps while painting
-// or erasing, posts the enter, leave and stroke-ended notifications to the
-// default notification centre and keeps the brush cursor over the picture.
+// or erasing, signals the pointer's entering and leaving and each ended
+// stroke, and keeps the brush cursor over the picture.
 class AKPaintViewWidget : public QWidget {
+    Q_OBJECT
 public:
     static constexpr double kOverlayOpacity = 0.6;
     static constexpr int kCursorCheckMs = 100;
@@ -30,6 +31,12 @@ public:
     // One cursor check, as the timer runs it.
     void checkMouseAfterDelay();
     QTimer* cursorTimer() const { return cursorTimer_; }
+
+signals:
+    // A stroke ended: the mask changed.
+    void strokeEnded();
+    void pointerEntered();
+    void pointerLeft();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

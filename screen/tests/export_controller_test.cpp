@@ -1,5 +1,6 @@
 #include "screen/export_controller.h"
 
+#include "flow/preview_session.h"
 #include "platform/testing/scripted_dialogs.h"
 
 #include <QBuffer>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,42 +56,44 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         settings = SettingObject::panelDefaults();
-        ExportController::Screen screen;
-        screen.isRunningAlgorithm = [] { return false; };
-        screen.enhancingProcessStarted = [this] { ++engineRuns; };
-        screen.enableActionsInDeafultMode = [this] { ++defaultModes; };
-        screen.initialSetupView = [] {};
-        screen.showProgressBarCompleted = [] {};
-        screen.currentSettings = [this] { return settings; };
-        screen.openPendingPhoto = [this](const QString& path) { openedAfterSave.append(path); };
-        controller = std::make_unique<ExportController>(app, dialogs, std::move(screen));
+        controller = std::make_unique<ExportController>(session, dialogs);
+        controller->setFollowUpDelays(0, 0);
+        QObject::connect(controller.get(), &ExportController::fullSizeRunStarted, [this] { ++engineRuns; });
+        QObject::connect(controller.get(), &ExportController::fullSizeRunEnded, [this] { ++defaultModes; });
+        QObject::connect(controller.get(), &ExportController::openAfterSave,
+                         [this](const QString& path) { openedAfterSave.append(path); });
         QObject::connect(controller.get(), &ExportController::readyForRatingPrompt, [this] { ++ratingChecks; });
     }
 
+    // Writes the photo and opens it in the session, as the screen does.
     QString writeSource(const QString& name, const QImage& image, const char* format = nullptr)
     {
         const QString path = folder.filePath(name);
         EXPECT_TRUE(image.save(path, format));
-        app.selectedImageFile = path;
+        EXPECT_TRUE(session.open(path)) << name.toStdString();
         return path;
     }
 
-    // Save through the dialog's answer; waits for a full-size run and its delayed steps.
+    ExportController::Request request() const { return {settings, ExportPictureHook()}; }
+
+    // Save through the dialog's answer; waits for a full-size run and its follow-up steps.
     void save(const QString& destination)
     {
         dialogs.savePanelAnswer.path = destination;
-        controller->btnExportHDRImageTapped();
+        controller->save(request());
         settle();
     }
 
+    // The run is delivered at once; its follow-ups (without delays here) are queued.
     void settle()
     {
         controller->waitForFullSizeRun();
-        QTest::qWait(350);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
     }
 
     QTemporaryDir folder;
-    AppDocumentState app;
+    PreviewSession session;
     ScriptedDialogs dialogs;
     SettingObject settings;
     std::unique_ptr<ExportController> controller;
@@ -115,18 +119,21 @@ TEST_F(Export, OffersTheSourcesOwnFormatFirstAndNamesTheFileAfterIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extension);
-        app.selectedImageFile = folder.filePath(QStringLiteral("holiday.shot.%1").arg(c.extension));
+        const QByteArray format = QByteArray(c.extension).toLower().replace("jpg", "jpeg");
+        if (!QImageWriter::supportedImageFormats().contains(format))
+            continue; // no writer for the test's file on this system
+        writeSource(QStringLiteral("holiday.shot.%1").arg(c.extension), gradient(16, 16), format.constData());
         dialogs.savePanelCalls.clear();
-        controller->btnExportHDRImageTapped(); // cancelled: the answer has no path
+        controller->save(request()); // cancelled: the answer has no path
         ASSERT_EQ(dialogs.savePanelCalls.size(), 1);
         EXPECT_EQ(dialogs.savePanelCalls[0].title, "Save Image");
         EXPECT_EQ(dialogs.savePanelCalls[0].nameFilters, c.labels);
         EXPECT_EQ(dialogs.savePanelCalls[0].initialName, "holiday.shot");
     }
     // jpg sources are offered "jpg", never "jpeg" besides it.
-    app.selectedImageFile = folder.filePath("a.jpg");
-    controller->btnExportHDRImageTapped();
-    EXPECT_EQ(controller->arrformatsSupportedByIM(), QStringList({"jpg", "tiff", "bmp", "gif", "png"}));
+    writeSource("a.jpg", gradient(16, 16), "JPEG");
+    controller->save(request());
+    EXPECT_EQ(controller->offeredTypes(), QStringList({"jpg", "tiff", "bmp", "gif", "png"}));
     EXPECT_EQ(engineRuns, 0);
     EXPECT_TRUE(dialogs.alerts.isEmpty());
 }
@@ -164,7 +171,7 @@ TEST_F(Export, SavingTwiceWithoutAChangeRunsTheEngineOnceAndSharingAfterwardsSho
     EXPECT_TRUE(QFile::exists(folder.filePath("second.jpg")));
     EXPECT_EQ(engineRuns, 1);
 
-    controller->btnSocialShareImageTapped();
+    controller->share(request());
     EXPECT_EQ(dialogs.shareMenuCalls.size(), 1); // at once: no run, no delay
     EXPECT_EQ(dialogs.shareMenuCalls[0], ExportController::shareEntries());
     EXPECT_EQ(engineRuns, 1);
@@ -179,7 +186,7 @@ TEST_F(Export, SharingFirstRunsOnceAndTheSaveAfterwardsReusesIt)
 {
     writeSource("photo.png", gradient(80, 60));
     dialogs.shareMenuAnswer = ExportController::kShareViewer;
-    controller->btnSocialShareImageTapped();
+    controller->share(request());
     settle();
     ASSERT_EQ(dialogs.shareMenuCalls.size(), 1);
     EXPECT_EQ(engineRuns, 1);
@@ -200,7 +207,7 @@ TEST_F(Export, ASourceGoneOrLockedStopsSaveAndShareWithTheirAlerts)
     const QString source = writeSource("photo.png", gradient(32, 32));
     ASSERT_TRUE(QFile::remove(source));
     save(folder.filePath("out.png"));
-    controller->btnSocialShareImageTapped();
+    controller->share(request());
     settle();
     ASSERT_EQ(dialogs.alerts.size(), 2);
     EXPECT_EQ(dialogs.alerts[0].title, "Can't save image file");
@@ -210,7 +217,7 @@ TEST_F(Export, ASourceGoneOrLockedStopsSaveAndShareWithTheirAlerts)
     EXPECT_EQ(engineRuns, 0);
     EXPECT_FALSE(QFile::exists(folder.filePath("out.png")));
     // Setting the immutable attribute needs root; an ordinary file is not locked.
-    EXPECT_FALSE(ExportController::checkForLockedFile(writeSource("free.png", gradient(8, 8))));
+    EXPECT_FALSE(ExportController::isLockedFile(writeSource("free.png", gradient(8, 8))));
 }
 
 TEST_F(Export, ATurnedJpegIsSavedUpright)
@@ -220,7 +227,7 @@ TEST_F(Export, ATurnedJpegIsSavedUpright)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(jpegWithOrientation(gradient(60, 40), 6));
     file.close();
-    app.selectedImageFile = source;
+    ASSERT_TRUE(session.open(source));
     settings.setHdrAmount(0); // the turn is the question, not the engine
 
     save(folder.filePath("upright.png"));
@@ -276,13 +283,13 @@ TEST_F(Export, AnUnwritableDestinationLeavesNoFileAndKeepsTheResultForARetry)
 TEST_F(Export, ThePhotoWaitingBehindTheSaveOpensAfterItAndACancelledSaveDropsIt)
 {
     writeSource("photo.png", gradient(40, 30));
-    controller->saveThenOpen("/somewhere/next.jpg"); // cancelled: no path answered
+    controller->saveThenOpen("/somewhere/next.jpg", request()); // cancelled: no path answered
     settle();
     EXPECT_TRUE(openedAfterSave.isEmpty());
-    EXPECT_FALSE(controller->isExportingWithAddingNewImage());
+    EXPECT_FALSE(controller->hasPhotoWaitingForSave());
 
     dialogs.savePanelAnswer.path = folder.filePath("out.png");
-    controller->saveThenOpen("/somewhere/next.jpg");
+    controller->saveThenOpen("/somewhere/next.jpg", request());
     settle();
     EXPECT_EQ(openedAfterSave, QStringList({"/somewhere/next.jpg"}));
     EXPECT_EQ(ratingChecks, 0); // no prompt over the photo being opened

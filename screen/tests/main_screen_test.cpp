@@ -2,14 +2,16 @@
 #include "controls/custom_button.h"
 #include "controls/img_button.h"
 #include "screen/main_screen_view_controller.h"
+#include "screen/mask_controller.h"
+#include "screen/window_controls.h"
+#include "screen/progress_indicators.h"
+#include "screen/panel_controller.h"
 #include "screen/tests/test_window.h"
-#include "platform/notification_center.h"
 #include "platform/testing/scripted_dialogs.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include <QProgressBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -57,17 +60,17 @@ protected:
     void enterDefaultModeWithHistory(int entries, int index)
     {
         for (int i = 0; i < entries; ++i)
-            controller.addActionToBeMonitored();
+            controller.panel().recordHistoryStep();
         for (int i = index; i < entries - 1; ++i)
-            controller.btnPrevStepTapped();
-        controller.enableActionsOnMainThread();
+            controller.panel().stepBack();
+        controller.enterDefaultMode();
     }
 
     // A finished run that delivered `image`.
     void deliverResult(const Picture& image)
     {
-        controller.enhancingProcessStarted();
-        controller.enhancingProcessCompletedWithOutputImage(image);
+        controller.enterRunningMode();
+        controller.finishRun(image);
         QCoreApplication::processEvents();
     }
 
@@ -78,80 +81,21 @@ protected:
         return Picture(pixels);
     }
 
-    AppDocumentState state;
     ScriptedDialogs dialogs;
     QMainWindow window;
-    MainScreenViewController controller{state, dialogs};
+    MainScreenViewController controller{dialogs};
 };
-
-QStringList namesOfTheScreen()
-{
-    QStringList names = {
-        // Window and title bar.
-        "vwTopContainer", "headerBG", "mainBG", "imageVwBG", "lblAppTitle", "btnCloseWindow", "btnMinimizeWindow",
-        "btnZoomWindow",
-        // Toolbar.
-        "btnAddPhoto", "btnExport", "btnShareService", "btnTogglePreview", "btnPreviousStep", "btnNextStep",
-        "btnResetSteps",
-        // Main area, preview and information bar.
-        "vwMainContainer", "txtAddPhoto", "vwPreviewContainer", "vwImageContainer", "imgPreviewPhoto",
-        "vwDenoisedPreview", "imgFilteredImgVW", "touchDrawvw", "vwBottom", "txtFileInfo", "progressBar",
-        // Sheets.
-        "winNewImageProgress", "nwImgProgressBar", "lblNewImgProgressbar", "windowSaveChanges", "lblSaveChangeHeader",
-        // Mask and brush.
-        "btnFullImg", "btnDrawMask", "btnPaint", "btnEraser", "sliderBrushDiameter", "sliderBrushHardness",
-        "txtBrushDiameter", "txtBrushHardness",
-        // Adjustment sidebar.
-        "vwSidebarSetting", "scrollViewSetting", "vwSettings", "vwHdrSettingOptions", "vwSmartToneSettingOptions",
-        "vwImageRadianceSettingOptions", "vwColorSettingOptions", "vwColorFilterSettingOptions",
-        "vwVignetteSettingOptions", "vwDenoiseSettingOptions", "lblSmartEnhancement", "lblToneAdjust",
-        "lblRadialAdjust", "lblColorAdjust", "lblColorFilter", "lblAmount", "lblColorEnhancement",
-        "lblContrastEnhancement", "lblContrast", "lblHighlights", "lblShadows", "lblExposure", "lblBrightness",
-        "lblSharpness", "lblGlow", "lblSoftness", "lblTemperature", "lblTint", "lblVibrance", "lblGamma", "lblHue",
-        "lblSaturation", "checkColorEnhance", "checkContrastEnhance", "btnColorFilterHue", "btnColorFilterSaturation",
-        "btnColorFilterLuminance", "boxColorFilterHue", "boxColorFilterSaturation", "boxColorFilterLuminance",
-    };
-    const char* pairs[][2] = {
-        {"sliderHDRAmount", "txtHdrAmount"},     {"sliderHighlights", "txtHightlights"},
-        {"sliderShadows", "txtShadows"},         {"sliderContrast", "txtContrast"},
-        {"sliderExposure", "txtExposure"},       {"sliderBrightness", "txtBrightness"},
-        {"sliderSharpen", "txtSharpen"},         {"sliderGlow", "txtGlow"},
-        {"sliderSoftness", "txtSoftness"},       {"sliderTemp", "txtTemp"},
-        {"sliderTint", "txtTint"},               {"sliderVibrance", "txtVibrance"},
-        {"sliderGamma", "txtGamma"},             {"sliderHue", "txtHue"},
-        {"sliderSaturation", "txtSaturation"},   {"sliderVignetteAmount", "txtVignetteAmount"},
-        {"sliderVignetteSize", "txtVignetteSize"}, {"sliderDenoise", "txtDenoise"},
-    };
-    for (const auto& pair : pairs)
-        names << pair[0] << pair[1];
-    for (const char* colour : {"Red", "Green", "Blue", "Yellow", "Cyan", "Violet"}) {
-        for (const char* kind : {"Hue", "Saturation", "Luminance"}) {
-            names << QString("slider%1Color%2").arg(colour, kind);
-            names << QString("txt%1Color%2").arg(colour, kind);
-        }
-    }
-    return names;
-}
-
-TEST_F(MainScreen, EveryNamedViewAndControlExistsOnce)
-{
-    for (const QString& name : namesOfTheScreen()) {
-        const auto found = window.findChildren<QObject*>(name);
-        EXPECT_EQ(found.size(), 1) << qPrintable(name);
-    }
-    EXPECT_EQ(controller.view()->objectName(), "MainScreenViewController");
-}
 
 TEST_F(MainScreen, TitleBarIsInstalledWithTheMenu)
 {
-    QWidget* bar = controller.vwTopContainer();
+    QWidget* bar = controller.titleBar();
     EXPECT_EQ(window.menuWidget(), bar);
     EXPECT_EQ(bar->height(), 40);
     EXPECT_TRUE(bar->isVisible());
     auto* menu = window.findChild<QMenuBar*>();
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(bar->isAncestorOf(menu));
-    EXPECT_EQ(controller.windowMain(), &window);
+    EXPECT_EQ(controller.window(), &window);
 }
 
 TEST_F(MainScreen, InitialSetUpTooltipsAndState)
@@ -165,15 +109,14 @@ TEST_F(MainScreen, InitialSetUpTooltipsAndState)
     for (const auto& tip : tips)
         EXPECT_EQ(named(tip[0])->toolTip(), QString(tip[1])) << tip[0];
 
-    EXPECT_EQ(controller.currentZooomFactor(), 1.0f);
-    EXPECT_FALSE(controller.isRunningAlgorithm());
-    EXPECT_EQ(controller.toolType(), MainScreenViewController::kToolFullImage);
-    EXPECT_TRUE(state.isUiDisabled);
+    EXPECT_FALSE(controller.isRunning());
+    EXPECT_EQ(controller.maskController().toolType(), MainScreenViewController::kToolFullImage);
+    EXPECT_TRUE(controller.maskController().isPaintingDisabled());
     EXPECT_TRUE(named<QAbstractButton>("btnFullImg")->isChecked());
     EXPECT_FALSE(named<QAbstractButton>("btnDrawMask")->isChecked());
-    EXPECT_TRUE(controller.defaultHdrSetting().applyHDR());
-    EXPECT_TRUE(controller.defaultHdrSetting().applyColorCorrection());
-    EXPECT_FALSE(controller.defaultHdrSetting().applyContrastCorrection());
+    EXPECT_TRUE(PanelController::resetPreset().applyHDR());
+    EXPECT_TRUE(PanelController::resetPreset().applyColorCorrection());
+    EXPECT_FALSE(PanelController::resetPreset().applyContrastCorrection());
     auto* amount = named<PanelSlider>("sliderHDRAmount");
     EXPECT_DOUBLE_EQ(amount->minValue(), 10);
     EXPECT_DOUBLE_EQ(amount->maxValue(), 100);
@@ -208,7 +151,7 @@ TEST_F(MainScreen, LayoutFramesAndProgressStrip)
     EXPECT_FALSE(strip->isVisible());
 
     // The strip fills in the accent colour.
-    controller.showProgressStrip(1.0);
+    controller.progress().showStrip(1.0);
     strip->setValue(strip->maximum());
     const QImage pixels = strip->grab().toImage();
     const QColor middle = pixels.pixelColor(pixels.width() / 2, 1);
@@ -225,8 +168,8 @@ TEST_F(MainScreen, RunningModeDisablesExactlyTheListedControls)
         }
     }
 
-    controller.enhancingProcessStarted();
-    EXPECT_TRUE(controller.isRunningAlgorithm());
+    controller.enterRunningMode();
+    EXPECT_TRUE(controller.isRunning());
 
     QSet<QObject*> expected;
     for (const char* name : {"btnAddPhoto", "btnExport", "btnShareService", "btnTogglePreview", "btnPreviousStep",
@@ -247,16 +190,16 @@ TEST_F(MainScreen, RunningModeDisablesExactlyTheListedControls)
     EXPECT_EQ(changed, expected);
     // Toolbar 7; sidebar: 36 sliders with their fields, 2 switches, 3 mode and 6 reset buttons.
     EXPECT_EQ(expected.size(), 7 + 36 * 2 + 2 + 3 + 6);
-    EXPECT_FALSE(controller.isWindowResizable());
+    EXPECT_FALSE(controller.windowControls().isResizable());
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
-    EXPECT_FALSE(controller.windowButtonsAct());
+    EXPECT_FALSE(controller.windowControls().buttonsAct());
 
     // Default mode gives back exactly what running mode took.
-    controller.enableActionsOnMainThread();
+    controller.enterDefaultMode();
     EXPECT_EQ(controlStates(), before);
-    EXPECT_TRUE(controller.isWindowResizable());
+    EXPECT_TRUE(controller.windowControls().isResizable());
     EXPECT_EQ(window.minimumSize(), QSize(1000, 700));
-    EXPECT_TRUE(controller.windowButtonsAct());
+    EXPECT_TRUE(controller.windowControls().buttonsAct());
 }
 
 struct HistoryCase {
@@ -271,10 +214,10 @@ class MainScreenHistory : public MainScreen, public ::testing::WithParamInterfac
 TEST_P(MainScreenHistory, DefaultModeHistoryButtons)
 {
     const HistoryCase c = GetParam();
-    controller.enhancingProcessStarted();
+    controller.enterRunningMode();
     enterDefaultModeWithHistory(c.entries, c.index);
-    EXPECT_EQ(controller.settingsHistory().count(), c.entries);
-    EXPECT_EQ(controller.settingsHistory().indexMonitoredActionShow(), c.index);
+    EXPECT_EQ(controller.panel().history().count(), c.entries);
+    EXPECT_EQ(controller.panel().history().indexMonitoredActionShow(), c.index);
     EXPECT_EQ(named("btnPreviousStep")->isEnabled(), c.undo);
     EXPECT_EQ(named("btnNextStep")->isEnabled(), c.redo);
     EXPECT_EQ(named("btnResetSteps")->isEnabled(), c.reset);
@@ -297,11 +240,11 @@ TEST_F(MainScreen, HistoryButtonsStepThePanel)
     };
     auto* exposure = named<PanelSlider>("sliderExposure");
     auto* exposureText = named<QLineEdit>("txtExposure");
-    controller.addActionToBeMonitored();
+    controller.panel().recordHistoryStep();
     exposure->setDoubleValue(10);
-    controller.addActionToBeMonitored();
+    controller.panel().recordHistoryStep();
     exposure->setDoubleValue(20);
-    controller.addActionToBeMonitored();
+    controller.panel().recordHistoryStep();
     EXPECT_TRUE(named("btnPreviousStep")->isEnabled());
     EXPECT_FALSE(named("btnNextStep")->isEnabled());
 
@@ -315,7 +258,7 @@ TEST_F(MainScreen, HistoryButtonsStepThePanel)
     click("btnNextStep");
     EXPECT_DOUBLE_EQ(exposure->doubleValue(), 10);
 
-    const SettingObject snapshot = controller.createPresetObjectFromSettingWithTitle("Action Monitor");
+    const SettingObject snapshot = controller.panel().settingsSnapshot("Action Monitor");
     EXPECT_FLOAT_EQ(snapshot.exposureAmmount(), 10);
     EXPECT_FLOAT_EQ(snapshot.HdrAmount(), 15);
     EXPECT_TRUE(snapshot.applyColorCorrection());
@@ -325,14 +268,14 @@ TEST_F(MainScreen, HistoryButtonsStepThePanel)
     exposure->setDoubleValue(30);
     click("btnResetSteps");
     EXPECT_DOUBLE_EQ(exposure->doubleValue(), 0);
-    EXPECT_EQ(controller.settingsHistory().count(), 1);
+    EXPECT_EQ(controller.panel().history().count(), 1);
     for (const char* name : {"btnPreviousStep", "btnNextStep", "btnResetSteps"})
         EXPECT_FALSE(named(name)->isEnabled()) << name;
 }
 
 TEST_F(MainScreen, WindowButtonsSendNothingWhileRunning)
 {
-    controller.enhancingProcessStarted();
+    controller.enterRunningMode();
     for (const char* name : {"btnCloseWindow", "btnMinimizeWindow", "btnZoomWindow"}) {
         auto* b = named<IMGButton>(name);
         QSignalSpy clicks(b, &QAbstractButton::clicked);
@@ -346,96 +289,69 @@ TEST_F(MainScreen, WindowButtonsSendNothingWhileRunning)
     EXPECT_FALSE(window.isFullScreen());
     EXPECT_FALSE(window.isMinimized());
 
-    controller.enableActionsOnMainThread();
+    controller.enterDefaultMode();
     QTest::mouseClick(named("btnCloseWindow"), Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());  // nothing open, nothing to save: the window closes
 }
 
 TEST_F(MainScreen, ClosingWithUnsavedChangesAsksFirst)
 {
-    state.selectedImageFile = "/photos/beach.jpg";
-    state.arraySelectedImagesToProcess = {state.selectedImageFile};
-    controller.btnCloseWindowTapped(nullptr);
-    auto* sheet = named<QDialog>("windowSaveChanges");
-    EXPECT_TRUE(sheet->isVisible());
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(named<QLabel>("lblSaveChangeHeader")->text(),
+    QTemporaryDir folder;
+    const QString photo = folder.filePath("beach.jpg");
+    ASSERT_TRUE(redPicture().image().save(photo));
+    ASSERT_TRUE(controller.session().open(photo));
+    dialogs.saveChangesAnswer = SaveChangesAnswer::Cancel;
+    controller.closeWindow();
+    ASSERT_EQ(dialogs.saveChangesMessages.size(), 1);
+    EXPECT_EQ(dialogs.saveChangesMessages.first(),
               "Do you want to save the changes made to the image \"beach.jpg\" ? Your changes will be lost if you "
               "don't save them.");
-    QTest::mouseClick(named("btnCancelChanges"), Qt::LeftButton);
-    EXPECT_FALSE(sheet->isVisible());
     EXPECT_TRUE(window.isVisible());
+    dialogs.saveChangesAnswer = SaveChangesAnswer::DontSave;
+    controller.closeWindow();
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(MainScreen, CompletionEndsRunningModeAlsoWithoutAPicture)
 {
     deliverResult(redPicture());
-    controller.enhancingProcessStarted();
-    controller.enhancingProcessCompletedWithOutputImage(Picture());
-    EXPECT_TRUE(controller.isRunningAlgorithm());  // the follow-up is queued, not run inside the callback
+    controller.enterRunningMode();
+    controller.finishRun(Picture());
+    EXPECT_TRUE(controller.isRunning());  // the follow-up is queued, not run inside the callback
     QCoreApplication::processEvents();
-    EXPECT_FALSE(controller.isRunningAlgorithm());
-    EXPECT_EQ(controller.imgFilteredOriginal().pixelWidth(), 4);  // the previous after picture stays
+    EXPECT_FALSE(controller.isRunning());
+    EXPECT_EQ(controller.shownResult().pixelWidth(), 4);  // the previous after picture stays
     EXPECT_TRUE(named("btnAddPhoto")->isEnabled());
 }
 
 TEST_F(MainScreen, ProgressStripNeverFillsBeforeTheRunEnds)
 {
-    controller.enhancingProcessStarted();
-    controller.showProgressStrip(2.0);
+    controller.enterRunningMode();
+    controller.progress().showStrip(2.0);
     auto* strip = named<QProgressBar>("progressBar");
     EXPECT_TRUE(strip->isVisible());
     for (int i = 0; i < 80; ++i)
-        controller.updateProgress();
-    EXPECT_DOUBLE_EQ(controller.progressEstimate().counter(), 2.0 - 2.0 / 40);
+        controller.progress().tickStrip(controller.isRunning());
+    EXPECT_DOUBLE_EQ(controller.progress().estimate().counter(), 2.0 - 2.0 / 40);
     EXPECT_LT(strip->value(), strip->maximum());
 
-    controller.enhancingProcessCompletedWithOutputImage(Picture());
+    controller.finishRun(Picture());
     QCoreApplication::processEvents();
-    EXPECT_DOUBLE_EQ(controller.progressEstimate().counter(), controller.progressEstimate().estimate());
+    EXPECT_DOUBLE_EQ(controller.progress().estimate().counter(), controller.progress().estimate().estimate());
     EXPECT_EQ(strip->value(), strip->maximum());
-    controller.updateProgress();
+    controller.progress().tickStrip(controller.isRunning());
     EXPECT_FALSE(strip->isVisible());
 }
 
-TEST_F(MainScreen, NewImageSheetStaysUpTwoSecondsWithRealTimers)
-{
-    auto* sheet = named<QDialog>("winNewImageProgress");
-    QElapsedTimer clock;
-    clock.start();
-    controller.showNewImageProgressBar();
-    EXPECT_TRUE(sheet->isVisible());
-    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-    controller.completeNIProgressBar();  // the first result arrives at once
-    while (sheet->isVisible() && clock.elapsed() < 5000)
-        QTest::qWait(20);
-    EXPECT_FALSE(sheet->isVisible());
-    EXPECT_GE(clock.elapsed(), 1900);  // 20 ticks of 0.1 s; timers may fire a little early
-    EXPECT_FALSE(controller.newImageProgress().isRunning());
-    EXPECT_TRUE(window.isVisible());
-}
-
-TEST_F(MainScreen, ObserversAreRegisteredInOrder)
-{
-    const QStringList expected = {
-        kNotificationOpenPhotoFromMenuTapped, kNotificationClosePhotoFromMenuTapped,
-        kNotificationSavePhotoFromMenuTapped, kNotificationSetupHeader,
-        kNotificationWindowResized,           kNotificationWindowEndResizing,
-        kNotificationBurshDrawedRegionUpdated, kNotificationMouseout,
-        kNotificationMouseIn,
-    };
-    EXPECT_EQ(NotificationCenter::defaultCenter().observedNames(&controller), expected);
-}
-
-TEST_F(MainScreen, MenuNotificationsReachTheirHandlers)
+TEST_F(MainScreen, MenuCommandsReachTheirHandlers)
 {
     QSignalSpy open(&controller, &MainScreenViewController::openPanelRequested);
     QSignalSpy save(&controller, &MainScreenViewController::saveRequested);
-    NotificationCenter::defaultCenter().post(kNotificationOpenPhotoFromMenuTapped);
-    NotificationCenter::defaultCenter().post(kNotificationSavePhotoFromMenuTapped);
+    controller.openPhoto();
+    controller.save();
     EXPECT_EQ(open.count(), 1);
     EXPECT_EQ(save.count(), 1);
-    NotificationCenter::defaultCenter().post(kNotificationClosePhotoFromMenuTapped);
+    controller.closeWindow();
     EXPECT_FALSE(window.isVisible());
 }
 
@@ -444,18 +360,18 @@ TEST_F(MainScreen, MaskModeEnablesTheBrush)
     for (const char* name : {"btnPaint", "btnEraser", "sliderBrushDiameter", "txtBrushHardness"})
         EXPECT_FALSE(named(name)->isEnabled()) << name;
     QTest::mouseClick(named("btnDrawMask"), Qt::LeftButton);
-    EXPECT_EQ(controller.toolType(), MainScreenViewController::kToolPaint);
+    EXPECT_EQ(controller.maskController().toolType(), MainScreenViewController::kToolPaint);
     EXPECT_TRUE(named<QAbstractButton>("btnDrawMask")->isChecked());
     EXPECT_FALSE(named<QAbstractButton>("btnFullImg")->isChecked());
     EXPECT_TRUE(named<QAbstractButton>("btnPaint")->isChecked());
-    EXPECT_FALSE(state.isUiDisabled);
+    EXPECT_FALSE(controller.maskController().isPaintingDisabled());
     for (const char* name : {"btnPaint", "btnEraser", "sliderBrushDiameter", "txtBrushHardness"})
         EXPECT_TRUE(named(name)->isEnabled()) << name;
     QTest::mouseClick(named("btnEraser"), Qt::LeftButton);
-    EXPECT_EQ(controller.toolType(), MainScreenViewController::kToolErase);
+    EXPECT_EQ(controller.maskController().toolType(), MainScreenViewController::kToolErase);
     QTest::mouseClick(named("btnFullImg"), Qt::LeftButton);
-    EXPECT_EQ(controller.toolType(), MainScreenViewController::kToolFullImage);
-    EXPECT_TRUE(state.isUiDisabled);
+    EXPECT_EQ(controller.maskController().toolType(), MainScreenViewController::kToolFullImage);
+    EXPECT_TRUE(controller.maskController().isPaintingDisabled());
 }
 
 TEST_F(MainScreen, HoveringTheCompareButtonShowsTheBeforePicture)

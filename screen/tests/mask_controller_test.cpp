@@ -2,7 +2,6 @@
 #include "controls/highlight_button.h"
 #include "flow/export_flow.h"
 #include "paint/view/paint_view_widget.h"
-#include "platform/notification_center.h"
 #include "platform/testing/scripted_dialogs.h"
 #include "screen/main_screen_view_controller.h"
 #include "screen/mask_controller.h"
@@ -40,14 +39,14 @@ int distance(QRgb a, QRgb b)
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
-// Hears the three paint notifications in the order they are posted.
+// Hears the paint view's three signals in the order they are sent.
 class NoticeLog : public QObject {
 public:
-    NoticeLog()
+    explicit NoticeLog(AKPaintViewWidget* widget)
     {
-        for (const char* name : {kNotificationBurshDrawedRegionUpdated, kNotificationMouseout, kNotificationMouseIn})
-            NotificationCenter::defaultCenter().addObserver(this, name,
-                                                            [this](const Notification& n) { names << n.name; });
+        connect(widget, &AKPaintViewWidget::strokeEnded, this, [this] { names << "strokeEnded"; });
+        connect(widget, &AKPaintViewWidget::pointerLeft, this, [this] { names << "pointerLeft"; });
+        connect(widget, &AKPaintViewWidget::pointerEntered, this, [this] { names << "pointerEntered"; });
     }
     QStringList names;
 };
@@ -62,7 +61,7 @@ protected:
         window.resize(1000, 700);
         window.show();
         QCoreApplication::processEvents();
-        mask().setShowPicture([this](const Picture& picture) { shown = picture; });
+        QObject::connect(&mask(), &MaskController::pictureReady, [this](const Picture& picture) { shown = picture; });
     }
 
     MaskController& mask() { return controller.maskController(); }
@@ -70,7 +69,7 @@ protected:
     QAbstractButton* button(const char* name) { return window.findChild<QAbstractButton*>(name); }
     PanelSlider* slider(const char* name) { return window.findChild<PanelSlider*>(name); }
 
-    void enterMaskMode() { controller.segmentFullOrMaskTapped(button("btnDrawMask")); }
+    void enterMaskMode() { controller.maskController().chooseFullOrMask(button("btnDrawMask")); }
 
     void send(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held)
     {
@@ -111,10 +110,9 @@ protected:
         ASSERT_EQ(mask().pendingBlends(), 0);
     }
 
-    AppDocumentState state;
     ScriptedDialogs dialogs;
     QMainWindow window;
-    MainScreenViewController controller{state, dialogs};
+    MainScreenViewController controller{dialogs};
     Picture shown;
 };
 
@@ -138,17 +136,17 @@ TEST_F(MaskScreen, BrushLabelsShowWholeAtTheSmallestWindow)
 TEST_F(MaskScreen, ReleaseOutsideThePictureEndsTheStrokeThenReportsTheLeave)
 {
     enterMaskMode();
-    NoticeLog log;
+    NoticeLog log(paintWidget());
     const QSizeF size = paintWidget()->size();
     enter();
     send(QEvent::MouseButtonPress, {size.width() / 2, size.height() / 2}, Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseMove, {size.width() - 5, size.height() / 2}, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseMove, {size.width() + 40, size.height() / 2}, Qt::NoButton, Qt::LeftButton);
-    EXPECT_EQ(log.names, QStringList{kNotificationMouseIn});  // leaving during the drag says nothing
+    EXPECT_EQ(log.names, QStringList{"pointerEntered"});  // leaving during the drag says nothing
     send(QEvent::MouseButtonRelease, {size.width() + 40, size.height() / 2}, Qt::LeftButton, Qt::NoButton);
     leave();  // what Qt sends once the button is up
     EXPECT_EQ(log.names,
-              (QStringList{kNotificationMouseIn, kNotificationBurshDrawedRegionUpdated, kNotificationMouseout}));
+              (QStringList{"pointerEntered", "strokeEnded", "pointerLeft"}));
     // The step outside stays in the record, beyond the right edge.
     const AKPaintStepListRef& record = mask().paintView().arrAllPoints();
     ASSERT_EQ(record->size(), 3u);
@@ -159,7 +157,7 @@ TEST_F(MaskScreen, ReleaseOutsideThePictureEndsTheStrokeThenReportsTheLeave)
 
 TEST_F(MaskScreen, FullImageModeLetsTheMouseThroughAndPostsNothing)
 {
-    NoticeLog log;
+    NoticeLog log(paintWidget());
     EXPECT_EQ(mask().toolType(), kToolTypeFullImage);
     EXPECT_TRUE(paintWidget()->testAttribute(Qt::WA_TransparentForMouseEvents));
     enter();
@@ -173,11 +171,11 @@ TEST_F(MaskScreen, ModesKeepStrokesAndBrushButAlwaysStartWithPaint)
 {
     enterMaskMode();
     EXPECT_EQ(mask().toolType(), kToolTypePaint);
-    EXPECT_FALSE(state.isUiDisabled);
+    EXPECT_FALSE(mask().isPaintingDisabled());
     // Without a photo there is nothing to blend, show or export.
     EXPECT_FALSE(button("btnExport")->isEnabled());
     EXPECT_FALSE(button("btnShareService")->isEnabled());
-    controller.segmentPaintEraseTapped(button("btnEraser"));
+    controller.maskController().choosePaintOrErase(button("btnEraser"));
     EXPECT_EQ(mask().toolType(), kToolTypeErase);
     EXPECT_TRUE(mask().paintControl().eraser());
     slider("sliderBrushDiameter")->setDoubleValue(77);
@@ -186,9 +184,9 @@ TEST_F(MaskScreen, ModesKeepStrokesAndBrushButAlwaysStartWithPaint)
     drag({20, 20}, {80, 40}, 3);
     ASSERT_EQ(mask().paintView().arrAllPoints()->size(), 4u);
 
-    controller.segmentFullOrMaskTapped(button("btnFullImg"));
+    controller.maskController().chooseFullOrMask(button("btnFullImg"));
     EXPECT_EQ(mask().toolType(), kToolTypeFullImage);
-    EXPECT_TRUE(state.isUiDisabled);
+    EXPECT_TRUE(mask().isPaintingDisabled());
     // The hardness slider does nothing to the brush in full-image mode.
     slider("sliderBrushHardness")->setDoubleValue(90);
     EXPECT_FLOAT_EQ(mask().paintControl().hardness(), 0.32f);
@@ -211,14 +209,14 @@ TEST_F(MaskScreen, PaintBringsTheEffectAndEraseTakesItAway)
     const Picture source = flat(size, QColor(20, 20, 200));
     const QPoint painted(size.width() / 4, size.height() / 2);
     const QPoint untouched(size.width() * 3 / 4, size.height() / 2);
-    controller.enhancingProcessStarted();
+    controller.enterRunningMode();
     mask().showOutput(enhanced, source);
     EXPECT_EQ(shown.image().pixel(painted), enhanced.image().pixel(painted));
 
     // An empty record: the mask is all white and nothing is enhanced yet.
     enterMaskMode();
     waitForBlends();
-    EXPECT_EQ(mask().maskImageWithCustomPaint().image().pixel(painted), qRgb(255, 255, 255));
+    EXPECT_EQ(mask().maskPicture().image().pixel(painted), qRgb(255, 255, 255));
     EXPECT_LE(distance(shown.image().pixel(painted), qRgb(20, 20, 200)), 1);
 
     paintLeftHalf();
@@ -226,7 +224,7 @@ TEST_F(MaskScreen, PaintBringsTheEffectAndEraseTakesItAway)
     EXPECT_LE(distance(shown.image().pixel(painted), qRgb(250, 40, 40)), 1);
     EXPECT_LE(distance(shown.image().pixel(untouched), qRgb(20, 20, 200)), 1);
 
-    controller.segmentPaintEraseTapped(button("btnEraser"));
+    controller.maskController().choosePaintOrErase(button("btnEraser"));
     paintLeftHalf();
     waitForBlends();
     EXPECT_LE(distance(shown.image().pixel(painted), qRgb(20, 20, 200)), 1);
@@ -270,7 +268,7 @@ TEST_F(MaskScreen, ALateResultOfAnOlderBlendIsDropped)
         return flat({4, 4}, Qt::red);
     });
     drag({10, 90}, {40, 90}, 2);
-    controller.segmentFullOrMaskTapped(button("btnFullImg"));
+    controller.maskController().chooseFullOrMask(button("btnFullImg"));
     releaseFirst.release();
     waitForBlends();
     EXPECT_EQ(shown.image().pixel(0, 0), QColor(Qt::white).rgb());

@@ -1,22 +1,28 @@
-#include "flow/export_flow.h"
+#include "adjust/panel/panel_slider.h"
+#include "document/preview_fit.h"
+#include "flow/run_flow.h"
 #include "flow/temporary_folder.h"
 #include "platform/testing/scripted_dialogs.h"
 #include "screen/main_screen_view_controller.h"
+#include "screen/panel_controller.h"
+#include "screen/preview_presenter.h"
 
 #include <QDir>
 #include <QDropEvent>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMimeData>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -49,10 +55,9 @@ protected:
         ASSERT_TRUE(files.isValid());
         photoA = writePhoto(files.path(), "harbour.jpg", QSize(480, 360), QColor(40, 90, 160));
         photoB = writePhoto(files.path(), "meadow.jpg", QSize(360, 480), QColor(60, 140, 50));
-        controller = std::make_unique<MainScreenViewController>(state, dialogs);
+        controller = std::make_unique<MainScreenViewController>(dialogs);
         window.setCentralWidget(controller->view());
-        NotificationCenter::defaultCenter().post(kNotificationSetupHeader,
-                                                 {{kWindowObjectKey, QVariant::fromValue<QObject*>(&window)}});
+        controller->installInWindow(&window);
         window.resize(1280, 800);
         window.show();
         QCoreApplication::processEvents();
@@ -61,15 +66,25 @@ protected:
     // Until the opened photo's first result is on screen and the screen is idle.
     bool waitUntilShown(const QString& path)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 20000) {
-            if (state.selectedImageFile == path && !controller->isRunningAlgorithm() && !controller->isPreparingInput()
-                && controller->imgFilteredOriginal())
-                return true;
-            QTest::qWait(10);
-        }
-        return false;
+        const auto shown = [&] {
+            return controller->session().path() == path && !controller->isRunning() && !controller->isLoadingPhoto()
+                   && controller->shownResult();
+        };
+        QSignalSpy idle(controller.get(), &MainScreenViewController::defaultModeEntered);
+        QDeadlineTimer deadline(20000);
+        while (!shown() && !deadline.hasExpired())
+            idle.wait(int(std::max<qint64>(1, deadline.remainingTime())));
+        return shown();
+    }
+
+    // Until an open that was asked for has ended, shown or refused.
+    bool waitForOpenToEnd(QSignalSpy& ended) { return !ended.isEmpty() || ended.wait(20000); }
+
+    // A run with the HDR amount set on its slider, as a release of the slider would start it.
+    void renderWithHdrAmount(double amount)
+    {
+        window.findChild<PanelSlider*>("sliderHDRAmount")->setDoubleValue(amount);
+        controller->render();
     }
 
     void drop(const QList<QUrl>& urls)
@@ -87,7 +102,6 @@ protected:
     QTemporaryDir files;
     QString photoA;
     QString photoB;
-    AppDocumentState state;
     ScriptedDialogs dialogs;
     QMainWindow window;
     std::unique_ptr<MainScreenViewController> controller;
@@ -97,29 +111,27 @@ protected:
 TEST_F(OpenFlow, DialogOpenShowsTheSameEnhancedPreviewAsTheCommandLineRender)
 {
     dialogs.openPanelAnswer = photoA;
-    controller->btnAddPhotoTapped(nullptr);
+    controller->openPhoto();
     ASSERT_TRUE(waitUntilShown(photoA));
     ASSERT_EQ(dialogs.openPanelCalls.size(), 1);
     EXPECT_TRUE(dialogs.openPanelCalls.first().first().contains("*.jpg"));
     EXPECT_TRUE(dialogs.alerts.isEmpty());
 
-    // The engine input in the temporary folder is the preview-size copy.
-    const QString input = state.selectedImageFileToProccessing;
-    EXPECT_EQ(QFileInfo(input).fileName(), "InputCroppedImg_harbour.png");
-    EXPECT_EQ(QFileInfo(input).absolutePath(), QFileInfo(privateTemporaryFolder()).absoluteFilePath());
-    EXPECT_EQ(rgb(QImage(input)), rgb(controller->imgPreviewSizeScaled().image()));
+    // The preview runs in memory: no working copy goes to the temporary folder.
+    const Picture input = controller->session().previewInput();
+    ASSERT_FALSE(input.isNull());
+    EXPECT_FALSE(QFileInfo::exists(QDir(privateTemporaryFolder()).filePath("InputCroppedImg_harbour.png")));
 
-    // What tonelift-cli render makes of that copy is exactly what the screen shows.
-    ExportRequest request;
-    request.source = input;
-    request.destination = QDir(files.path()).filePath("rendered.png");
-    const ExportResult exported = exportPhoto(request, privateTemporaryFolder());
-    ASSERT_TRUE(exported.saved) << exported.error.toStdString();
-    const QImage rendered = rgb(QImage(request.destination));
-    EXPECT_EQ(rgb(controller->imgFilteredOriginal().image()), rendered);
+    // What the engine's file entry points make of the preview-size copy is
+    // exactly what the screen shows.
+    const RunResult fileWay = renderPicture(input, "harbour.jpg", controller->panel().currentSettings(),
+                                                privateTemporaryFolder(), EngineRoute::ScratchFiles);
+    ASSERT_TRUE(fileWay.ok()) << fileWay.error.toStdString();
+    const QImage rendered = rgb(fileWay.picture.image());
+    EXPECT_EQ(rgb(controller->shownResult().image()), rendered);
     auto* after = window.findChild<QLabel*>("imgFilteredImgVW");
     EXPECT_EQ(rgb(after->pixmap().toImage()), rendered);
-    EXPECT_NE(rendered, rgb(controller->imgPreviewSizeScaled().image()));  // the engine did change it
+    EXPECT_NE(rendered, rgb(input.image()));  // the engine did change it
 
     // Drawn 1:1, exactly over the before picture.
     auto* before = window.findChild<QLabel*>("imgPreviewPhoto");
@@ -135,21 +147,19 @@ TEST_F(OpenFlow, OpenGateAsksAboutTheFirstPhotoThenCancelsOrOpensTheSecond)
     ASSERT_TRUE(waitUntilShown(photoA));
 
     dialogs.saveChangesAnswer = SaveChangesAnswer::Cancel;
-    controller->photoDraggedWithPath(photoB);
+    controller->openThroughGate(photoB);
     ASSERT_EQ(dialogs.saveChangesMessages.size(), 1);
     EXPECT_EQ(dialogs.saveChangesMessages.first(),
               "Do you want to save the changes made to the image \"harbour.jpg\" ? Your changes will be lost if you "
               "don't save them.");
-    QTest::qWait(400);
-    EXPECT_EQ(state.selectedImageFile, photoA);  // cancelled: the first stays
+    EXPECT_FALSE(controller->isLoadingPhoto());  // cancelled: no load waits
+    EXPECT_EQ(controller->session().path(), photoA);
 
     dialogs.saveChangesAnswer = SaveChangesAnswer::DontSave;
-    controller->photoDraggedWithPath(photoB);
+    controller->openThroughGate(photoB);
     EXPECT_EQ(dialogs.saveChangesMessages.size(), 2);
     ASSERT_TRUE(waitUntilShown(photoB));
-    EXPECT_EQ(state.arraySelectedImagesToProcess, QStringList{photoB});
-    // The first photo's engine input went with it.
-    EXPECT_FALSE(QFileInfo::exists(QDir(privateTemporaryFolder()).filePath("InputCroppedImg_harbour.png")));
+    EXPECT_EQ(controller->session().photo()->file().fileName(), "meadow.jpg");
 }
 
 TEST_F(OpenFlow, TwoDroppedPhotosOpenInOrderAndOthersAreRefused)
@@ -160,8 +170,8 @@ TEST_F(OpenFlow, TwoDroppedPhotosOpenInOrderAndOthersAreRefused)
     EXPECT_FALSE(lastDragAccepted);
     drop({QUrl::fromLocalFile(files.path())});
     EXPECT_FALSE(lastDragAccepted);
-    QTest::qWait(400);
-    EXPECT_TRUE(state.selectedImageFile.isEmpty());
+    EXPECT_FALSE(controller->isLoadingPhoto());  // refused: no load waits
+    EXPECT_TRUE(controller->session().path().isEmpty());
 
     dialogs.saveChangesAnswer = SaveChangesAnswer::DontSave;
     drop({QUrl::fromLocalFile(photoA), QUrl::fromLocalFile(photoB)});
@@ -199,12 +209,13 @@ TEST_F(OpenFlow, BadFilesAlertWithTheirTextsAndTheOpenPhotoStays)
     };
     for (const auto& c : cases) {
         dialogs.alerts.clear();
-        controller->photoDraggedWithPath(c.path);
-        QTest::qWait(400);
+        QSignalSpy ended(controller.get(), &MainScreenViewController::photoOpenEnded);
+        controller->openThroughGate(c.path);
+        ASSERT_TRUE(waitForOpenToEnd(ended)) << c.path.toStdString();
         ASSERT_EQ(dialogs.alerts.size(), 1) << c.path.toStdString();
         EXPECT_EQ(dialogs.alerts.first().title, "Can't open image file");
         EXPECT_EQ(dialogs.alerts.first().message, c.message);
-        EXPECT_EQ(state.selectedImageFile, photoA);
+        EXPECT_EQ(controller->session().path(), photoA);
     }
 }
 
@@ -225,7 +236,7 @@ TEST_F(OpenFlow, PhotoCutShortOpensAndThePersonIsTold)
     EXPECT_TRUE(dialogs.alerts.first().message.contains("ends early"));
 
     // Told once, not at every run.
-    controller->enhanceImageWithSliderValue(40);
+    renderWithHdrAmount(40);
     controller->waitForCurrentRun();
     QCoreApplication::processEvents();
     EXPECT_EQ(dialogs.alerts.size(), 1);
@@ -235,52 +246,52 @@ TEST_F(OpenFlow, SecondRunRequestWhileOneIsUnderWayIsIgnored)
 {
     controller->openPhotoFromCommandLine(photoA);
     ASSERT_TRUE(waitUntilShown(photoA));
-    const Picture first = controller->imgFilteredOriginal();
+    const Picture first = controller->shownResult();
 
-    controller->enhanceImageWithSliderValue(100);
-    ASSERT_TRUE(controller->isRunningAlgorithm());
-    controller->enhanceImageWithSliderValue(50);
-    controller->applyCustomEnhanceFilter();
+    renderWithHdrAmount(100);
+    ASSERT_TRUE(controller->isRunning());
+    renderWithHdrAmount(50);
+    controller->render();
     controller->waitForCurrentRun();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(controller->isRunningAlgorithm());
-    const QImage strong = rgb(controller->imgFilteredOriginal().image());
+    EXPECT_FALSE(controller->isRunning());
+    const QImage strong = rgb(controller->shownResult().image());
     EXPECT_NE(strong, rgb(first.image()));
 
     // Had the second request started a run, this would be its (weaker) picture.
-    controller->enhanceImageWithSliderValue(50);
+    renderWithHdrAmount(50);
     controller->waitForCurrentRun();
     QCoreApplication::processEvents();
-    EXPECT_NE(rgb(controller->imgFilteredOriginal().image()), strong);
+    EXPECT_NE(rgb(controller->shownResult().image()), strong);
 }
 
 TEST_F(OpenFlow, RunWhoseEngineWritesNothingSaysWhyAndReturnsToDefaultMode)
 {
     controller->openPhotoFromCommandLine(photoA);
     ASSERT_TRUE(waitUntilShown(photoA));
-    const QImage shown = rgb(controller->imgFilteredOriginal().image());
+    const QImage shown = rgb(controller->shownResult().image());
 
-    // A folder where the engine's output should go: the engine cannot write it.
-    QDir temporary(privateTemporaryFolder());
-    ASSERT_TRUE(temporary.mkdir("OutputtForHDRAlgo_InputCroppedImg_harbour.png"));
-    controller->enhanceImageWithSliderValue(60);
+    // An engine that gives nothing back.
+    controller->session().setEngine([](const Picture&, const QString& name, const EngineSwitches&, const QString&) {
+        return RunResult::failure(QStringLiteral("the engine wrote no output for %1").arg(name));
+    });
+    renderWithHdrAmount(60);
     controller->waitForCurrentRun();
     QCoreApplication::processEvents();
-    temporary.rmdir("OutputtForHDRAlgo_InputCroppedImg_harbour.png");
 
-    EXPECT_FALSE(controller->isRunningAlgorithm());
+    EXPECT_FALSE(controller->isRunning());
     EXPECT_TRUE(window.findChild<QWidget*>("btnAddPhoto")->isEnabled());
     ASSERT_EQ(dialogs.alerts.size(), 1);
     EXPECT_EQ(dialogs.alerts.first().title, "Can't enhance image");
-    EXPECT_FALSE(dialogs.alerts.first().message.isEmpty());
-    EXPECT_EQ(rgb(controller->imgFilteredOriginal().image()), shown);
+    EXPECT_EQ(dialogs.alerts.first().message, "The picture could not be enhanced: the engine wrote no output for harbour.jpg.");
+    EXPECT_EQ(rgb(controller->shownResult().image()), shown);
 }
 
 TEST_F(OpenFlow, TemporaryFolderHoldsNothingOfThePhotoAfterTheWindowCloses)
 {
     controller->openPhotoFromCommandLine(photoA);
     ASSERT_TRUE(waitUntilShown(photoA));
-    controller->enhanceImageWithSliderValue(80);  // closing while a run is under way
+    renderWithHdrAmount(80);  // closing while a run is under way
     controller.reset();
     // Nothing made from the photo stays; the speed measurement's reference
     // copy (and a shared picture of another test) belong to the process.
@@ -299,12 +310,12 @@ TEST_F(OpenFlow, ResizeEndMakesANewPreviewSizeInputAndRunsAgain)
     QCoreApplication::processEvents();
     controller->windowDidResize();
     EXPECT_FALSE(window.findChild<QWidget*>("vwDenoisedPreview")->isVisible());  // only the before picture, refitted
-    const QSizeF fitted = controller->scaledImageSize();
+    const QSizeF fitted = controller->preview().fittedSize();
     controller->windowDidEndLiveResize();
-    QTest::qWait(50);
+    QCoreApplication::processEvents();  // the new preview input is made queued
     controller->waitForCurrentRun();
     ASSERT_TRUE(waitUntilShown(photoA));
-    EXPECT_EQ(controller->imgFilteredOriginal().image().size(), previewCopyPixelSize(fitted));
+    EXPECT_EQ(controller->shownResult().image().size(), previewCopyPixelSize(fitted));
     EXPECT_TRUE(window.findChild<QWidget*>("vwDenoisedPreview")->isVisible());
 
     controller->mouseEnteredOnButton();

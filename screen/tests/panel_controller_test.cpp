@@ -3,9 +3,9 @@
 #include "adjust/panel/panel_slider.h"
 #include "controls/custom_button.h"
 #include "flow/run_flow.h"
-#include "platform/notification_center.h"
 #include "platform/testing/scripted_dialogs.h"
 #include "screen/main_screen_view_controller.h"
+#include "screen/panel_controller.h"
 #include "screen/tests/test_window.h"
 
 #include <QAbstractButton>
@@ -26,10 +26,10 @@
 
 namespace {
 
-// One render request as the run flow would take it: the strength, the
+// One render request as the session would take it: the HDR amount, the
 // snapshot of the panel at that moment and the history's length then.
 struct Render {
-    qint64 sigma;
+    float hdrAmount;
     SettingObject snapshot;
     qint64 entriesBefore;
 };
@@ -44,21 +44,20 @@ public:
         named("vwSidebarSetting")->show();
         named("vwSidebarSetting")->raise();
         openPhoto();
-        QObject::connect(&controller, &MainScreenViewController::enhanceImageRequested, &controller,
-                         [this](qint64 sigma) {
-                             renders.push_back({sigma, controller.createPresetObjectFromSettingWithTitle(QString()),
-                                                controller.settingsHistory().count()});
-                         });
+        QObject::connect(&controller.panel(), &PanelController::renderRequested, &controller, [this] {
+            const SettingObject snapshot = controller.panel().currentSettings();
+            renders.push_back({snapshot.HdrAmount(), snapshot, controller.panel().history().count()});
+        });
         QCoreApplication::processEvents();
     }
 
-    // What opening a photo does to the panel and the history.
+    // What opening a photo does to the panel and the history (the photo has
+    // no preview input, so nothing runs).
     void openPhoto()
     {
-        state.selectedImageFile = "/photos/fruits.jpg";
-        state.arraySelectedImagesToProcess = {state.selectedImageFile};
-        controller.setupViewForCustomEnhance(true);
-        controller.addActionToBeMonitored();
+        ASSERT_TRUE(controller.session().open(QStringLiteral(TONELIFT_TESTDATA_DIR "/leuven-small.jpg")));
+        controller.panel().refreshPanel(true);
+        controller.panel().recordHistoryStep();
     }
 
     template <typename T = QWidget>
@@ -89,14 +88,13 @@ public:
         QCoreApplication::processEvents();
     }
 
-    qint64 entries() const { return controller.settingsHistory().count(); }
-    qint64 position() const { return controller.settingsHistory().indexMonitoredActionShow(); }
+    qint64 entries() const { return controller.panel().history().count(); }
+    qint64 position() const { return controller.panel().history().indexMonitoredActionShow(); }
     bool enabled(const char* name) const { return named(name)->isEnabled(); }
 
-    AppDocumentState state;
     ScriptedDialogs dialogs;
     QMainWindow window;
-    MainScreenViewController controller{state, dialogs};
+    MainScreenViewController controller{dialogs};
     std::vector<Render> renders;
 };
 
@@ -136,11 +134,11 @@ TEST_F(Panel, TypedHdrAmountRendersWithTheClampedStrength)
 {
     type("txtHdrAmount", "150");
     ASSERT_EQ(renders.size(), 1u);
-    EXPECT_EQ(renders[0].sigma, 100);
-    EXPECT_FLOAT_EQ(controller.currentSigmaValue(), 100);
+    EXPECT_EQ(renders[0].hdrAmount, 100);
+    EXPECT_FLOAT_EQ(controller.panel().hdrAmount(), 100);
     type("txtHdrAmount", "5");
     ASSERT_EQ(renders.size(), 2u);
-    EXPECT_EQ(renders[1].sigma, 10);
+    EXPECT_EQ(renders[1].hdrAmount, 10);
     EXPECT_FALSE(renders[1].snapshot.applyHDR());
 }
 
@@ -190,8 +188,7 @@ TEST_F(Panel, SliderActsOnReleaseWhileItsFieldFollowsTheDrag)
 
 TEST_F(Panel, MovingASliderWithNoPhotoOpenChangesOnlyTheSlider)
 {
-    state.selectedImageFile.clear();
-    state.arraySelectedImagesToProcess.clear();
+    controller.session().close();
     for (const char* name : {"sliderExposure", "sliderHDRAmount"}) {
         PanelSlider* s = slider(name);
         s->setFocus();
@@ -206,11 +203,11 @@ TEST_F(Panel, MovingASliderWithNoPhotoOpenChangesOnlyTheSlider)
 
 TEST_F(Panel, HdrAmountDoesNotRenderDuringARun)
 {
-    controller.enhancingProcessStarted();
+    controller.enterRunningMode();
     PanelSlider* amount = slider("sliderHDRAmount");
     amount->setDoubleValue(40);
-    controller.sliderHDRAmountValueChanged(amount);
-    EXPECT_FLOAT_EQ(controller.currentSigmaValue(), 40);
+    controller.panel().hdrAmountChanged(amount);
+    EXPECT_FLOAT_EQ(controller.panel().hdrAmount(), 40);
     EXPECT_TRUE(renders.empty());
     EXPECT_EQ(entries(), 1);
 }
@@ -275,7 +272,7 @@ TEST_F(Panel, SwitchesRecordThenRenderWithTheCurrentStrength)
 {
     click("checkContrastEnhance");
     ASSERT_EQ(renders.size(), 1u);
-    EXPECT_EQ(renders[0].sigma, 15);
+    EXPECT_EQ(renders[0].hdrAmount, 15);
     EXPECT_EQ(renders[0].entriesBefore, 2);
     EXPECT_TRUE(renders[0].snapshot.applyContrastCorrection());
     click("checkColorEnhance");
@@ -333,11 +330,11 @@ TEST_F(Panel, EngineResetGoesToTheWeakestStrengthAndTheDefaultSwitches)
     const qint64 before = entries();
     click("btnResetHdrSettings");  // the amount is 15 after opening
     EXPECT_DOUBLE_EQ(slider("sliderHDRAmount")->doubleValue(), 10);
-    EXPECT_FLOAT_EQ(controller.currentSigmaValue(), 10);
+    EXPECT_FLOAT_EQ(controller.panel().hdrAmount(), 10);
     EXPECT_FALSE(named<QAbstractButton>("checkContrastEnhance")->isChecked());
     EXPECT_TRUE(named<QAbstractButton>("checkColorEnhance")->isChecked());
     ASSERT_EQ(renders.size(), 1u);
-    EXPECT_EQ(renders[0].sigma, 10);
+    EXPECT_EQ(renders[0].hdrAmount, 10);
     EXPECT_EQ(entries(), before + 1);
 
     click("btnResetHdrSettings");
@@ -398,7 +395,7 @@ TEST_F(Panel, HistoryStepsThroughTheButtons)
     // Each step rendered, and none recorded.
     EXPECT_EQ(renders.size(), 2u);
     EXPECT_EQ(entries(), 3);
-    controller.btnPrevStepTapped();  // at the start: nothing
+    controller.panel().stepBack();  // at the start: nothing
     EXPECT_EQ(position(), 0);
     EXPECT_EQ(renders.size(), 2u);
 
@@ -425,24 +422,24 @@ TEST_F(Panel, StepRendersWithTheEntrysStrengthAndMode)
     click("btnColorFilterHue");
     click("btnColorFilterLuminance");
     renders.clear();
-    controller.btnPrevStepTapped();
+    controller.panel().stepBack();
     ASSERT_EQ(renders.size(), 1u);
-    EXPECT_EQ(renders[0].sigma, 60);
-    EXPECT_EQ(controller.colorFilterMode(), kColorFilterHue);
+    EXPECT_EQ(renders[0].hdrAmount, 60);
+    EXPECT_EQ(controller.panel().colorFilterMode(), kColorFilterHue);
     EXPECT_TRUE(named("boxColorFilterHue")->isVisibleTo(named("vwSettings")));
-    controller.btnResetStepsTapped();
-    EXPECT_EQ(renders.back().sigma, 15);
-    EXPECT_EQ(controller.colorFilterMode(), kColorFilterSaturation);
+    controller.panel().backToStart();
+    EXPECT_EQ(renders.back().hdrAmount, 15);
+    EXPECT_EQ(controller.panel().colorFilterMode(), kColorFilterSaturation);
 }
 
 TEST_F(Panel, RunDisablesTheStepsAndItsEndShowsThemFromTheHistory)
 {
     type("txtExposure", "10");
-    controller.enhancingProcessStarted();
+    controller.enterRunningMode();
     for (const char* name : {"btnPreviousStep", "btnNextStep", "btnResetSteps"})
         EXPECT_FALSE(enabled(name)) << name;
     EXPECT_FALSE(slider("sliderExposure")->isEnabled());
-    controller.enableActionsInDeafultMode();
+    controller.enterDefaultMode();
     EXPECT_TRUE(enabled("btnPreviousStep"));
     EXPECT_FALSE(enabled("btnNextStep"));
     EXPECT_TRUE(enabled("btnResetSteps"));
@@ -477,7 +474,7 @@ struct SectionCase {
 
 TEST_F(Panel, EverySectionChangesTheRenderedPicture)
 {
-    const SettingObject opened = controller.createPresetObjectFromSettingWithTitle(QString());
+    const SettingObject opened = controller.panel().settingsSnapshot(QString());
     const QImage unchanged = chained(opened);
     const std::vector<SectionCase> cases = {
         {"tone", [](Panel& p) { p.type("txtContrast", "60"); },
@@ -495,7 +492,7 @@ TEST_F(Panel, EverySectionChangesTheRenderedPicture)
     };
     for (const SectionCase& c : cases) {
         SCOPED_TRACE(c.section);
-        controller.btnResetStepsTapped();
+        controller.panel().backToStart();
         renders.clear();
         c.act(*this);
         ASSERT_EQ(renders.size(), 1u);
@@ -504,7 +501,7 @@ TEST_F(Panel, EverySectionChangesTheRenderedPicture)
     }
 
     // The colour-filter mode changes what is shown, not the picture.
-    controller.btnResetStepsTapped();
+    controller.panel().backToStart();
     renders.clear();
     click("btnColorFilterHue");
     ASSERT_EQ(renders.size(), 1u);
@@ -518,11 +515,11 @@ TEST_F(Panel, EngineSectionReachesTheEngineSwitches)
     click("checkColorEnhance");
     ASSERT_EQ(renders.size(), 3u);
     const EngineSwitches engine = engineSwitchesFromSettings(renders.back().snapshot);
-    EXPECT_EQ(engine.sigma, 7);
+    EXPECT_EQ(engine.strength, 7);
     EXPECT_TRUE(engine.hdrOn);
     EXPECT_TRUE(engine.contrastEnhanceOn);
     EXPECT_FALSE(engine.colorCorrectionOn);
-    EXPECT_EQ(renders.back().sigma, 70);
+    EXPECT_EQ(renders.back().hdrAmount, 70);
 }
 
 // --- Layout -------------------------------------------------------------------

@@ -1,9 +1,8 @@
 #pragma once
 
 // The main window as the shell makes it, for the screen's widget tests: a menu
-// bar waiting for the title bar, the screen's view in the middle, the header
-// set up through the notification, at 1280 x 800 on screen.
-#include "platform/notification_center.h"
+// bar waiting for the title bar, the screen's view in the middle, the title
+// bar installed, at 1280 x 800 on screen.
 #include "screen/main_screen_view_controller.h"
 
 #include <QCoreApplication>
@@ -15,8 +14,7 @@ inline void showInMainWindow(QMainWindow& window, MainScreenViewController& cont
     auto* menu = new QMenuBar(&window);
     menu->addMenu("File");
     window.setCentralWidget(controller.view());
-    NotificationCenter::defaultCenter().post(kNotificationSetupHeader,
-                                             {{kWindowObjectKey, QVariant::fromValue<QObject*>(&window)}});
+    controller.installInWindow(&window);
     window.setMinimumSize(1000, 700);
     window.resize(1280, 800);
     window.show();

@@ -1,6 +1,6 @@
-#include "app/title_bar_view.h"
+#include "window/title_bar_view.h"
 
-#include "app/window_zoom.h"
+#include "window/window_zoom.h"
 
 #include <QMouseEvent>
 #include <QWindow>

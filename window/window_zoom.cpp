@@ -1,4 +1,4 @@
-#include "app/window_zoom.h"
+#include "window/window_zoom.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,0 +1,226 @@
+#include "flow/preview_session.h"
+
+#include "adjust/utils.h"
+#include "document/picture_damage.h"
+#include "flow/progress_estimate.h"
+#include "flow/speed_measurement.h"
+#include "flow/temporary_folder.h"
+
+#include <memory>
+
+namespace {
+
+template <typename T, T (SettingObject::*get)() const>
+bool differs(const SettingObject& a, const SettingObject& b)
+{
+    return (a.*get)() != (b.*get)();
+}
+
+template <float (SettingObject::*get)() const>
+constexpr RefreshRow adjustment(const char* field)
+{
+    return {field, RefreshStage::AdjustmentsOnly, &differs<float, get>};
+}
+
+bool differentText(const QString& a, const QString& b)
+{
+    return a != b;
+}
+
+} // namespace
+
+const std::vector<RefreshRow>& refreshTable()
+{
+    using S = SettingObject;
+    static const std::vector<RefreshRow> table = {
+        // What the engine reads: the strength and its switches.
+        {"HdrAmount", RefreshStage::EngineAndAdjustments, &differs<float, &S::HdrAmount>},
+        {"applyHDR", RefreshStage::EngineAndAdjustments, &differs<bool, &S::applyHDR>},
+        {"applyColorCorrection", RefreshStage::EngineAndAdjustments, &differs<bool, &S::applyColorCorrection>},
+        {"applyContrastCorrection", RefreshStage::EngineAndAdjustments, &differs<bool, &S::applyContrastCorrection>},
+        // What the chain reads.
+        adjustment<&S::softnessAmmount>("softnessAmmount"),
+        adjustment<&S::highlightAmmount>("highlightAmmount"),
+        adjustment<&S::shadowAmmount>("shadowAmmount"),
+        adjustment<&S::contrastAmmount>("contrastAmmount"),
+        adjustment<&S::exposureAmmount>("exposureAmmount"),
+        adjustment<&S::brightnessAmmount>("brightnessAmmount"),
+        adjustment<&S::sharpnessAmmount>("sharpnessAmmount"),
+        adjustment<&S::glowAmmount>("glowAmmount"),
+        adjustment<&S::tempAmount>("tempAmount"),
+        adjustment<&S::tintAmount>("tintAmount"),
+        adjustment<&S::vibranceAmmount>("vibranceAmmount"),
+        adjustment<&S::gammaAmount>("gammaAmount"),
+        adjustment<&S::hueAmmount>("hueAmmount"),
+        adjustment<&S::saturateAmmount>("saturateAmmount"),
+        adjustment<&S::denoiseAmmount>("denoiseAmmount"),
+        adjustment<&S::vignetteAmount>("vignetteAmount"),
+        adjustment<&S::vignetteSizeAmmount>("vignetteSizeAmmount"),
+        adjustment<&S::redColorAmmountHue>("redColorAmmountHue"),
+        adjustment<&S::greenColorAmmountHue>("greenColorAmmountHue"),
+        adjustment<&S::blueColorAmmountHue>("blueColorAmmountHue"),
+        adjustment<&S::yellowColorAmmountHue>("yellowColorAmmountHue"),
+        adjustment<&S::cyanColorAmmountHue>("cyanColorAmmountHue"),
+        adjustment<&S::violetColorAmmountHue>("violetColorAmmountHue"),
+        adjustment<&S::redColorAmmountSaturation>("redColorAmmountSaturation"),
+        adjustment<&S::greenColorAmmountSaturation>("greenColorAmmountSaturation"),
+        adjustment<&S::blueColorAmmountSaturation>("blueColorAmmountSaturation"),
+        adjustment<&S::yellowColorAmmountSaturation>("yellowColorAmmountSaturation"),
+        adjustment<&S::cyanColorAmmountSaturation>("cyanColorAmmountSaturation"),
+        adjustment<&S::violetColorAmmountSaturation>("violetColorAmmountSaturation"),
+        adjustment<&S::redColorAmmountLuminance>("redColorAmmountLuminance"),
+        adjustment<&S::greenColorAmmountLuminance>("greenColorAmmountLuminance"),
+        adjustment<&S::blueColorAmmountLuminance>("blueColorAmmountLuminance"),
+        adjustment<&S::yellowColorAmmountLuminance>("yellowColorAmmountLuminance"),
+        adjustment<&S::cyanColorAmmountLuminance>("cyanColorAmmountLuminance"),
+        adjustment<&S::violetColorAmmountLuminance>("violetColorAmmountLuminance"),
+        {"colorFilterMode", RefreshStage::AdjustmentsOnly, &differs<int, &S::colorFilterMode>},
+        // A snapshot's name and time change no pixel.
+        {"strPresetTitle", RefreshStage::MaskBlendOnly,
+         [](const S& a, const S& b) { return differentText(a.strPresetTitle(), b.strPresetTitle()); }},
+        {"dateString", RefreshStage::MaskBlendOnly,
+         [](const S& a, const S& b) { return differentText(a.dateString(), b.dateString()); }},
+    };
+    return table;
+}
+
+RefreshStage refreshStageFor(const SettingObject& before, const SettingObject& after)
+{
+    RefreshStage stage = RefreshStage::MaskBlendOnly;
+    for (const RefreshRow& row : refreshTable()) {
+        if (row.stage > stage && row.differs(before, after))
+            stage = row.stage;
+    }
+    return stage;
+}
+
+PreviewSession::PreviewSession(QObject* parent)
+    : QObject(parent),
+      engine_([](const Picture& input, const QString& fileName, const EngineSwitches& s, const QString& folder) {
+          return runEngineInMemory(input, fileName, s.strength, s.hdrOn, s.colorCorrectionOn, s.contrastEnhanceOn,
+                                       folder);
+      })
+{
+}
+
+PreviewSession::~PreviewSession() = default;
+
+bool PreviewSession::open(const QString& path, QString* reason)
+{
+    std::optional<OpenedPhoto> opened = OpenedPhoto::openToShow(path, reason);
+    if (!opened)
+        return false;
+    queue_.waitForCurrentRun();
+    photo_ = std::make_shared<const OpenedPhoto>(std::move(*opened));
+    damageWarning_ = photo_->damageWarning();
+    previewInput_ = Picture();
+    clearResults();
+    return true;
+}
+
+void PreviewSession::close()
+{
+    queue_.waitForCurrentRun();
+    photo_.reset();
+    damageWarning_.clear();
+    previewInput_ = Picture();
+    waitingOpens_.clear();
+    clearResults();
+}
+
+QString PreviewSession::path() const
+{
+    return photo_ ? photo_->file().filePath() : QString();
+}
+
+QString PreviewSession::takeDamageWarning()
+{
+    QString warning;
+    std::swap(warning, damageWarning_);
+    return warning;
+}
+
+void PreviewSession::setPreviewInput(const Picture& input)
+{
+    previewInput_ = input;
+    clearResults();
+}
+
+void PreviewSession::clearResults()
+{
+    lastSettings_.reset();
+    engineOutput_ = Picture();
+    adjusted_ = Picture();
+    lastRunInput_ = Picture();
+    lastError_.clear();
+}
+
+RefreshStage PreviewSession::stageFor(const SettingObject& settings) const
+{
+    if (!lastSettings_ || !engineOutput_)
+        return RefreshStage::EngineAndAdjustments;
+    const RefreshStage stage = refreshStageFor(*lastSettings_, settings);
+    return stage == RefreshStage::MaskBlendOnly && !adjusted_ ? RefreshStage::AdjustmentsOnly : stage;
+}
+
+QStringList PreviewSession::takeWaitingOpens()
+{
+    QStringList paths;
+    std::swap(paths, waitingOpens_);
+    return paths;
+}
+
+bool PreviewSession::render(const SettingObject& settings)
+{
+    if (queue_.isRunning() || previewInput_.isNull() || !photo_)
+        return false;
+    const QString folder = privateTemporaryFolder();
+    const EngineSwitches switches = engineSwitchesFromSettings(settings);
+    // Measured once; a measurement that gave 0 is tried again.
+    if (pixelsProcessRate_ <= 0)
+        pixelsProcessRate_ = measureEngineSpeed(switches, folder);
+    const qint64 pixels = qint64(previewInput_.pixelWidth()) * previewInput_.pixelHeight();
+    emit runStarted(estimatedProgressCompletionTime(pixels, pixelsProcessRate_));
+
+    const RefreshStage stage = stageFor(settings);
+    const Picture engineKept = stage == RefreshStage::EngineAndAdjustments ? Picture() : engineOutput_;
+    const Picture adjustedKept = stage == RefreshStage::MaskBlendOnly ? adjusted_ : Picture();
+    if (!engineKept)
+        ++engineRuns_;
+    const Picture input = previewInput_;
+    const QString fileName = photo_->file().fileName();
+    auto engineOutput = std::make_shared<Picture>();
+    auto work = [engine = engine_, input, fileName, switches, settings, folder, engineKept, adjustedKept,
+                 engineOutput]() -> RunResult {
+        if (adjustedKept)
+            return RunResult{adjustedKept, QString()};
+        const RunResult engineResult = engineKept ? RunResult{engineKept, QString()}
+                                                  : engine(input, fileName, switches, folder);
+        if (!engineResult.ok())
+            return engineResult;
+        *engineOutput = engineResult.picture;
+        const Picture adjusted = Utils::sharedUtils().customEnhanceImageWithPresetObject(engineResult.picture, QString(),
+                                                                                        QString(), settings);
+        if (adjusted.isNull())
+            return RunResult::failure(QStringLiteral("the adjustments gave no picture for %1").arg(fileName));
+        return RunResult{adjusted, QString()};
+    };
+    auto receiver = [this, settings, input, engineOutput, engineKept](const RunResult& result) {
+        lastRunInput_ = input;
+        lastError_ = result.error;
+        if (result.ok()) {
+            lastSettings_ = settings;
+            if (*engineOutput)
+                engineOutput_ = *engineOutput;
+            else if (engineKept)
+                engineOutput_ = engineKept;
+            adjusted_ = result.picture;
+        } else if (!*engineOutput) {
+            // The engine failed: nothing of this run may be reused.
+            lastSettings_.reset();
+            engineOutput_ = Picture();
+        }
+        emit runFinished(result.ok());
+    };
+    return queue_.start(std::move(work), std::move(receiver));
+}

@@ -1,0 +1,191 @@
+#include "flow/preview_session.h"
+
+#include "document/picture_writer.h"
+#include "document/save_image.h"
+#include "flow/export_flow.h"
+#include "flow/temporary_folder.h"
+#include "flow/tests/pixel_bytes.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPhoto = QStringLiteral(TONELIFT_TESTDATA_DIR "/leuven-small.jpg");
+
+// A session with the test photo open and its preview-size input set.
+struct OpenSession {
+    PreviewSession session;
+    QList<bool> finished;
+
+    OpenSession()
+    {
+        QObject::connect(&session, &PreviewSession::runFinished, [this](bool ok) { finished.append(ok); });
+        QString reason;
+        EXPECT_TRUE(session.open(kPhoto, &reason)) << reason.toStdString();
+        session.setPreviewInput(session.photo()->previewSizeCopy(QSizeF(160, 120)));
+    }
+
+    // Renders and waits for the result; whether the run delivered a picture.
+    bool render(const SettingObject& settings)
+    {
+        const qsizetype before = finished.size();
+        if (!session.render(settings))
+            return false;
+        session.waitForCurrentRun();
+        return finished.size() == before + 1 && finished.last();
+    }
+
+    // What the file way gives for the same input and settings.
+    Picture fileWay(const SettingObject& settings) const
+    {
+        return renderPicture(session.previewInput(), session.photo()->file().fileName(), settings,
+                                 privateTemporaryFolder(), EngineRoute::ScratchFiles)
+            .picture;
+    }
+};
+
+} // namespace
+
+TEST(RefreshTable, NamesEveryFieldOnceAndGivesTheDeepestStageOfAChange)
+{
+    QSet<QString> names;
+    for (const RefreshRow& row : refreshTable()) {
+        const QString name = QString::fromLatin1(row.field);
+        EXPECT_FALSE(names.contains(name)) << row.field;
+        names.insert(name);
+    }
+    // 36 amounts (the HDR amount among them), three switches, the colour-filter mode, title and date.
+    EXPECT_EQ(names.size(), 36 + 3 + 1 + 2);
+
+    const SettingObject base = SettingObject::panelDefaults();
+    const struct {
+        const char* change;
+        void (*apply)(SettingObject&);
+        RefreshStage stage;
+    } cases[] = {
+        {"nothing", [](SettingObject&) {}, RefreshStage::MaskBlendOnly},
+        {"title", [](SettingObject& s) { s.setStrPresetTitle("Action Monitor"); }, RefreshStage::MaskBlendOnly},
+        {"exposure", [](SettingObject& s) { s.setExposureAmmount(12); }, RefreshStage::AdjustmentsOnly},
+        {"red luminance", [](SettingObject& s) { s.setRedColorAmmountLuminance(-20); }, RefreshStage::AdjustmentsOnly},
+        {"colour-filter mode", [](SettingObject& s) { s.setColorFilterMode(0); }, RefreshStage::AdjustmentsOnly},
+        {"HDR amount", [](SettingObject& s) { s.setHdrAmount(40); }, RefreshStage::EngineAndAdjustments},
+        {"colour correction", [](SettingObject& s) { s.setApplyColorCorrection(false); },
+         RefreshStage::EngineAndAdjustments},
+        {"contrast and exposure",
+         [](SettingObject& s) {
+             s.setApplyContrastCorrection(true);
+             s.setExposureAmmount(5);
+         },
+         RefreshStage::EngineAndAdjustments},
+    };
+    for (const auto& c : cases) {
+        SettingObject changed = base;
+        c.apply(changed);
+        EXPECT_EQ(refreshStageFor(base, changed), c.stage) << c.change;
+    }
+}
+
+TEST(PreviewSession, RunsInMemoryAndGivesTheFileWaysPictureByteForByte)
+{
+    OpenSession s;
+    EXPECT_EQ(s.session.path(), kPhoto);
+    SettingObject settings = SettingObject::panelDefaults();
+    ASSERT_TRUE(s.render(settings));
+    EXPECT_EQ(s.session.engineRuns(), 1);
+    EXPECT_TRUE(pixelBytes(s.session.adjustedResult()) == pixelBytes(s.fileWay(settings)));
+    EXPECT_GT(s.session.pixelsProcessRate(), 0);
+
+    // An adjustment reuses the engine's result; the picture is still the file way's.
+    settings.setExposureAmmount(30);
+    EXPECT_EQ(s.session.stageFor(settings), RefreshStage::AdjustmentsOnly);
+    ASSERT_TRUE(s.render(settings));
+    EXPECT_EQ(s.session.engineRuns(), 1);
+    EXPECT_TRUE(pixelBytes(s.session.adjustedResult()) == pixelBytes(s.fileWay(settings)));
+
+    // A new name changes no pixel: the kept result comes back as it is.
+    const qint64 kept = s.session.adjustedResult().image().cacheKey();
+    settings.setStrPresetTitle("Action Monitor");
+    EXPECT_EQ(s.session.stageFor(settings), RefreshStage::MaskBlendOnly);
+    ASSERT_TRUE(s.render(settings));
+    EXPECT_EQ(s.session.adjustedResult().image().cacheKey(), kept);
+
+    // The HDR amount is read by the engine: it runs again.
+    settings.setHdrAmount(60);
+    EXPECT_EQ(s.session.stageFor(settings), RefreshStage::EngineAndAdjustments);
+    ASSERT_TRUE(s.render(settings));
+    EXPECT_EQ(s.session.engineRuns(), 2);
+    EXPECT_TRUE(pixelBytes(s.session.adjustedResult()) == pixelBytes(s.fileWay(settings)));
+
+    // A new preview input (the window was resized) needs the engine again.
+    s.session.setPreviewInput(s.session.photo()->previewSizeCopy(QSizeF(120, 90)));
+    EXPECT_EQ(s.session.stageFor(settings), RefreshStage::EngineAndAdjustments);
+    ASSERT_TRUE(s.render(settings));
+    EXPECT_EQ(s.session.adjustedResult().image().size(), QSize(120, 90));
+}
+
+TEST(PreviewSession, OneRunAtATimeAndAFailingEngineSaysWhyAndKeepsThePicture)
+{
+    OpenSession s;
+    SettingObject settings = SettingObject::panelDefaults();
+    ASSERT_TRUE(s.render(settings));
+    const QByteArray shown = pixelBytes(s.session.adjustedResult());
+
+    ASSERT_TRUE(s.session.render(settings));
+    EXPECT_TRUE(s.session.isRunning());
+    EXPECT_FALSE(s.session.render(settings)); // refused, not queued
+    s.session.waitForCurrentRun();
+
+    s.session.setEngine([](const Picture&, const QString& name, const EngineSwitches&, const QString&) {
+        return RunResult::failure(QStringLiteral("the engine wrote no output for %1").arg(name));
+    });
+    settings.setHdrAmount(70);
+    EXPECT_FALSE(s.render(settings));
+    EXPECT_EQ(s.finished.last(), false);
+    EXPECT_EQ(s.session.lastError(), "the engine wrote no output for leuven-small.jpg");
+    EXPECT_TRUE(pixelBytes(s.session.adjustedResult()) == shown);
+    // Nothing of the failed run is reused: the next asks the engine again.
+    EXPECT_EQ(s.session.stageFor(settings), RefreshStage::EngineAndAdjustments);
+}
+
+TEST(PreviewSession, SaveUsesTheOpenedPhotoAndCloseLetsEverythingGo)
+{
+    OpenSession s;
+    const std::shared_ptr<const OpenedPhoto> photo = s.session.photo();
+    SettingObject settings = SettingObject::panelDefaults();
+    ASSERT_TRUE(s.render(settings));
+
+    // Save takes the session's photo: no second reading of the file.
+    QTemporaryDir folder;
+    const RunResult full = runExport(*photo, settings, privateTemporaryFolder());
+    ASSERT_TRUE(full.ok()) << full.error.toStdString();
+    EXPECT_EQ(full.picture.image().size(), photo->pixelSize());
+    const QString destination = QDir(folder.path()).filePath("saved.png");
+    const SaveResult saved = saveEnhancedImageInDirectoryPath(destination, full.picture, *photo,
+                                                              *saveFormatForType(QStringLiteral("png")), 0.9f);
+    ASSERT_TRUE(saved.saved) << saved.error.toStdString();
+    EXPECT_EQ(QImageReader(destination).size(), photo->pixelSize());
+
+    // Opens that wait keep their order; a file that cannot be opened leaves the photo open.
+    s.session.addWaitingOpen("/a.jpg");
+    s.session.addWaitingOpen("/b.jpg");
+    QString reason;
+    EXPECT_FALSE(s.session.open(QDir(folder.path()).filePath("missing.jpg"), &reason));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(s.session.photo(), photo);
+    EXPECT_EQ(s.session.takeWaitingOpens(), QStringList({"/a.jpg", "/b.jpg"}));
+    EXPECT_FALSE(s.session.hasWaitingOpens());
+
+    s.session.addWaitingOpen("/c.jpg");
+    s.session.close();
+    EXPECT_FALSE(s.session.isOpen());
+    EXPECT_TRUE(s.session.path().isEmpty());
+    EXPECT_TRUE(s.session.previewInput().isNull());
+    EXPECT_TRUE(s.session.adjustedResult().isNull());
+    EXPECT_FALSE(s.session.hasWaitingOpens());
+    EXPECT_FALSE(s.session.render(settings));
+    EXPECT_EQ(photo.use_count(), 1); // the test's copy is the last one
+}

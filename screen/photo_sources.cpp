@@ -1,0 +1,43 @@
+#include "screen/photo_sources.h"
+
+#include "document/open_rules.h"
+#include "document/picture_loader.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+
+QStringList openPanelNameFilters()
+{
+    QStringList patterns;
+    for (const QString& suffix : openedPictureExtensions())
+        patterns << QStringLiteral("*.") + suffix << QStringLiteral("*.") + suffix.toUpper();
+    return {QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' ')))};
+}
+
+bool handlePhotoDrop(QEvent* event, QStringList* dropped)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (drag->mimeData()->hasUrls() && checkDroppedUrls(drag->mimeData()->urls()).accepted)
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const DropCheck check = checkDroppedUrls(drop->mimeData()->urls());
+        if (!check.accepted) {
+            drop->ignore();
+            return true;
+        }
+        drop->acceptProposedAction();
+        *dropped = check.paths;
+        return true;
+    }
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,79 @@
+#include "screen/preview_presenter.h"
+
+#include "adjust/utils.h"
+#include "document/opened_photo.h"
+#include "document/preview_fit.h"
+#include "screen/main_screen_view.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+// A picture made at device pixels, shown in a label of its own size in points:
+// the label draws it 1:1, so nothing is resampled on screen.
+void showPictureAt(QLabel* label, const Picture& picture, QPointF topLeft, qreal ratio)
+{
+    QPixmap pixmap = QPixmap::fromImage(picture.image());
+    pixmap.setDevicePixelRatio(ratio);
+    const QSize points(int(std::ceil(picture.pixelWidth() / ratio)), int(std::ceil(picture.pixelHeight() / ratio)));
+    label->setGeometry(QRect(QPoint(int(std::lround(topLeft.x())), int(std::lround(topLeft.y()))), points));
+    label->setPixmap(pixmap);
+}
+
+} // namespace
+
+qreal PreviewPresenter::devicePixelRatio() const
+{
+    const qreal ratio = v_.root ? v_.root->devicePixelRatioF() : 1.0;
+    return ratio > 0 ? ratio : 1.0;
+}
+
+void PreviewPresenter::fitPhoto(const OpenedPhoto& photo)
+{
+    v_.vwDenoisedPreview->hide();
+    const Picture& shown = photo.shownPicture();
+    const PreviewFit fit = fitPictureInContainer(shown.size(), v_.vwImageContainer->size(), 1);
+    fittedSize_ = fit.scaledImageSize;
+    if (fittedSize_.isEmpty())
+        return;
+    const qreal ratio = devicePixelRatio();
+    const QSize pixels = devicePixelSize(fittedSize_, ratio);
+    const QImage scaled = shown.image().scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    showPictureAt(v_.imgPreviewPhoto, Picture(scaled), fit.imageFrame.topLeft(), ratio);
+    shownBeforeKey_ = 0;
+}
+
+Picture PreviewPresenter::previewInput(const OpenedPhoto& photo) const
+{
+    if (fittedSize_.isEmpty())
+        return Picture();
+    // Made at device pixels so the result is sharp on a scaled screen; its size
+    // in points stays the fitted size.
+    const qreal ratio = devicePixelRatio();
+    Picture copy = photo.previewSizeCopy(ratio == 1.0 ? fittedSize_ : fittedSize_ * ratio);
+    copy.setSize(fittedSize_);
+    return copy;
+}
+
+void PreviewPresenter::showResult(const Picture& result, const Picture& before)
+{
+    Picture shown = result;
+    if (shown.image().size() != before.image().size())
+        shown = Utils::sharedUtils().scaleImage(shown, QSizeF(before.image().size()));
+    const qreal ratio = devicePixelRatio();
+    const QPointF topLeft = v_.imgPreviewPhoto->geometry().topLeft();
+    if (shownBeforeKey_ != before.image().cacheKey()) {
+        showPictureAt(v_.imgPreviewPhoto, before, topLeft, ratio);
+        shownBeforeKey_ = before.image().cacheKey();
+    }
+    v_.vwDenoisedPreview->setGeometry(v_.vwImageContainer->rect());
+    showPictureAt(v_.imgFilteredImgVW, shown, topLeft, ratio);
+    v_.vwDenoisedPreview->raise();
+    v_.touchDrawvw->raise();
+    v_.imgFilteredImgVW->show();
+    v_.vwDenoisedPreview->show();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/picture.h"
+
+#include <QSizeF>
+
+class OpenedPhoto;
+struct MainScreenView;
+
+// Where the preview sits and what it shows: the photo fitted into the preview
+// container (the before picture), the preview-size copy the engine works on,
+// and a result drawn 1:1 exactly over the before picture, at device pixels.
+class PreviewPresenter {
+public:
+    explicit PreviewPresenter(MainScreenView& view) : v_(view) {}
+
+    // Fits the photo into the container and shows it as the before picture;
+    // during a live resize only this cheap, screen-sized copy is made.
+    void fitPhoto(const OpenedPhoto& photo);
+    // The preview-size copy of the photo at the fitted size (device pixels).
+    Picture previewInput(const OpenedPhoto& photo) const;
+    // Shows `result` over `before` (the engine's input); the before picture is
+    // sent to the screen again only when it has changed.
+    void showResult(const Picture& result, const Picture& before);
+    QSizeF fittedSize() const { return fittedSize_; }
+
+private:
+    qreal devicePixelRatio() const;
+
+    MainScreenView& v_;
+    QSizeF fittedSize_;
+    qint64 shownBeforeKey_ = 0; // the before picture now on screen
+};

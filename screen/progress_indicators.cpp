@@ -1,0 +1,91 @@
+#include "screen/progress_indicators.h"
+
+#include "screen/main_screen_view.h"
+#include "window/title_bar_view.h"
+
+#include <QDialog>
+#include <QProgressBar>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The strip counts in milliseconds so that short estimates still move smoothly.
+int stripValue(double seconds)
+{
+    return int(std::lround(seconds * 1000));
+}
+
+} // namespace
+
+ProgressIndicators::ProgressIndicators(MainScreenView& view, QObject* parent) : QObject(parent), v_(view)
+{
+    stripTimer_ = new QTimer(this);
+    connect(stripTimer_, &QTimer::timeout, this, &ProgressIndicators::stripTimerTicked);
+    sheetTimer_ = new QTimer(this);
+    sheetTimer_->setInterval(NewImageProgress::kIntervalMs);
+    connect(sheetTimer_, &QTimer::timeout, this, &ProgressIndicators::tickSheet);
+}
+
+void ProgressIndicators::showStrip(double estimateSeconds)
+{
+    estimate_.start(estimateSeconds);
+    v_.progressBar->setMaximum(stripValue(estimateSeconds));
+    v_.progressBar->setValue(0);
+    v_.progressBar->show();
+    v_.progressBar->raise();
+    stripTimer_->stop();
+    stripTimer_->start(estimate_.tickIntervalMs());
+}
+
+void ProgressIndicators::tickStrip(bool running)
+{
+    const bool done = estimate_.tick(running);
+    v_.progressBar->setValue(stripValue(estimate_.counter()));
+    if (done) {
+        stripTimer_->stop();
+        v_.progressBar->hide();
+    }
+}
+
+void ProgressIndicators::completeStrip()
+{
+    estimate_.complete();
+    v_.progressBar->setValue(v_.progressBar->maximum());
+}
+
+void ProgressIndicators::showSheet(QWidget* window)
+{
+    const bool startTimer = sheet_.show();
+    if (window) {
+        // A sheet: centred under the title bar of the main window.
+        const QRect frame = window->geometry();
+        v_.winNewImageProgress->move(frame.x() + (frame.width() - v_.winNewImageProgress->width()) / 2,
+                                     frame.y() + TitleBarView::kHeight);
+    }
+    v_.winNewImageProgress->open();
+    if (!startTimer)
+        return;
+    v_.nwImgProgressBar->setValue(0);
+    sheetTimer_->start();
+}
+
+void ProgressIndicators::tickSheet()
+{
+    const bool close = sheet_.tick();
+    v_.nwImgProgressBar->setValue(int(std::min(sheet_.value(), NewImageProgress::kFull)));
+    if (close) {
+        sheetTimer_->stop();
+        v_.winNewImageProgress->done(QDialog::Accepted);
+        v_.nwImgProgressBar->setValue(0);
+        emit sheetClosed();
+    }
+}
+
+void ProgressIndicators::completeSheet()
+{
+    sheet_.complete();
+}
