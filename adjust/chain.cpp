@@ -38,57 +38,57 @@ struct GraphStepRule {
 // with these inputs, unless they are neutral".
 const GraphStepRule kGraphSteps[] = {
     {1, "CIColorControls", [](const SettingObject& s, float) -> StepInputs {
-         const float c = f32(double(s.contrastAmmount()) / 800.0 + 1.0);
+         const float c = f32(double(s.contrast()) / 800.0 + 1.0);
          return {c != 1.0f, {{"inputBrightness", 0.0f}, {"inputContrast", c}, {"inputSaturation", 1.0f}}};
      }},
     {2, "CIHighlightShadowAdjust", [](const SettingObject& s, float) -> StepInputs {
-         const float h = f32(double(s.highlightAmmount()) / 100.0);
-         const float sh = f32(double(s.shadowAmmount()) / 100.0);
+         const float h = f32(double(s.highlights()) / 100.0);
+         const float sh = f32(double(s.shadows()) / 100.0);
          return {!(h == 1.0f && sh == 0.0f), {{"inputHighlightAmount", h}, {"inputShadowAmount", sh}}};
      }},
     {3, "CIColorControls", [](const SettingObject& s, float) -> StepInputs {
-         const float b = f32(double(s.brightnessAmmount()) / 1000.0);
+         const float b = f32(double(s.brightness()) / 1000.0);
          return {b != 0.0f, {{"inputBrightness", b}, {"inputContrast", 1.0f}, {"inputSaturation", 1.0f}}};
      }},
     {4, "CIExposureAdjust", [](const SettingObject& s, float) -> StepInputs {
-         const float e = f32(double(s.exposureAmmount()) / 25.0);
+         const float e = f32(double(s.exposure()) / 25.0);
          return {e != 0.0f, {{"inputEV", e}}};
      }},
     // Sharpening and softness follow the picture's width, so a preview and the
     // full-size export look alike.
     {5, "CISharpenLuminance", [](const SettingObject& s, float k) -> StepInputs {
-         const float p = f32(double(s.sharpnessAmmount()) * k / 50.0);
+         const float p = f32(double(s.sharpness()) * k / 50.0);
          return {p != 0.0f, {{"inputSharpness", p}}};
      }},
     {6, "CIGaussianBlur", [](const SettingObject& s, float k) -> StepInputs {
-         const float r = f32(double(s.softnessAmmount()) * k / 50.0);
+         const float r = f32(double(s.softness()) * k / 50.0);
          return {r != 0.0f, {{"inputRadius", r}}};
      }},
     {7, "CITemperatureAndTint", [](const SettingObject& s, float) -> StepInputs {
-         const float t = f32(double(s.tempAmount()) / 0.04 + 6500.0);
-         const float n = f32(double(s.tintAmount()) * 4.0);
+         const float t = f32(double(s.temperature()) / 0.04 + 6500.0);
+         const float n = f32(double(s.tint()) * 4.0);
          return {!(t == 6500.0f && n == 0.0f),
                  {},
                  {{"inputNeutral", QPointF(6500, 0)}, {"inputTargetNeutral", QPointF(t, n)}}};
      }},
     {8, "CIVibrance", [](const SettingObject& s, float) -> StepInputs {
-         const float v = f32(double(s.vibranceAmmount()) / 100.0);
+         const float v = f32(double(s.vibrance()) / 100.0);
          return {v != 0.0f, {{"inputAmount", v}}};
      }},
     {9, "CIGammaAdjust", [](const SettingObject& s, float) -> StepInputs {
-         const float g = f32(double(s.gammaAmount()) / 25.0 + 1.0);
+         const float g = f32(double(s.gamma()) / 25.0 + 1.0);
          return {g != 1.0f, {{"inputPower", g}}};
      }},
     {10, "CIHueAdjust", [](const SettingObject& s, float) -> StepInputs {
-         const float a = f32(double(s.hueAmmount()) / 114.65);
+         const float a = f32(double(s.hue()) / 114.65);
          return {a != 0.0f, {{"inputAngle", a}}};
      }},
     {11, "CIColorControls", [](const SettingObject& s, float) -> StepInputs {
-         const float q = f32(double(s.saturateAmmount()) / 50.0);
+         const float q = f32(double(s.saturation()) / 50.0);
          return {q != 1.0f, {{"inputBrightness", 0.0f}, {"inputContrast", 1.0f}, {"inputSaturation", q}}};
      }},
     {12, "CINoiseReduction", [](const SettingObject& s, float) -> StepInputs {
-         const float d = f32(double(s.denoiseAmmount()) / 1000.0);
+         const float d = f32(double(s.denoise()) / 1000.0);
          return {d != 0.0f, {{"inputNoiseLevel", d}}};
      }},
 };
@@ -103,24 +103,24 @@ struct ColourField {
 using Op = ColourOperation;
 using S = SettingObject;
 const ColourField kColourFields[] = {
-    {Op::Hue, ColorKey::Red, &S::redColorAmmountHue},
-    {Op::Hue, ColorKey::Green, &S::greenColorAmmountHue},
-    {Op::Hue, ColorKey::Blue, &S::blueColorAmmountHue},
-    {Op::Hue, ColorKey::Yellow, &S::yellowColorAmmountHue},
-    {Op::Hue, ColorKey::Cyan, &S::cyanColorAmmountHue},
-    {Op::Hue, ColorKey::Violet, &S::violetColorAmmountHue},
-    {Op::Saturation, ColorKey::Red, &S::redColorAmmountSaturation},
-    {Op::Saturation, ColorKey::Green, &S::greenColorAmmountSaturation},
-    {Op::Saturation, ColorKey::Blue, &S::blueColorAmmountSaturation},
-    {Op::Saturation, ColorKey::Yellow, &S::yellowColorAmmountSaturation},
-    {Op::Saturation, ColorKey::Cyan, &S::cyanColorAmmountSaturation},
-    {Op::Saturation, ColorKey::Violet, &S::violetColorAmmountSaturation},
-    {Op::Luminance, ColorKey::Red, &S::redColorAmmountLuminance},
-    {Op::Luminance, ColorKey::Green, &S::greenColorAmmountLuminance},
-    {Op::Luminance, ColorKey::Blue, &S::blueColorAmmountLuminance},
-    {Op::Luminance, ColorKey::Yellow, &S::yellowColorAmmountLuminance},
-    {Op::Luminance, ColorKey::Cyan, &S::cyanColorAmmountLuminance},
-    {Op::Luminance, ColorKey::Violet, &S::violetColorAmmountLuminance},
+    {Op::Hue, ColorKey::Red, &S::redHue},
+    {Op::Hue, ColorKey::Green, &S::greenHue},
+    {Op::Hue, ColorKey::Blue, &S::blueHue},
+    {Op::Hue, ColorKey::Yellow, &S::yellowHue},
+    {Op::Hue, ColorKey::Cyan, &S::cyanHue},
+    {Op::Hue, ColorKey::Violet, &S::violetHue},
+    {Op::Saturation, ColorKey::Red, &S::redSaturation},
+    {Op::Saturation, ColorKey::Green, &S::greenSaturation},
+    {Op::Saturation, ColorKey::Blue, &S::blueSaturation},
+    {Op::Saturation, ColorKey::Yellow, &S::yellowSaturation},
+    {Op::Saturation, ColorKey::Cyan, &S::cyanSaturation},
+    {Op::Saturation, ColorKey::Violet, &S::violetSaturation},
+    {Op::Luminance, ColorKey::Red, &S::redLuminance},
+    {Op::Luminance, ColorKey::Green, &S::greenLuminance},
+    {Op::Luminance, ColorKey::Blue, &S::blueLuminance},
+    {Op::Luminance, ColorKey::Yellow, &S::yellowLuminance},
+    {Op::Luminance, ColorKey::Cyan, &S::cyanLuminance},
+    {Op::Luminance, ColorKey::Violet, &S::violetLuminance},
 };
 
 ChainResult failed(const char* reason)
@@ -206,13 +206,13 @@ ChainPlan planChain(const SettingObject& s, QSizeF extent)
             plan.colours.push_back({field.kind, field.color, amount});
     }
 
-    plan.glow = f32(double(s.glowAmmount()) / 10.0);
+    plan.glow = f32(double(s.glow()) / 10.0);
 
-    const float i = f32(double(s.vignetteAmount()) / 100.0);
+    const float i = f32(double(s.vignette()) / 100.0);
     if (i != 0.0f) {
         plan.vignette = true;
         plan.vignetteCenter = QPointF(f32(W * 50.0 / 100.0), f32(H * 50.0 / 100.0));
-        plan.vignetteRadius = f32(double(s.vignetteSizeAmmount()) * f32(W / 200.0));
+        plan.vignetteRadius = f32(double(s.vignetteSize()) * f32(W / 200.0));
         plan.vignetteIntensity = i;
     }
     return plan;

@@ -75,7 +75,7 @@ int32_t engineInt(int64_t value)
 EngineSwitches engineSwitchesFromSettings(const SettingObject& settings)
 {
     EngineSwitches switches;
-    const float amount = settings.HdrAmount();
+    const float amount = settings.hdrAmount();
     if (std::isfinite(amount))
         switches.sigma = int64_t(std::clamp(std::trunc(double(amount)), -1e15, 1e15)) / 10;
     switches.hdrOn = amount > 10;

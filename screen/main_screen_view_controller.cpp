@@ -278,7 +278,7 @@ void MainScreenViewController::initialSetupView()
     layoutSubviews();
 
     defaultHdrSetting_ = SettingObject();
-    defaultHdrSetting_.setApplyHDR(true);
+    defaultHdrSetting_.setApplyHdr(true);
     defaultHdrSetting_.setApplyColorCorrection(true);
     defaultHdrSetting_.setApplyContrastCorrection(false);
     AdjustmentPanel::resetToDefaults(v_.vwSettings);

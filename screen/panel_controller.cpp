@@ -258,7 +258,7 @@ SettingObject PanelController::createPresetObjectFromSettingWithTitle(const QStr
 void PanelController::changeSettingAccordingToPreset(const SettingObject& record)
 {
     showPanelValues(PanelBinding::fromRecord(record));
-    currentSigmaValue_ = record.HdrAmount();
+    currentSigmaValue_ = record.hdrAmount();
     // The texts follow the sliders; the finished render refreshes them again.
     renderWithCurrentSigma();
 }

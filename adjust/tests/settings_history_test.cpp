@@ -8,7 +8,7 @@ namespace {
 SettingObject withExposure(float exposure)
 {
     SettingObject record = SettingObject::panelDefaults();
-    record.setExposureAmmount(exposure);
+    record.setExposure(exposure);
     return record;
 }
 
@@ -28,7 +28,7 @@ protected:
     {
         return history.arrayMonitoredActions()[size_t(history.indexMonitoredActionShow())]
             .settingObj()
-            .exposureAmmount();
+            .exposure();
     }
 
     SettingsHistory history;
@@ -47,13 +47,13 @@ TEST_F(History, SteppingBackToTheStartAndNoFurther)
 {
     const SettingObject* applied = history.stepBack();
     ASSERT_NE(applied, nullptr);
-    EXPECT_FLOAT_EQ(applied->exposureAmmount(), 10);
+    EXPECT_FLOAT_EQ(applied->exposure(), 10);
     EXPECT_EQ(history.buttons(), (HistoryButtons{true, true, true}));
 
     applied = history.stepBack();
     ASSERT_NE(applied, nullptr);
-    EXPECT_FLOAT_EQ(applied->exposureAmmount(), 0);
-    EXPECT_FLOAT_EQ(applied->saturateAmmount(), 50);  // the panel's defaults again
+    EXPECT_FLOAT_EQ(applied->exposure(), 0);
+    EXPECT_FLOAT_EQ(applied->saturation(), 50);  // the panel's defaults again
     EXPECT_EQ(history.indexMonitoredActionShow(), 0);
     EXPECT_EQ(history.buttons(), (HistoryButtons{false, true, true}));
 
@@ -63,7 +63,7 @@ TEST_F(History, SteppingBackToTheStartAndNoFurther)
 
     applied = history.stepForward();
     ASSERT_NE(applied, nullptr);
-    EXPECT_FLOAT_EQ(applied->exposureAmmount(), 10);
+    EXPECT_FLOAT_EQ(applied->exposure(), 10);
     EXPECT_EQ(history.buttons(), (HistoryButtons{true, true, true}));
     history.stepForward();
     EXPECT_EQ(history.buttons(), (HistoryButtons{true, false, true}));
@@ -80,7 +80,7 @@ TEST_F(History, AChangeAfterSteppingBackKeepsTheLaterStates)
 
     const SettingObject* applied = history.stepBack();
     ASSERT_NE(applied, nullptr);
-    EXPECT_FLOAT_EQ(applied->exposureAmmount(), 20);  // the last state before stepping back
+    EXPECT_FLOAT_EQ(applied->exposure(), 20);  // the last state before stepping back
     EXPECT_FLOAT_EQ(shownExposure(), 20);
 }
 
@@ -88,7 +88,7 @@ TEST_F(History, ResetKeepsOnlyTheFirstEntry)
 {
     const SettingObject* applied = history.backToStart();
     ASSERT_NE(applied, nullptr);
-    EXPECT_FLOAT_EQ(applied->exposureAmmount(), 0);
+    EXPECT_FLOAT_EQ(applied->exposure(), 0);
     EXPECT_EQ(history.count(), 1);
     EXPECT_EQ(history.indexMonitoredActionShow(), 0);
     EXPECT_EQ(history.buttons(), HistoryButtons());

@@ -171,7 +171,7 @@ TEST_F(MainScreen, InitialSetUpTooltipsAndState)
     EXPECT_TRUE(state.isUiDisabled);
     EXPECT_TRUE(named<QAbstractButton>("btnFullImg")->isChecked());
     EXPECT_FALSE(named<QAbstractButton>("btnDrawMask")->isChecked());
-    EXPECT_TRUE(controller.defaultHdrSetting().applyHDR());
+    EXPECT_TRUE(controller.defaultHdrSetting().applyHdr());
     EXPECT_TRUE(controller.defaultHdrSetting().applyColorCorrection());
     EXPECT_FALSE(controller.defaultHdrSetting().applyContrastCorrection());
     auto* amount = named<PanelSlider>("sliderHDRAmount");
@@ -316,8 +316,8 @@ TEST_F(MainScreen, HistoryButtonsStepThePanel)
     EXPECT_DOUBLE_EQ(exposure->doubleValue(), 10);
 
     const SettingObject snapshot = controller.createPresetObjectFromSettingWithTitle("Action Monitor");
-    EXPECT_FLOAT_EQ(snapshot.exposureAmmount(), 10);
-    EXPECT_FLOAT_EQ(snapshot.HdrAmount(), 15);
+    EXPECT_FLOAT_EQ(snapshot.exposure(), 10);
+    EXPECT_FLOAT_EQ(snapshot.hdrAmount(), 15);
     EXPECT_TRUE(snapshot.applyColorCorrection());
     EXPECT_EQ(snapshot.colorFilterMode(), kColorFilterSaturation);
     EXPECT_FALSE(snapshot.dateString().isEmpty());
