@@ -1,6 +1,6 @@
-// Utils: the adjustment chain.
 #include "adjust/chain.h"
 
+#include "adjust/chain_effects.h"
 #include "adjust/filters.h"
 #include "adjust/per_colour.h"
 #include "adjust/setting_object.h"
@@ -130,10 +130,9 @@ ChainResult failed(const char* reason)
 
 ChainResult runChain(const Picture& picture, const SettingObject& settings)
 {
-    const Utils& utils = Utils::sharedUtils();
     if (picture.isNull())
         return failed("no picture to adjust");
-    FilterImage current = utils.getCIImageFromNSImage(picture);
+    FilterImage current = FilterImage::fromPicture(picture);
     const QRectF extent = current.extent();
     if (current.isNull() || !(extent.width() > 0) || !(extent.height() > 0))
         return failed("the picture to adjust is empty");
@@ -149,23 +148,22 @@ ChainResult runChain(const Picture& picture, const SettingObject& settings)
         for (const auto& [key, value] : step.vectors)
             filter->setVector(key, value);
         current = filter->outputImage();
-        utils.clearAllInPutParametersFromcurrentFilter(*filter);
+        filter->clearImages();
         if (current.isNull())
             return failed("an adjustment gave no picture");
     }
 
     // Step 13: render once. With no step the base picture comes back as it is.
-    Picture result =
-        utils.getDrawedImage(current, extent.size(), QPointF(0, 0), QRectF(QPointF(0, 0), extent.size()));
+    Picture result = renderFilterImage(current, extent.size(), QPointF(0, 0), QRectF(QPointF(0, 0), extent.size()));
 
-    // Step 14: per-colour operations on the bitmap, as hueAdjustWithColor() and
-    // its two siblings; the pixels' bands are found once and kept up to date.
+    // Step 14: per-colour operations on the bitmap; the pixels' bands are found
+    // once and kept up to date.
     if (!plan.colours.empty() && !result.isNull()) {
         thread_local std::vector<uint8_t> bandStorage; // reused: fresh pages are slow
         std::vector<uint8_t>& bands = bandStorage;
         computeBands(result.image(), bands);
         for (const ColourStep& step : plan.colours) {
-            result = adjustColourBand(utils, result, step.kind, step.color, step.amount, bands);
+            result = adjustColourBand(result, step.kind, step.color, step.amount, bands);
             if (result.isNull())
                 break;
         }
@@ -173,9 +171,9 @@ ChainResult runChain(const Picture& picture, const SettingObject& settings)
 
     // Steps 15 and 16.
     if (plan.glow != 0.0f && !result.isNull())
-        result = utils.glowImageWithAmount(result, plan.glow);
+        result = withGlow(result, plan.glow);
     if (plan.vignette && !result.isNull())
-        result = utils.vignetteWithCenter(result, plan.vignetteCenter, plan.vignetteRadius, plan.vignetteIntensity);
+        result = withVignette(result, plan.vignetteCenter, plan.vignetteRadius, plan.vignetteIntensity);
     if (result.isNull())
         return failed("not enough memory to render the adjusted picture");
     return {result, QString()};
@@ -233,10 +231,9 @@ ChainResult applyChain(const Picture& picture, const SettingObject& settings)
     }
 }
 
-} // namespace tonelift
-
-Picture Utils::customEnhanceImageWithPresetObject(const Picture& picture, const QString&, const QString&,
-                                                  const SettingObject& settings) const
+Picture adjustedPicture(const Picture& picture, const SettingObject& settings)
 {
-    return tonelift::applyChain(picture, settings).picture;
+    return applyChain(picture, settings).picture;
 }
+
+} // namespace tonelift

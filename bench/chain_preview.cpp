@@ -1,7 +1,9 @@
 // Writes the chain's result for a set of settings as PNGs, to look at them:
 //   chain_preview [PHOTO] [OUT_DIR]
 #include "adjust/setting_object.h"
-#include "adjust/utils.h"
+#include "adjust/chain.h"
+#include "adjust/mask_blend.h"
+#include "adjust/picture_transforms.h"
 #include "bench/chain_settings.h"
 
 #include <QDir>
@@ -55,7 +57,7 @@ int main(int argc, char** argv)
     for (const auto& [name, change] : variants) {
         SettingObject settings = SettingObject::panelDefaults();
         change(settings);
-        const Picture out = Utils::sharedUtils().customEnhanceImageWithPresetObject(picture, QString(), QString(), settings);
+        const Picture out = tonelift::adjustedPicture(picture, settings);
         const QString path = outDir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
         if (out.isNull() || !out.image().save(path)) {
             std::cerr << "chain_preview: failed for " << name << "\n";

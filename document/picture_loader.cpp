@@ -1,6 +1,8 @@
 #include "document/picture_loader.h"
 
-#include "adjust/utils.h"
+#include "adjust/chain.h"
+#include "adjust/mask_blend.h"
+#include "adjust/picture_transforms.h"
 #include "document/colour_matching.h"
 #include "document/heif_reader.h"
 #include "document/image_properties.h"
@@ -279,7 +281,7 @@ Picture loadPictureUpright(const QString& path, int orientation, const QByteArra
     }
     if (orientation == 0)
         orientation = exifOrientationOf(reader.transformation());
-    image = Utils::sharedUtils().RotateWithEXIF(image, orientation);
+    image = tonelift::orientedImage(image, orientation);
     return finishedPicture(image, iccProfile, reason);
 }
 

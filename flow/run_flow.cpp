@@ -2,7 +2,9 @@
 
 #include "adjust/image_destination.h"
 #include "adjust/setting_object.h"
-#include "adjust/utils.h"
+#include "adjust/chain.h"
+#include "adjust/mask_blend.h"
+#include "adjust/picture_transforms.h"
 #include "engine/engine.h"
 #include "engine/engine_mat.h"
 #include "engine/pixel_limit.h"
@@ -102,14 +104,13 @@ RunResult getHDROfImage(const Picture& picture, const QString& fileName, int64_t
         return RunResult{picture, picture.isNull() ? QStringLiteral("there is no picture to enhance") : QString()};
     if (picture.isNull())
         return RunResult::failure(QStringLiteral("there is no picture to enhance"));
-    const Utils& utils = Utils::sharedUtils();
     const QString name = safeName(fileName);
     const QString input = engineInputPath(temporaryFolder, fileName);
     const QString output = engineOutputPath(temporaryFolder, fileName);
     SaveOptions scratch;
     scratch.scratch = true;
     const SaveResult written =
-        saveImageInSelectedFormat(*saveFormatForType(QStringLiteral("png")), input, utils.getCgiImageRef(picture), scratch);
+        saveImageInSelectedFormat(*saveFormatForType(QStringLiteral("png")), input, picture.image(), scratch);
     if (!written.saved)
         return RunResult::failure(QStringLiteral("cannot write the engine's input for %1: %2").arg(name, written.error));
 
@@ -130,8 +131,8 @@ RunResult getHDROfImage(const Picture& picture, const QString& fileName, int64_t
         result.error = QStringLiteral("the engine wrote no output for %1").arg(name);
     else if ((result.picture = loadEngineOutput(output)).isNull())
         result.error = QStringLiteral("the engine's output for %1 could not be read").arg(name);
-    utils.deleteFileAtPath(input);
-    utils.deleteFileAtPath(output);
+    QFile::remove(input);
+    QFile::remove(output);
     return result;
 }
 
@@ -141,7 +142,7 @@ RunResult getHDROfImageInMemory(const Picture& picture, const QString& fileName,
     if ((!hdrOn && !contrastEnhanceOn) || picture.isNull())
         return getHDROfImage(picture, fileName, sigma, hdrOn, colorCorrectionOn, contrastEnhanceOn, temporaryFolder);
     // The scratch PNG holds straight RGBA as the writer makes it from premultiplied pixels.
-    QImage rgba = Utils::sharedUtils().getCgiImageRef(picture);
+    QImage rgba = picture.image();
     if (rgba.format() != Picture::kFormat)
         rgba = rgba.convertToFormat(Picture::kFormat);
     if (rgba.isNull() || !isOpaque(rgba) || int64_t(rgba.width()) * rgba.height() > tonelift::maxPixels())
@@ -186,7 +187,7 @@ RunResult applyHDRAlgorithm(const Picture& picture, const QString& fileName, con
     if (!engineResult.ok())
         return engineResult;
     const Picture adjusted =
-        Utils::sharedUtils().customEnhanceImageWithPresetObject(engineResult.picture, QString(), QString(), settings);
+        tonelift::adjustedPicture(engineResult.picture, settings);
     if (adjusted.isNull())
         return RunResult::failure(QStringLiteral("the adjustments gave no picture for %1").arg(safeName(fileName)));
     return RunResult{adjusted, QString()};

@@ -4,8 +4,10 @@
 
 #include "adjust/panel/adjustment_panel.h"
 #include "adjust/panel/panel_slider.h"
-#include "adjust/utils.h"
-#include "adjust/views/utils_views.h"
+#include "adjust/chain.h"
+#include "adjust/mask_blend.h"
+#include "adjust/picture_transforms.h"
+#include "adjust/views/descendants_enabled.h"
 #include "app/title_bar_view.h"
 #include "app/window_zoom.h"
 #include "controls/custom_button.h"
@@ -375,7 +377,7 @@ void MainScreenViewController::disableActionsInRunningMode()
     showHistoryButtons();
     if (windowMain_)
         windowMain_->setFixedSize(windowMain_->size());
-    tonelift::disableSubViewsForView(v_.vwSettings);
+    tonelift::setDescendantsEnabled(v_.vwSettings, false);
 }
 
 void MainScreenViewController::enhancingProcessCompletedWithOutputImage(const Picture& image)
@@ -404,7 +406,7 @@ void MainScreenViewController::enableActionsOnMainThread()
         windowMain_->setMinimumSize(1000, 700);
         windowMain_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
-    tonelift::enableSubViewsForView(v_.vwSettings);
+    tonelift::setDescendantsEnabled(v_.vwSettings, true);
     history_.refreshButtons();
     showHistoryButtons();
     // The panel's sections are enabled together with the rest of vwSettings.

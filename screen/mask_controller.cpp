@@ -1,7 +1,9 @@
 #include "screen/mask_controller.h"
 
 #include "adjust/panel/panel_slider.h"
-#include "adjust/utils.h"
+#include "adjust/chain.h"
+#include "adjust/mask_blend.h"
+#include "adjust/picture_transforms.h"
 #include "controls/custom_button.h"
 #include "controls/custom_text_field.h"
 #include "controls/highlight_button.h"
@@ -160,7 +162,7 @@ void MaskController::adjustPaintEraseview()
         paintView().setFrameSize(frame.size());
     hidden_.setFramecontainer(QRectF(QPointF(0, 0), QSizeF(frame.size())));
     if (maskImageWithCustomPaint_)
-        maskImageWithCustomPaint_ = Utils::sharedUtils().scaleImage(maskImageWithCustomPaint_, frame.size());
+        maskImageWithCustomPaint_ = tonelift::scaledPicture(maskImageWithCustomPaint_, frame.size());
 
     paintView().setToolType(toolType_);
     brushSettingsFromSliders();

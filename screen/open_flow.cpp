@@ -6,7 +6,9 @@
 #include "screen/export_controller.h"
 
 #include "adjust/panel/adjustment_panel.h"
-#include "adjust/utils.h"
+#include "adjust/chain.h"
+#include "adjust/mask_blend.h"
+#include "adjust/picture_transforms.h"
 #include "document/open_rules.h"
 #include "document/picture_damage.h"
 #include "document/picture_loader.h"

@@ -2,7 +2,7 @@
 
 #include "adjust/panel/adjustment_panel.h"
 #include "adjust/panel/panel_slider.h"
-#include "adjust/views/utils_views.h"
+#include "adjust/views/descendants_enabled.h"
 #include "controls/img_button.h"
 #include "document/document_state.h"
 #include "screen/main_screen_view.h"
@@ -143,7 +143,7 @@ void PanelController::setupSettingsSlidersUIForRadioActions()
         return;
     for (const PanelGroup& group : panelGroups()) {
         if (auto* section = v_.vwSettings->findChild<QWidget*>(group.sectionViewName))
-            tonelift::enableSubViewsForView(section);
+            tonelift::setDescendantsEnabled(section, true);
     }
 }
 

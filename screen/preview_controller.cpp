@@ -5,7 +5,9 @@
 
 #include "screen/mask_controller.h"
 
-#include "adjust/utils.h"
+#include "adjust/chain.h"
+#include "adjust/mask_blend.h"
+#include "adjust/picture_transforms.h"
 #include "document/photo_file.h"
 
 #include <QLabel>
@@ -72,7 +74,7 @@ void MainScreenViewController::setUpPreviewForEnhancedImage()
     if (imgFilteredOriginal_ && imgToBeFilter_) {
         Picture result = imgFilteredOriginal_;
         if (result.image().size() != imgToBeFilter_.image().size())
-            result = Utils::sharedUtils().scaleImage(result, QSizeF(imgToBeFilter_.image().size()));
+            result = tonelift::scaledPicture(result, QSizeF(imgToBeFilter_.image().size()));
         const qreal ratio = previewDevicePixelRatio();
         // The before picture is the engine's input, at the same frame as the
         // result; it is sent to the screen again only when it has changed.

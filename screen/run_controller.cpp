@@ -2,7 +2,9 @@
 // progress strip, one run at a time in the background and the hand-back.
 #include "screen/main_screen_view_controller.h"
 
-#include "adjust/utils.h"
+#include "adjust/chain.h"
+#include "adjust/mask_blend.h"
+#include "adjust/picture_transforms.h"
 #include "screen/export_controller.h"
 #include "screen/mask_controller.h"
 #include "flow/progress_estimate.h"
@@ -77,7 +79,7 @@ void MainScreenViewController::startRun(int64_t sigma)
             return engine;
         *engineOutput = engine.picture;
         const Picture adjusted =
-            Utils::sharedUtils().customEnhanceImageWithPresetObject(engine.picture, QString(), QString(), settings);
+            tonelift::adjustedPicture(engine.picture, settings);
         if (adjusted.isNull())
             return RunResult::failure(QStringLiteral("the adjustments gave no picture for %1").arg(fileName));
         return RunResult{adjusted, QString()};

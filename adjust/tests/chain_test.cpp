@@ -1,7 +1,7 @@
 #include "adjust/chain.h"
 #include "adjust/setting_object.h"
 #include "adjust/tests/test_pictures.h"
-#include "adjust/utils.h"
+#include "adjust/chain_effects.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 Picture chain(const Picture& p, const SettingObject& s)
 {
-    return utils().customEnhanceImageWithPresetObject(p, QString(), QString(), s);
+    return adjustedPicture(p, s);
 }
 
 SettingObject panelWith(const std::function<void(SettingObject&)>& change)
@@ -216,13 +216,13 @@ TEST(Chain, MatchesItsStepsDoneOneByOne)
 {
     const Picture p = colourful(50, 30);
     const Picture exposed = chain(p, panelWith([](SettingObject& s) { s.setExposure(25); }));
-    EXPECT_TRUE(sameBytes(exposed, utils().adjustExposureOfImage(p, 1.0f)));
+    EXPECT_TRUE(sameBytes(exposed, filtered("CIExposureAdjust", p, [](Filter& f) { f.setValue(kCIInputEVKey, 1.0f); })));
 
     const Picture vignetted = chain(p, panelWith([](SettingObject& s) { s.setVignette(100); }));
-    EXPECT_TRUE(sameBytes(vignetted, utils().vignetteWithCenter(p, QPointF(25, 15), 5.0f, 1.0f)));
+    EXPECT_TRUE(sameBytes(vignetted, withVignette(p, QPointF(25, 15), 5.0f, 1.0f)));
 
     const Picture coloured = chain(p, panelWith([](SettingObject& s) { s.setYellowSaturation(50); }));
-    EXPECT_TRUE(sameBytes(coloured, utils().saturationAdjustWithColor(p, ColorKey::Yellow, 50)));
+    EXPECT_TRUE(sameBytes(coloured, colourStep(p, ColourOperation::Saturation, ColorKey::Yellow, 50)));
 
     // A run of per-colour steps, each on the previous result, in the chain's order.
     const Picture run = chain(p, panelWith([](SettingObject& s) {
@@ -233,12 +233,12 @@ TEST(Chain, MatchesItsStepsDoneOneByOne)
         s.setRedLuminance(300);
         s.setVioletLuminance(-200);
     }));
-    Picture expected = utils().hueAdjustWithColor(p, ColorKey::Red, 200);
-    expected = utils().hueAdjustWithColor(expected, ColorKey::Yellow, -150);
-    expected = utils().saturationAdjustWithColor(expected, ColorKey::Green, -60);
-    expected = utils().saturationAdjustWithColor(expected, ColorKey::Cyan, 80);
-    expected = utils().LuminanceAdjustWithColor(expected, ColorKey::Red, 300);
-    expected = utils().LuminanceAdjustWithColor(expected, ColorKey::Violet, -200);
+    Picture expected = colourStep(p, ColourOperation::Hue, ColorKey::Red, 200);
+    expected = colourStep(expected, ColourOperation::Hue, ColorKey::Yellow, -150);
+    expected = colourStep(expected, ColourOperation::Saturation, ColorKey::Green, -60);
+    expected = colourStep(expected, ColourOperation::Saturation, ColorKey::Cyan, 80);
+    expected = colourStep(expected, ColourOperation::Luminance, ColorKey::Red, 300);
+    expected = colourStep(expected, ColourOperation::Luminance, ColorKey::Violet, -200);
     EXPECT_FALSE(sameBytes(run, p));
     EXPECT_TRUE(sameBytes(run, expected));
 }

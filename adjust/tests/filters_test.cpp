@@ -2,7 +2,7 @@
 #include "adjust/filter_graph.h"
 #include "adjust/filters.h"
 #include "adjust/tests/test_pictures.h"
-#include "adjust/utils.h"
+#include "adjust/mask_blend.h"
 
 #include <gtest/gtest.h>
 
@@ -365,20 +365,23 @@ TEST(FilterLayer, BlendWithMaskAndSourceOver)
 {
     const Picture front = colourful(20, 10);
     const Picture back = solid(20, 10, {10, 200, 30, 255});
-    const Utils& u = Utils::sharedUtils();
-    EXPECT_TRUE(sameBytes(u.blendWithAlphaMask(front, 0, back, solid(20, 10, {255, 255, 255, 255})), front));
-    EXPECT_TRUE(sameBytes(u.blendWithAlphaMask(front, 0, back, solid(20, 10, {0, 0, 0, 255})), back));
+    EXPECT_TRUE(sameBytes(blendThroughMask(front, back, solid(20, 10, {255, 255, 255, 255})), front));
+    EXPECT_TRUE(sameBytes(blendThroughMask(front, back, solid(20, 10, {0, 0, 0, 255})), back));
     // Where the mask does not reach, the background shows.
-    const Picture half = u.blendWithAlphaMask(front, 0, back, solid(10, 10, {255, 255, 255, 255}));
+    const Picture half = blendThroughMask(front, back, solid(10, 10, {255, 255, 255, 255}));
     EXPECT_EQ(at(half, 3, 3), at(front, 3, 3));
     EXPECT_EQ(at(half, 15, 3), at(back, 15, 3));
     // A mid-grey mask mixes about half and half.
-    const Picture mixed = u.blendWithAlphaMask(solid(4, 4, {255, 255, 255, 255}), 0, solid(4, 4, {0, 0, 0, 255}),
-                                               solid(4, 4, {128, 128, 128, 255}));
+    const Picture mixed = blendThroughMask(solid(4, 4, {255, 255, 255, 255}), solid(4, 4, {0, 0, 0, 255}),
+                                            solid(4, 4, {128, 128, 128, 255}));
     EXPECT_NEAR(at(mixed, 1, 1)[0], 186, 3); // half of linear white, encoded
 
-    EXPECT_TRUE(sameBytes(u.blendImage(back, QStringLiteral("CISourceOverCompositing"), front), front));
-    EXPECT_TRUE(sameBytes(u.blendImage(back, QStringLiteral("CISourceOverCompositing"), solid(20, 10, {0, 0, 0, 0})), back));
+    auto over = [&back](const Picture& top) {
+        return apply("CISourceOverCompositing", top,
+                     [&back](Filter& f) { f.setImage(kCIInputBackgroundImageKey, FilterImage::fromPicture(back)); });
+    };
+    EXPECT_TRUE(sameBytes(over(front), front));
+    EXPECT_TRUE(sameBytes(over(solid(20, 10, {0, 0, 0, 0})), back));
 }
 
 namespace {
