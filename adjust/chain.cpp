@@ -37,57 +37,57 @@ struct GraphStepRule {
 // Steps 1 to 12 in order, one row each: read a row as "step n runs filter F
 // with these inputs, unless they are neutral".
 const GraphStepRule kGraphSteps[] = {
-    {1, "CIColorControls", [](const SettingObject& s, float) -> StepInputs {
+    {1, "colorControls", [](const SettingObject& s, float) -> StepInputs {
          const float c = f32(double(s.contrast()) / 800.0 + 1.0);
          return {c != 1.0f, {{"inputBrightness", 0.0f}, {"inputContrast", c}, {"inputSaturation", 1.0f}}};
      }},
-    {2, "CIHighlightShadowAdjust", [](const SettingObject& s, float) -> StepInputs {
+    {2, "highlightShadowAdjust", [](const SettingObject& s, float) -> StepInputs {
          const float h = f32(double(s.highlights()) / 100.0);
          const float sh = f32(double(s.shadows()) / 100.0);
          return {!(h == 1.0f && sh == 0.0f), {{"inputHighlightAmount", h}, {"inputShadowAmount", sh}}};
      }},
-    {3, "CIColorControls", [](const SettingObject& s, float) -> StepInputs {
+    {3, "colorControls", [](const SettingObject& s, float) -> StepInputs {
          const float b = f32(double(s.brightness()) / 1000.0);
          return {b != 0.0f, {{"inputBrightness", b}, {"inputContrast", 1.0f}, {"inputSaturation", 1.0f}}};
      }},
-    {4, "CIExposureAdjust", [](const SettingObject& s, float) -> StepInputs {
+    {4, "exposureAdjust", [](const SettingObject& s, float) -> StepInputs {
          const float e = f32(double(s.exposure()) / 25.0);
          return {e != 0.0f, {{"inputEV", e}}};
      }},
     // Sharpening and softness follow the picture's width, so a preview and the
     // full-size export look alike.
-    {5, "CISharpenLuminance", [](const SettingObject& s, float k) -> StepInputs {
+    {5, "sharpenLuminance", [](const SettingObject& s, float k) -> StepInputs {
          const float p = f32(double(s.sharpness()) * k / 50.0);
          return {p != 0.0f, {{"inputSharpness", p}}};
      }},
-    {6, "CIGaussianBlur", [](const SettingObject& s, float k) -> StepInputs {
+    {6, "gaussianBlur", [](const SettingObject& s, float k) -> StepInputs {
          const float r = f32(double(s.softness()) * k / 50.0);
          return {r != 0.0f, {{"inputRadius", r}}};
      }},
-    {7, "CITemperatureAndTint", [](const SettingObject& s, float) -> StepInputs {
+    {7, "temperatureAndTint", [](const SettingObject& s, float) -> StepInputs {
          const float t = f32(double(s.temperature()) / 0.04 + 6500.0);
          const float n = f32(double(s.tint()) * 4.0);
          return {!(t == 6500.0f && n == 0.0f),
                  {},
                  {{"inputNeutral", QPointF(6500, 0)}, {"inputTargetNeutral", QPointF(t, n)}}};
      }},
-    {8, "CIVibrance", [](const SettingObject& s, float) -> StepInputs {
+    {8, "vibrance", [](const SettingObject& s, float) -> StepInputs {
          const float v = f32(double(s.vibrance()) / 100.0);
          return {v != 0.0f, {{"inputAmount", v}}};
      }},
-    {9, "CIGammaAdjust", [](const SettingObject& s, float) -> StepInputs {
+    {9, "gammaAdjust", [](const SettingObject& s, float) -> StepInputs {
          const float g = f32(double(s.gamma()) / 25.0 + 1.0);
          return {g != 1.0f, {{"inputPower", g}}};
      }},
-    {10, "CIHueAdjust", [](const SettingObject& s, float) -> StepInputs {
+    {10, "hueAdjust", [](const SettingObject& s, float) -> StepInputs {
          const float a = f32(double(s.hue()) / 114.65);
          return {a != 0.0f, {{"inputAngle", a}}};
      }},
-    {11, "CIColorControls", [](const SettingObject& s, float) -> StepInputs {
+    {11, "colorControls", [](const SettingObject& s, float) -> StepInputs {
          const float q = f32(double(s.saturation()) / 50.0);
          return {q != 1.0f, {{"inputBrightness", 0.0f}, {"inputContrast", 1.0f}, {"inputSaturation", q}}};
      }},
-    {12, "CINoiseReduction", [](const SettingObject& s, float) -> StepInputs {
+    {12, "noiseReduction", [](const SettingObject& s, float) -> StepInputs {
          const float d = f32(double(s.denoise()) / 1000.0);
          return {d != 0.0f, {{"inputNoiseLevel", d}}};
      }},
@@ -142,7 +142,7 @@ ChainResult runChain(const Picture& picture, const SettingObject& settings)
     for (const GraphStep& step : plan.graph) {
         auto filter = Filter::filterWithName(step.filter);
         filter->setDefaults();
-        filter->setImage(kCIInputImageKey, current);
+        filter->setImage(kInputImageKey, current);
         for (const auto& [key, value] : step.numbers)
             filter->setValue(key, value);
         for (const auto& [key, value] : step.vectors)

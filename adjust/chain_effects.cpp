@@ -52,9 +52,9 @@ Picture withGlow(const Picture& picture, float amount)
     if (layer.isNull())
         return {};
     layer.fill(Qt::transparent);
-    auto exposure = Filter::filterWithName(QStringLiteral("CIExposureAdjust"));
-    exposure->setImage(kCIInputImageKey, FilterImage::fromPicture(picture));
-    exposure->setValue(kCIInputEVKey, amount / 10.0f);
+    auto exposure = Filter::filterWithName(QStringLiteral("exposureAdjust"));
+    exposure->setImage(kInputImageKey, FilterImage::fromPicture(picture));
+    exposure->setValue(kInputEVKey, amount / 10.0f);
     const bool exposed = renderRgbWhere(exposure->outputImage(), boostOf, -1, layer);
     exposure->clearImages();
     if (!exposed)
@@ -77,13 +77,13 @@ Picture withGlow(const Picture& picture, float amount)
     // Blur the layer and lay it over the picture, rendered once.
     const float widthScale = float(picture.size().width() / 700.0);
     const float radius = float(double(widthScale) * amount * 0.6);
-    auto blur = Filter::filterWithName(QStringLiteral("CIGaussianBlur"));
+    auto blur = Filter::filterWithName(QStringLiteral("gaussianBlur"));
     blur->setDefaults();
-    blur->setImage(kCIInputImageKey, FilterImage::fromPicture(Picture(layer, picture.size())));
-    blur->setValue(kCIInputRadiusKey, radius);
-    auto over = Filter::filterWithName(QStringLiteral("CISourceOverCompositing"));
-    over->setImage(kCIInputImageKey, blur->outputImage());
-    over->setImage(kCIInputBackgroundImageKey, FilterImage::fromPicture(picture));
+    blur->setImage(kInputImageKey, FilterImage::fromPicture(Picture(layer, picture.size())));
+    blur->setValue(kInputRadiusKey, radius);
+    auto over = Filter::filterWithName(QStringLiteral("sourceOverCompositing"));
+    over->setImage(kInputImageKey, blur->outputImage());
+    over->setImage(kInputBackgroundImageKey, FilterImage::fromPicture(picture));
     Picture out = renderFilterImage(over->outputImage(), picture.size(), QPointF(0, 0), QRectF(QPointF(0, 0), picture.size()));
     blur->clearImages();
     over->clearImages();
@@ -93,12 +93,12 @@ Picture withGlow(const Picture& picture, float amount)
 Picture withVignette(const Picture& picture, QPointF center, float radius, float intensity)
 {
     const FilterImage input = FilterImage::fromPicture(picture);
-    auto filter = Filter::filterWithName(QStringLiteral("CIVignetteEffect"));
+    auto filter = Filter::filterWithName(QStringLiteral("vignetteEffect"));
     if (input.isNull() || !filter)
         return {};
-    filter->setImage(kCIInputImageKey, input);
+    filter->setImage(kInputImageKey, input);
     filter->setVector(QStringLiteral("inputCenter"), center);
-    filter->setValue(kCIInputRadiusKey, radius);
+    filter->setValue(kInputRadiusKey, radius);
     filter->setValue(QStringLiteral("inputIntensity"), intensity);
     Picture out = renderFilterImage(filter->outputImage(), picture.size(), QPointF(0, 0),
                                     QRectF(QPointF(0, 0), picture.size()));

@@ -11,10 +11,10 @@ Picture blendThroughMask(const Picture& foreground, const Picture& background, c
     const FilterImage maskImage = FilterImage::fromPicture(mask);
     if (front.isNull() || back.isNull() || maskImage.isNull())
         return {};
-    auto filter = Filter::filterWithName(QStringLiteral("CIBlendWithMask"));
-    filter->setImage(kCIInputImageKey, front);
-    filter->setImage(kCIInputBackgroundImageKey, back);
-    filter->setImage(kCIInputMaskImageKey, maskImage);
+    auto filter = Filter::filterWithName(QStringLiteral("blendWithMask"));
+    filter->setImage(kInputImageKey, front);
+    filter->setImage(kInputBackgroundImageKey, back);
+    filter->setImage(kInputMaskImageKey, maskImage);
     const FilterImage output = filter->outputImage();
     Picture out = renderFilterImage(output, foreground.size(), QPointF(0, 0), output.extent());
     filter->clearImages();

@@ -143,15 +143,15 @@ Picture adjustColourBand(const Picture& picture, ColourOperation operation, Colo
         // filtering the whole picture.
         std::unique_ptr<Filter> filter;
         if (operation == ColourOperation::Hue) {
-            filter = Filter::filterWithName(QStringLiteral("CIHueAdjust"));
-            filter->setValue(kCIInputAngleKey, float(amount * 3.14 / 600.0));
+            filter = Filter::filterWithName(QStringLiteral("hueAdjust"));
+            filter->setValue(kInputAngleKey, float(amount * 3.14 / 600.0));
         } else {
-            filter = Filter::filterWithName(QStringLiteral("CIColorControls"));
+            filter = Filter::filterWithName(QStringLiteral("colorControls"));
             filter->setValue(QStringLiteral("inputBrightness"), 0.0);
             filter->setValue(QStringLiteral("inputContrast"), 1.0);
             filter->setValue(QStringLiteral("inputSaturation"), amount / 100.0f + 1.0f);
         }
-        filter->setImage(kCIInputImageKey, FilterImage::fromPicture(picture));
+        filter->setImage(kInputImageKey, FilterImage::fromPicture(picture));
         const bool done = renderRgbWhere(filter->outputImage(), bands, key, buffer);
         filter->clearImages();
         if (!done)

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-// The auto-sized title of IMGButton and MouseHoverButton, kept free of widgets so
+// The auto-sized title of ImageButton and MouseHoverButton, kept free of widgets so
 // it can be tested on its own.
 //
 // The search tries font sizes 5 to 50 and keeps the last size at which the title

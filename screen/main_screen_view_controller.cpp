@@ -13,7 +13,7 @@
 #include "controls/custom_button.h"
 #include "controls/custom_text_field.h"
 #include "controls/highlight_button.h"
-#include "controls/img_button.h"
+#include "controls/image_button.h"
 #include "screen/control_factory.h"
 #include "screen/export_controller.h"
 
@@ -371,7 +371,7 @@ void MainScreenViewController::disableActionsInRunningMode()
 {
     setWindowButtonsAct(false);
     for (QAbstractButton* b : {v_.btnAddPhoto, v_.btnExport, v_.btnShareService,
-                               static_cast<IMGButton*>(v_.btnTogglePreview)})
+                               static_cast<ImageButton*>(v_.btnTogglePreview)})
         b->setEnabled(false);
     history_.disableButtons();
     showHistoryButtons();
@@ -400,7 +400,7 @@ void MainScreenViewController::enableActionsOnMainThread()
     showProgressBarCompleted();
     setWindowButtonsAct(true);
     for (QAbstractButton* b : {v_.btnAddPhoto, v_.btnExport, v_.btnShareService,
-                               static_cast<IMGButton*>(v_.btnTogglePreview)})
+                               static_cast<ImageButton*>(v_.btnTogglePreview)})
         b->setEnabled(true);
     if (windowMain_) {
         windowMain_->setMinimumSize(1000, 700);
@@ -418,7 +418,7 @@ void MainScreenViewController::enableActionsOnMainThread()
 void MainScreenViewController::setWindowButtonsAct(bool act)
 {
     windowButtonsAct_ = act;
-    for (IMGButton* b : v_.windowButtons())
+    for (ImageButton* b : v_.windowButtons())
         b->setSendsAction(act);
 }
 
@@ -630,7 +630,7 @@ void MainScreenViewController::setupTitleBarViewForWindow(const Notification& no
     vwTopContainer_->setParent(window);
     window->setMenuWidget(vwTopContainer_);
     vwTopContainer_->show();
-    for (IMGButton* b : v_.windowButtons())
+    for (ImageButton* b : v_.windowButtons())
         b->setEnabled(true);
     hideWindowBtnsAfterDelay();
     // The title bar now sits in the window: Tab runs over it, then the screen.

@@ -7,7 +7,7 @@
 #include "controls/custom_button.h"
 #include "controls/custom_text_field.h"
 #include "controls/highlight_button.h"
-#include "controls/img_button.h"
+#include "controls/image_button.h"
 #include "paint/view/paint_view_widget.h"
 #include "screen/control_factory.h"
 
@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr AKColor kYellow{1.0f, 1.0f, 0.0f, 1.0f};
+constexpr PaintColor kYellow{1.0f, 1.0f, 0.0f, 1.0f};
 
 }  // namespace
 
@@ -29,7 +29,7 @@ MaskController::MaskController(MainScreenView& view, AppDocumentState& appState,
     : QObject(parent), v_(view), app_(appState)
 {
     // Over the preview picture, under nothing: the controller lays it out.
-    paintWidget_ = new AKPaintViewWidget(v_.vwImageContainer);
+    paintWidget_ = new PaintViewWidget(v_.vwImageContainer);
     paintWidget_->setUiDisabledSource([this] { return app_.isUiDisabled; });
     paintControl_.setPaintView(&paintWidget_->paintView());
     paintControl_.loadDefaults();
@@ -53,7 +53,7 @@ MaskController::~MaskController()
     pool_.waitForDone();
 }
 
-AKPaintView& MaskController::paintView()
+PaintView& MaskController::paintView()
 {
     return paintWidget_->paintView();
 }
@@ -82,7 +82,7 @@ void MaskController::segmentFullOrMaskTapped(QAbstractButton* sender)
         changeSegmentUiForButton(v_.btnFullImg, false, true);
         changeSegmentUiForButton(v_.btnDrawMask, true, true);
         paintWidget_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-        paintView().restoreDrawedPoints(paintView().arrAllPoints());
+        paintView().redrawSteps(paintView().allSteps());
         paintView().setToolType(toolType_);
         brushSettingsFromSliders();
         app_.isUiDisabled = false;
@@ -160,7 +160,7 @@ void MaskController::adjustPaintEraseview()
     // Resized now, not at the next show, so that a redraw right after sticks.
     if (paintView().frameSize() != QSizeF(frame.size()))
         paintView().setFrameSize(frame.size());
-    hidden_.setFramecontainer(QRectF(QPointF(0, 0), QSizeF(frame.size())));
+    hidden_.setFrameRect(QRectF(QPointF(0, 0), QSizeF(frame.size())));
     if (maskImageWithCustomPaint_)
         maskImageWithCustomPaint_ = tonelift::scaledPicture(maskImageWithCustomPaint_, frame.size());
 
@@ -176,7 +176,7 @@ void MaskController::drawPaintCustomAlfterDelay()
     // The overlay shows only while the pointer is over the picture; a layout
     // change while it is elsewhere must not bring the strokes back.
     if (isMasking() && paintView().isMouseInside())
-        paintView().restoreDrawedPoints(paintView().arrAllPoints());
+        paintView().redrawSteps(paintView().allSteps());
     paintWidget_->update();
 }
 
@@ -243,7 +243,7 @@ void MaskController::mousemoveOutFromImageRegion()
 void MaskController::mousemoveInsideImageRegion()
 {
     if (isMasking()) {
-        paintView().restoreDrawedPoints(paintView().arrAllPoints());
+        paintView().redrawSteps(paintView().allSteps());
         paintView().setToolType(toolType_);
         brushSettingsFromSliders();
     } else {
@@ -270,9 +270,9 @@ void MaskController::blendBrushMaskImageWithOutput()
 {
     if (dropExported_)
         dropExported_();
-    hidden_.restoreDrawedPoints(paintView().arrAllPoints(), true);
-    const Picture mask = hidden_.snapshotWithWhiteBg();
-    hidden_.clearOnlyDrawedColor();
+    hidden_.redrawSteps(paintView().allSteps(), true);
+    const Picture mask = hidden_.snapshotOnWhite();
+    hidden_.clearPixels();
     maskImageWithCustomPaint_ = mask;
 
     if (!hdrOutputImage_ || !mask || !sourcePicture_) {
@@ -320,9 +320,9 @@ ExportPictureHook MaskController::exportMaskHook()
     if (!isMasking())
         return {};
     // The mask from the whole record, as the preview shows it.
-    hidden_.restoreDrawedPoints(paintView().arrAllPoints(), true);
-    const Picture mask = hidden_.snapshotWithWhiteBg();
-    hidden_.clearOnlyDrawedColor();
+    hidden_.redrawSteps(paintView().allSteps(), true);
+    const Picture mask = hidden_.snapshotOnWhite();
+    hidden_.clearPixels();
     if (!mask)
         return {};
     maskImageWithCustomPaint_ = mask;

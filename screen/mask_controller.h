@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <functional>
 
-class AKPaintViewWidget;
+class PaintViewWidget;
 class QAbstractButton;
 class QTimer;
 
@@ -62,10 +62,10 @@ public:
     // --- State -----------------------------------------------------------
     int toolType() const { return toolType_; }
     bool isMasking() const { return toolType_ == kToolTypePaint || toolType_ == kToolTypeErase; }
-    AKPaintViewWidget* paintViewWidget() const { return paintWidget_; }
-    AKPaintView& paintView();
-    AKPaintViewForHiddenDrawing& paintViewForHidden() { return hidden_; }
-    AKPaintControl& paintControl() { return paintControl_; }
+    PaintViewWidget* paintViewWidget() const { return paintWidget_; }
+    PaintView& paintView();
+    HiddenPaintCanvas& paintViewForHidden() { return hidden_; }
+    PaintControl& paintControl() { return paintControl_; }
     const Picture& maskImageWithCustomPaint() const { return maskImageWithCustomPaint_; }
     const Picture& hdrOutputImage() const { return hdrOutputImage_; }
     // The export hook for the current mode: the mask blend in mask mode, none otherwise.
@@ -87,9 +87,9 @@ private:
 
     MainScreenView& v_;
     AppDocumentState& app_;
-    AKPaintViewWidget* paintWidget_ = nullptr;
-    AKPaintViewForHiddenDrawing hidden_;
-    AKPaintControl paintControl_;
+    PaintViewWidget* paintWidget_ = nullptr;
+    HiddenPaintCanvas hidden_;
+    PaintControl paintControl_;
     QTimer* redrawTimer_ = nullptr;
     int toolType_ = kToolTypeFullImage;
 

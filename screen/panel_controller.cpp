@@ -3,7 +3,7 @@
 #include "adjust/panel/adjustment_panel.h"
 #include "adjust/panel/panel_slider.h"
 #include "adjust/views/descendants_enabled.h"
-#include "controls/img_button.h"
+#include "controls/image_button.h"
 #include "document/document_state.h"
 #include "screen/main_screen_view.h"
 

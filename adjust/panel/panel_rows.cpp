@@ -65,7 +65,7 @@ const std::vector<PanelRow>& panelRows()
             100, kGroupHdr),
         ROW("sliderContrast", "txtContrast", "lblContrast", "Contrast", contrast, setContrast, "%.0f",
             2, -100, 100, kGroupTone),
-        ROW("sliderHighlights", "txtHightlights", "lblHighlights", "Highlights", highlights,
+        ROW("sliderHighlights", "txtHighlights", "lblHighlights", "Highlights", highlights,
             setHighlights, "%.0f", 2, 0, 100, kGroupTone),
         ROW("sliderShadows", "txtShadows", "lblShadows", "Shadows", shadows, setShadows, "%.0f", 2,
             -100, 100, kGroupTone),

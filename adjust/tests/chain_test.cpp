@@ -216,7 +216,7 @@ TEST(Chain, MatchesItsStepsDoneOneByOne)
 {
     const Picture p = colourful(50, 30);
     const Picture exposed = chain(p, panelWith([](SettingObject& s) { s.setExposure(25); }));
-    EXPECT_TRUE(sameBytes(exposed, filtered("CIExposureAdjust", p, [](Filter& f) { f.setValue(kCIInputEVKey, 1.0f); })));
+    EXPECT_TRUE(sameBytes(exposed, filtered("exposureAdjust", p, [](Filter& f) { f.setValue(kInputEVKey, 1.0f); })));
 
     const Picture vignetted = chain(p, panelWith([](SettingObject& s) { s.setVignette(100); }));
     EXPECT_TRUE(sameBytes(vignetted, withVignette(p, QPointF(25, 15), 5.0f, 1.0f)));

@@ -119,7 +119,7 @@ TEST(PerColour, HueAndSaturationTakeTheFilteredPixels)
     // Amount 100 turns by 100 x 3.14 / 600 radians, about 0.523.
     const float angle = float(100 * 3.14 / 600.0);
     const Picture turned =
-        filtered("CIHueAdjust", p, [angle](tonelift::Filter& f) { f.setValue(tonelift::kCIInputAngleKey, angle); });
+        filtered("hueAdjust", p, [angle](tonelift::Filter& f) { f.setValue(tonelift::kInputAngleKey, angle); });
     const Picture out = perColour(p, &SettingObject::setGreenHue, 100);
     EXPECT_EQ(at(out, 2, 0), at(turned, 2, 0));
     EXPECT_EQ(at(out, 8, 0), at(turned, 8, 0));

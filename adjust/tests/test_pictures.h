@@ -83,7 +83,7 @@ inline Picture filtered(const char* name, const Picture& picture, const std::fun
     auto filter = tonelift::Filter::filterWithName(QLatin1String(name));
     if (!filter)
         return {};
-    filter->setImage(tonelift::kCIInputImageKey, tonelift::FilterImage::fromPicture(picture));
+    filter->setImage(tonelift::kInputImageKey, tonelift::FilterImage::fromPicture(picture));
     set(*filter);
     return tonelift::renderFilterImage(filter->outputImage(), picture.size(), QPointF(0, 0),
                                        QRectF(QPointF(0, 0), picture.size()));

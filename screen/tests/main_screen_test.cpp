@@ -1,6 +1,6 @@
 #include "adjust/panel/panel_slider.h"
 #include "controls/custom_button.h"
-#include "controls/img_button.h"
+#include "controls/image_button.h"
 #include "screen/main_screen_view_controller.h"
 #include "screen/tests/test_window.h"
 #include "platform/notification_center.h"
@@ -112,7 +112,7 @@ QStringList namesOfTheScreen()
         "btnColorFilterLuminance", "boxColorFilterHue", "boxColorFilterSaturation", "boxColorFilterLuminance",
     };
     const char* pairs[][2] = {
-        {"sliderHDRAmount", "txtHdrAmount"},     {"sliderHighlights", "txtHightlights"},
+        {"sliderHDRAmount", "txtHdrAmount"},     {"sliderHighlights", "txtHighlights"},
         {"sliderShadows", "txtShadows"},         {"sliderContrast", "txtContrast"},
         {"sliderExposure", "txtExposure"},       {"sliderBrightness", "txtBrightness"},
         {"sliderSharpen", "txtSharpen"},         {"sliderGlow", "txtGlow"},
@@ -334,7 +334,7 @@ TEST_F(MainScreen, WindowButtonsSendNothingWhileRunning)
 {
     controller.enhancingProcessStarted();
     for (const char* name : {"btnCloseWindow", "btnMinimizeWindow", "btnZoomWindow"}) {
-        auto* b = named<IMGButton>(name);
+        auto* b = named<ImageButton>(name);
         QSignalSpy clicks(b, &QAbstractButton::clicked);
         QTest::mouseClick(b, Qt::LeftButton);
         EXPECT_EQ(clicks.count(), 0) << name;
@@ -476,7 +476,7 @@ TEST_F(MainScreen, HoveringTheCompareButtonShowsTheBeforePicture)
 TEST_F(MainScreen, ToolbarButtonsActOnEveryClick)
 {
     QSignalSpy open(&controller, &MainScreenViewController::openPanelRequested);
-    auto* add = named<IMGButton>("btnAddPhoto");
+    auto* add = named<ImageButton>("btnAddPhoto");
     for (int i = 0; i < 3; ++i)
         QTest::mouseClick(add, Qt::LeftButton);
     EXPECT_EQ(open.count(), 3);

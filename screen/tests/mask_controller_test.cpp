@@ -66,7 +66,7 @@ protected:
     }
 
     MaskController& mask() { return controller.maskController(); }
-    AKPaintViewWidget* paintWidget() { return mask().paintViewWidget(); }
+    PaintViewWidget* paintWidget() { return mask().paintViewWidget(); }
     QAbstractButton* button(const char* name) { return window.findChild<QAbstractButton*>(name); }
     PanelSlider* slider(const char* name) { return window.findChild<PanelSlider*>(name); }
 
@@ -150,7 +150,7 @@ TEST_F(MaskScreen, ReleaseOutsideThePictureEndsTheStrokeThenReportsTheLeave)
     EXPECT_EQ(log.names,
               (QStringList{kNotificationMouseIn, kNotificationBurshDrawedRegionUpdated, kNotificationMouseout}));
     // The step outside stays in the record, beyond the right edge.
-    const AKPaintStepListRef& record = mask().paintView().arrAllPoints();
+    const SharedPaintSteps& record = mask().paintView().allSteps();
     ASSERT_EQ(record->size(), 3u);
     EXPECT_GT(record->back().end().x(), 1.0);
     // The screen cleared the overlay when the pointer left, and kept the record.
@@ -166,7 +166,7 @@ TEST_F(MaskScreen, FullImageModeLetsTheMouseThroughAndPostsNothing)
     drag({10, 10}, {60, 10});
     leave();
     EXPECT_TRUE(log.names.isEmpty());
-    EXPECT_TRUE(mask().paintView().arrAllPoints()->empty());
+    EXPECT_TRUE(mask().paintView().allSteps()->empty());
 }
 
 TEST_F(MaskScreen, ModesKeepStrokesAndBrushButAlwaysStartWithPaint)
@@ -184,7 +184,7 @@ TEST_F(MaskScreen, ModesKeepStrokesAndBrushButAlwaysStartWithPaint)
     slider("sliderBrushHardness")->setDoubleValue(31.6);
     enter();
     drag({20, 20}, {80, 40}, 3);
-    ASSERT_EQ(mask().paintView().arrAllPoints()->size(), 4u);
+    ASSERT_EQ(mask().paintView().allSteps()->size(), 4u);
 
     controller.segmentFullOrMaskTapped(button("btnFullImg"));
     EXPECT_EQ(mask().toolType(), kToolTypeFullImage);
@@ -198,10 +198,10 @@ TEST_F(MaskScreen, ModesKeepStrokesAndBrushButAlwaysStartWithPaint)
     EXPECT_EQ(mask().toolType(), kToolTypePaint);
     EXPECT_TRUE(qobject_cast<HighlightButton*>(button("btnPaint"))->isChecked());
     EXPECT_FALSE(mask().paintControl().eraser());
-    EXPECT_EQ(mask().paintView().arrAllPoints()->size(), 4u);
+    EXPECT_EQ(mask().paintView().allSteps()->size(), 4u);
     EXPECT_FLOAT_EQ(mask().paintControl().lineWidth(), 77.0f);
     EXPECT_FLOAT_EQ(mask().paintControl().hardness(), 0.32f);
-    EXPECT_FLOAT_EQ(mask().paintView().pointSize(), AKPaintControl::pointSizeFor(77.0f, 0.32f));
+    EXPECT_FLOAT_EQ(mask().paintView().pointSize(), PaintControl::pointSizeFor(77.0f, 0.32f));
 }
 
 TEST_F(MaskScreen, PaintBringsTheEffectAndEraseTakesItAway)

@@ -348,7 +348,7 @@ TEST_F(Panel, EngineResetGoesToTheWeakestStrengthAndTheDefaultSwitches)
 TEST_F(Panel, ToneResetCoversTheLightAndDetailGroup)
 {
     type("txtGlow", "40");
-    type("txtHightlights", "70");
+    type("txtHighlights", "70");
     click("btnResetToneSettings");
     EXPECT_DOUBLE_EQ(slider("sliderGlow")->doubleValue(), 0);
     EXPECT_DOUBLE_EQ(slider("sliderHighlights")->doubleValue(), 100);

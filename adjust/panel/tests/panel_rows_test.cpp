@@ -62,7 +62,7 @@ TEST(PanelRows, NamesAreUniqueAndFollowTheTable)
     EXPECT_EQ(hdr->minimum, 10);
     EXPECT_EQ(hdr->maximum, 100);
     EXPECT_EQ(hdr->resetSection, 0);
-    EXPECT_EQ(panelRowForTextField("txtHightlights"), panelRowForSlider("sliderHighlights"));
+    EXPECT_EQ(panelRowForTextField("txtHighlights"), panelRowForSlider("sliderHighlights"));
     EXPECT_EQ(panelRowForSlider("sliderNothing"), nullptr);
 
     int perMode[3] = {0, 0, 0};

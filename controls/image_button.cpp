@@ -1,4 +1,4 @@
-#include "controls/img_button.h"
+#include "controls/image_button.h"
 
 #include "controls/focus_ring.h"
 #include "controls/named_image.h"
@@ -10,7 +10,7 @@
 #include <QToolTip>
 #include <QtMath>
 
-IMGButton::IMGButton(QWidget* parent)
+ImageButton::ImageButton(QWidget* parent)
     : QAbstractButton(parent)
 {
     setCheckable(true);
@@ -23,9 +23,9 @@ IMGButton::IMGButton(QWidget* parent)
     setCursor(Qt::PointingHandCursor);
 }
 
-IMGButton::~IMGButton() = default;
+ImageButton::~ImageButton() = default;
 
-void IMGButton::setButtonImages(
+void ImageButton::setButtonImages(
     const QString& imgOnState_St, const QString& imgOnState_Md, const QString& imgOnState_En,
     const QString& imgOnStateDwn_St, const QString& imgOnStateDwn_Md, const QString& imgOnStateDwn_En,
     const QString& imgOnStateDis_St, const QString& imgOnStateDis_Md, const QString& imgOnStateDis_En,
@@ -43,7 +43,7 @@ void IMGButton::setButtonImages(
     update();
 }
 
-void IMGButton::setButtonsImages(const QString& imgState_St, const QString& imgState_Md,
+void ImageButton::setButtonsImages(const QString& imgState_St, const QString& imgState_Md,
                                  const QString& imgState_En, const QString& imgStateDwn_St,
                                  const QString& imgStateDwn_Md, const QString& imgStateDwn_En,
                                  const QString& imgStateDis_St, const QString& imgStateDis_Md,
@@ -55,7 +55,7 @@ void IMGButton::setButtonsImages(const QString& imgState_St, const QString& imgS
                     imgStateDis_En);
 }
 
-void IMGButton::setEndCapImages(const QString& offState, const QString& onState, const QString& mouseHover)
+void ImageButton::setEndCapImages(const QString& offState, const QString& onState, const QString& mouseHover)
 {
     for (auto& look : images_)
         look.fill(QString());
@@ -66,7 +66,7 @@ void IMGButton::setEndCapImages(const QString& offState, const QString& onState,
     update();
 }
 
-void IMGButton::setImageName(Look look, Slice slice, const QString& name)
+void ImageButton::setImageName(Look look, Slice slice, const QString& name)
 {
     if (look < 0 || look >= LookCount || slice < 0 || slice >= SliceCount)
         return;
@@ -74,33 +74,33 @@ void IMGButton::setImageName(Look look, Slice slice, const QString& name)
     update();
 }
 
-QString IMGButton::imageName(Look look, Slice slice) const
+QString ImageButton::imageName(Look look, Slice slice) const
 {
     if (look < 0 || look >= LookCount || slice < 0 || slice >= SliceCount)
         return {};
     return images_[look][slice];
 }
 
-void IMGButton::setImgMouseHover(const QString& name)
+void ImageButton::setImgMouseHover(const QString& name)
 {
     imgMouseHover_ = name;
     update();
 }
 
-void IMGButton::setMarginLeft(int v) { marginLeft_ = v; update(); }
-void IMGButton::setMarginRight(int v) { marginRight_ = v; update(); }
-void IMGButton::setMarginTop(int v) { marginTop_ = v; update(); }
-void IMGButton::setMarginBottom(int v) { marginBottom_ = v; update(); }
-void IMGButton::setMarginTopML(int v) { marginTopML_ = v; update(); }
-void IMGButton::setMarginBottomML(int v) { marginBottomML_ = v; update(); }
-void IMGButton::setColorOnState(const QColor& c) { colorOnState_ = c; update(); }
-void IMGButton::setColorOffState(const QColor& c) { colorOffState_ = c; update(); }
-void IMGButton::setColorOnStateDis(const QColor& c) { colorOnStateDis_ = c; update(); }
-void IMGButton::setColorOffStateDis(const QColor& c) { colorOffStateDis_ = c; update(); }
-void IMGButton::setMakeBoldFont(bool on) { makeBoldFont_ = on; update(); }
-void IMGButton::setMultiLineStr(const QString& separator) { multiLineStr_ = separator; update(); }
+void ImageButton::setMarginLeft(int v) { marginLeft_ = v; update(); }
+void ImageButton::setMarginRight(int v) { marginRight_ = v; update(); }
+void ImageButton::setMarginTop(int v) { marginTop_ = v; update(); }
+void ImageButton::setMarginBottom(int v) { marginBottom_ = v; update(); }
+void ImageButton::setMarginTopML(int v) { marginTopML_ = v; update(); }
+void ImageButton::setMarginBottomML(int v) { marginBottomML_ = v; update(); }
+void ImageButton::setColorOnState(const QColor& c) { colorOnState_ = c; update(); }
+void ImageButton::setColorOffState(const QColor& c) { colorOffState_ = c; update(); }
+void ImageButton::setColorOnStateDis(const QColor& c) { colorOnStateDis_ = c; update(); }
+void ImageButton::setColorOffStateDis(const QColor& c) { colorOffStateDis_ = c; update(); }
+void ImageButton::setMakeBoldFont(bool on) { makeBoldFont_ = on; update(); }
+void ImageButton::setMultiLineStr(const QString& separator) { multiLineStr_ = separator; update(); }
 
-TitleLayoutInput IMGButton::titleLayoutInput() const
+TitleLayoutInput ImageButton::titleLayoutInput() const
 {
     TitleLayoutInput in;
     in.title = text();
@@ -116,14 +116,14 @@ TitleLayoutInput IMGButton::titleLayoutInput() const
     return in;
 }
 
-TitleLayoutResult IMGButton::getAttributesForRect(const QRectF& rect, bool multi) const
+TitleLayoutResult ImageButton::getAttributesForRect(const QRectF& rect, bool multi) const
 {
     TitleLayoutInput in = titleLayoutInput();
     in.rect = rect;
     return TitleLayout::compute(in, multi);
 }
 
-QSize IMGButton::sizeHint() const
+QSize ImageButton::sizeHint() const
 {
     if (text().isEmpty())
         return QSize(28, 28);
@@ -132,7 +132,7 @@ QSize IMGButton::sizeHint() const
                  qMax(28, qCeil(textSize.height()) + marginTop_ + marginBottom_));
 }
 
-bool IMGButton::event(QEvent* e)
+bool ImageButton::event(QEvent* e)
 {
     // A disabled button offers nothing: no tooltip as if it could be clicked.
     // (While pressed it is disabled too, but then no tooltip is due anyway.)
@@ -153,7 +153,7 @@ bool IMGButton::event(QEvent* e)
     return QAbstractButton::event(e);
 }
 
-void IMGButton::mousePressEvent(QMouseEvent* e)
+void ImageButton::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton) {
         e->ignore();
@@ -167,7 +167,7 @@ void IMGButton::mousePressEvent(QMouseEvent* e)
     emit pressed();
 }
 
-void IMGButton::mouseReleaseEvent(QMouseEvent* e)
+void ImageButton::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton) {
         e->ignore();
@@ -176,7 +176,7 @@ void IMGButton::mouseReleaseEvent(QMouseEvent* e)
     handleRelease(e->position());
 }
 
-void IMGButton::handleRelease(const QPointF& pos)
+void ImageButton::handleRelease(const QPointF& pos)
 {
     if (!isMouseDown_)
         return;
@@ -198,7 +198,7 @@ void IMGButton::handleRelease(const QPointF& pos)
     update();
 }
 
-void IMGButton::cancelPress()
+void ImageButton::cancelPress()
 {
     if (!isMouseDown_)
         return;
@@ -208,30 +208,30 @@ void IMGButton::cancelPress()
     emit released();
 }
 
-void IMGButton::hideEvent(QHideEvent* e)
+void ImageButton::hideEvent(QHideEvent* e)
 {
     QAbstractButton::hideEvent(e);
     cancelPress();
 }
 
-void IMGButton::changeEvent(QEvent* e)
+void ImageButton::changeEvent(QEvent* e)
 {
     QAbstractButton::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && !isActiveWindow())
         cancelPress();
 }
 
-void IMGButton::mouseMoveEvent(QMouseEvent* e)
+void ImageButton::mouseMoveEvent(QMouseEvent* e)
 {
     e->accept();
 }
 
-bool IMGButton::hitButton(const QPoint& pos) const
+bool ImageButton::hitButton(const QPoint& pos) const
 {
     return pos.x() >= 0 && pos.y() >= 0 && pos.x() <= width() && pos.y() <= height();
 }
 
-void IMGButton::enterEvent(QEnterEvent* e)
+void ImageButton::enterEvent(QEnterEvent* e)
 {
     QAbstractButton::enterEvent(e);
     isMouseHover_ = true;
@@ -240,7 +240,7 @@ void IMGButton::enterEvent(QEnterEvent* e)
     mouseEnteredButton();
 }
 
-void IMGButton::leaveEvent(QEvent* e)
+void ImageButton::leaveEvent(QEvent* e)
 {
     QAbstractButton::leaveEvent(e);
     isMouseHover_ = false;
@@ -249,7 +249,7 @@ void IMGButton::leaveEvent(QEvent* e)
     mouseExitedButton();
 }
 
-void IMGButton::paintEvent(QPaintEvent*)
+void ImageButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -291,7 +291,7 @@ void IMGButton::paintEvent(QPaintEvent*)
         FocusRing::draw(painter, bounds);
 }
 
-void IMGButton::keyPressEvent(QKeyEvent* e)
+void ImageButton::keyPressEvent(QKeyEvent* e)
 {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !e->isAutoRepeat()) {
         click();

@@ -12,7 +12,7 @@
 // cap) chosen by its state (on/off = checked/unchecked), by whether it is being
 // pressed and by whether it is enabled, with a hover overlay and an auto-sized
 // title. The window buttons btnCloseWindow, btnMinimizeWindow and btnZoomWindow
-// are IMGButtons.
+// are ImageButtons.
 //
 // Pictures are names (see NamedImage): "close-normal" finds ":/icons/close-normal.svg".
 // A name that is not set leaves its slice empty.
@@ -32,10 +32,10 @@
 // disabled by a lost release.
 //
 // Typical use for a window button (only end caps and the hover picture):
-//     auto* close = new IMGButton(titleBar);
+//     auto* close = new ImageButton(titleBar);
 //     close->setEndCapImages("close-normal", "close-press", "close-hover");
-//     connect(close, &IMGButton::clicked, this, &Screen::btnCloseWindowTapped);
-class IMGButton : public QAbstractButton {
+//     connect(close, &ImageButton::clicked, this, &Screen::closeWindow);
+class ImageButton : public QAbstractButton {
     Q_OBJECT
 public:
     // The six looks of the picture grid.
@@ -43,8 +43,8 @@ public:
     // The three slices of each look.
     enum Slice { St, Md, En, SliceCount };
 
-    explicit IMGButton(QWidget* parent = nullptr);
-    ~IMGButton() override;
+    explicit ImageButton(QWidget* parent = nullptr);
+    ~ImageButton() override;
 
     // All 18 names in the grid's order: on, on pressed, on disabled, off, off
     // pressed, off disabled; each as start, middle, end. Clears the pressed flag.
