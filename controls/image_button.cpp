@@ -87,18 +87,6 @@ void ImageButton::setImgMouseHover(const QString& name)
     update();
 }
 
-void ImageButton::setMarginLeft(int v) { marginLeft_ = v; update(); }
-void ImageButton::setMarginRight(int v) { marginRight_ = v; update(); }
-void ImageButton::setMarginTop(int v) { marginTop_ = v; update(); }
-void ImageButton::setMarginBottom(int v) { marginBottom_ = v; update(); }
-void ImageButton::setMarginTopML(int v) { marginTopML_ = v; update(); }
-void ImageButton::setMarginBottomML(int v) { marginBottomML_ = v; update(); }
-void ImageButton::setColorOnState(const QColor& c) { colorOnState_ = c; update(); }
-void ImageButton::setColorOffState(const QColor& c) { colorOffState_ = c; update(); }
-void ImageButton::setColorOnStateDis(const QColor& c) { colorOnStateDis_ = c; update(); }
-void ImageButton::setColorOffStateDis(const QColor& c) { colorOffStateDis_ = c; update(); }
-void ImageButton::setMakeBoldFont(bool on) { makeBoldFont_ = on; update(); }
-void ImageButton::setMultiLineStr(const QString& separator) { multiLineStr_ = separator; update(); }
 
 TitleLayoutInput ImageButton::titleLayoutInput() const
 {

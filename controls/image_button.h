@@ -72,17 +72,8 @@ public:
     // End cap of the hover overlay (drawn over the on-state start and middle).
     void setImgMouseHover(const QString& name);
     QString imgMouseHover() const { return imgMouseHover_; }
-    // Stored only.
-    void setImgMouseOut(const QString& name) { imgMouseOut_ = name; }
-    QString imgMouseOut() const { return imgMouseOut_; }
 
-    // Title insets (default 5) and the two-line layout's top and bottom (default 2).
-    void setMarginLeft(int v);
-    void setMarginRight(int v);
-    void setMarginTop(int v);
-    void setMarginBottom(int v);
-    void setMarginTopML(int v);
-    void setMarginBottomML(int v);
+    // Title insets (5) and the two-line layout's top and bottom (2).
     int marginLeft() const { return marginLeft_; }
     int marginRight() const { return marginRight_; }
     int marginTop() const { return marginTop_; }
@@ -90,11 +81,7 @@ public:
     int marginTopML() const { return marginTopML_; }
     int marginBottomML() const { return marginBottomML_; }
 
-    // Title colours: enabled (default white) and disabled (default grey 96).
-    void setColorOnState(const QColor& c);
-    void setColorOffState(const QColor& c);
-    void setColorOnStateDis(const QColor& c);
-    void setColorOffStateDis(const QColor& c);
+    // Title colours: enabled (white) and disabled (grey 96).
     QColor colorOnState() const { return colorOnState_; }
     QColor colorOffState() const { return colorOffState_; }
     QColor colorOnStateDis() const { return colorOnStateDis_; }
@@ -108,11 +95,9 @@ public:
     // Re-enable as soon as a click has been handled (default on).
     void setEnableImmediately(bool on) { enableImmediately_ = on; }
     bool enableImmediately() const { return enableImmediately_; }
-    // Allow the bold 20 title (default off).
-    void setMakeBoldFont(bool on);
+    // Whether the title may be bold 20 (never, so far).
     bool makeBoldFont() const { return makeBoldFont_; }
-    // Where a title may break into two lines (default one space).
-    void setMultiLineStr(const QString& separator);
+    // Where a title may break into two lines (one space).
     QString multiLineStr() const { return multiLineStr_; }
 
     // The title as last laid out (two-line: with its line break).
@@ -159,7 +144,6 @@ private:
 
     std::array<std::array<QString, SliceCount>, LookCount> images_;
     QString imgMouseHover_;
-    QString imgMouseOut_;
     int marginLeft_ = 5;
     int marginRight_ = 5;
     int marginTop_ = 5;
