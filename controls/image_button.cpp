@@ -104,7 +104,7 @@ TitleLayoutInput ImageButton::titleLayoutInput() const
     return in;
 }
 
-TitleLayoutResult ImageButton::getAttributesForRect(const QRectF& rect, bool multi) const
+TitleLayoutResult ImageButton::titleLayoutForRect(const QRectF& rect, bool multi) const
 {
     TitleLayoutInput in = titleLayoutInput();
     in.rect = rect;
@@ -261,13 +261,13 @@ void ImageButton::paintEvent(QPaintEvent*)
     const TitleLayoutInput in = titleLayoutInput();
     if (!in.title.isEmpty()) {
         const TitleLayoutResult layout = TitleLayout::place(in, isMouseDown_);
-        mTitle_ = layout.text;
+        laidOutTitle_ = layout.text;
         painter.setFont(layout.font);
         painter.setPen(textColor);
         const int flags = Qt::AlignHCenter | Qt::AlignTop | (layout.twoLine ? Qt::TextWordWrap : 0);
         painter.drawText(layout.textRect, flags, layout.text);
     } else {
-        mTitle_.clear();
+        laidOutTitle_.clear();
     }
 
     // The hover look promises a click: not on a disabled button (the button's

@@ -101,7 +101,7 @@ public:
     QString multiLineStr() const { return multiLineStr_; }
 
     // The title as last laid out (two-line: with its line break).
-    QString mTitle() const { return mTitle_; }
+    QString laidOutTitle() const { return laidOutTitle_; }
 
     // State on/off is the checked state; the button is always checkable.
     bool state() const { return isChecked(); }
@@ -113,7 +113,7 @@ public:
     // The title layout input for the current title, bounds and fields.
     TitleLayoutInput titleLayoutInput() const;
     // One title layout for rect, one-line or two-line (see TitleLayout::compute).
-    TitleLayoutResult getAttributesForRect(const QRectF& rect, bool multi) const;
+    TitleLayoutResult titleLayoutForRect(const QRectF& rect, bool multi) const;
 
     QSize sizeHint() const override;
 
@@ -158,7 +158,7 @@ private:
     bool sendsAction_ = true;
     bool makeBoldFont_ = false;
     QString multiLineStr_ = QStringLiteral(" ");
-    QString mTitle_;
+    QString laidOutTitle_;
     bool isMouseDown_ = false;
     bool isMouseHover_ = false;
 };

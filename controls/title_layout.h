@@ -16,7 +16,7 @@
 // instead. A title that still fits at 50 is set at 50.
 
 struct TitleLayoutInput {
-    QString title;               // mTitle
+    QString title;               // the title as laid out
     QRectF rect;                 // the button's bounds
     int marginLeft = 5;
     int marginRight = 5;
@@ -56,7 +56,7 @@ public:
     // True when the title may be broken into two lines at all.
     static bool hasBreak(const QString& title, const QString& separator);
 
-    // One layout (getAttributesForRect:multi:).
+    // One layout (titleLayoutForRect:multi:).
     static TitleLayoutResult compute(const TitleLayoutInput& in, bool twoLine, const Measure& measure = {});
 
     // The drawing pass's choice: the one-line layout, or the two-line layout when

@@ -5,7 +5,7 @@
 #include "controls/custom_scroll.h"
 #include "controls/custom_text_field.h"
 #include "controls/focus_ring.h"
-#include "controls/formatters.h"
+#include "controls/decimal_validator.h"
 #include "controls/highlight_button.h"
 #include "controls/image_button.h"
 #include "controls/mouse_hover_button.h"
@@ -228,12 +228,12 @@ PanelSlider* makeSlider(const QString& name, double minimum, double maximum, dou
     return slider;
 }
 
-OnlyDecimalNumberFormatter* decimalFormatter()
+DecimalNumberValidator* decimalFormatter()
 {
     // One for the whole program, owned by the application so it outlives every field.
-    static QPointer<OnlyDecimalNumberFormatter> shared;
+    static QPointer<DecimalNumberValidator> shared;
     if (!shared)
-        shared = new OnlyDecimalNumberFormatter(QCoreApplication::instance());
+        shared = new DecimalNumberValidator(QCoreApplication::instance());
     return shared;
 }
 

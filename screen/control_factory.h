@@ -12,7 +12,7 @@ class HighlightButton;
 class ImageButton;
 class MouseHoverButton;
 class MouseHoverButtonDelegate;
-class OnlyDecimalNumberFormatter;
+class DecimalNumberValidator;
 class QAbstractButton;
 class QLabel;
 class QScrollArea;
@@ -59,7 +59,7 @@ PanelSlider* makeSlider(const QString& name, double minimum, double maximum, dou
 // A rounded number field sharing the one decimal-number formatter.
 CustomTextField* makeTextField(const QString& name, QWidget* parent);
 // The formatter every number field shares.
-OnlyDecimalNumberFormatter* decimalFormatter();
+DecimalNumberValidator* decimalFormatter();
 // A vertical scroll view with the thin CustomScroll scroller.
 QScrollArea* makeScrollView(const QString& name, QWidget* parent);
 
