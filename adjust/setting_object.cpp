@@ -199,12 +199,12 @@ bool SettingObject::operator==(const SettingObject& other) const
     return true;
 }
 
-QJsonObject ActionObject::toJson() const
+QJsonObject HistoryEntry::toJson() const
 {
-    return QJsonObject{{QStringLiteral("settingObj"), settingObj_.toJson()}};
+    return QJsonObject{{QStringLiteral("settingObj"), settings_.toJson()}};
 }
 
-ActionObject ActionObject::fromJson(const QJsonObject& archive)
+HistoryEntry HistoryEntry::fromJson(const QJsonObject& archive)
 {
-    return ActionObject(SettingObject::fromJson(archive.value(QStringLiteral("settingObj")).toObject()));
+    return HistoryEntry(SettingObject::fromJson(archive.value(QStringLiteral("settingObj")).toObject()));
 }

@@ -127,18 +127,17 @@ private:
 };
 
 // One entry of the settings history: exactly one record.
-class ActionObject {
+class HistoryEntry {
 public:
-    ActionObject() = default;
-    explicit ActionObject(SettingObject settingObj) : settingObj_(std::move(settingObj)) {}
+    HistoryEntry() = default;
+    explicit HistoryEntry(SettingObject settings) : settings_(std::move(settings)) {}
 
-    const SettingObject& settingObj() const { return settingObj_; }
-    void setSettingObj(const SettingObject& value) { settingObj_ = value; }
+    const SettingObject& settings() const { return settings_; }
 
     // Archived as {"settingObj": {...}}.
     QJsonObject toJson() const;
-    static ActionObject fromJson(const QJsonObject& archive);
+    static HistoryEntry fromJson(const QJsonObject& archive);
 
 private:
-    SettingObject settingObj_;
+    SettingObject settings_;
 };

@@ -69,14 +69,14 @@ TEST(SettingObject, MissingKeyLeavesTheFieldUnset)
     EXPECT_EQ(overlay.vignetteSize(), 20.0f);
 }
 
-TEST(ActionObject, ArchivesItsRecordUnderSettingObj)
+TEST(HistoryEntry, ArchivesItsRecordUnderSettingObj)
 {
     SettingObject record;
     record.setTemperature(40);
-    ActionObject action(record);
+    HistoryEntry action(record);
     QJsonObject archive = action.toJson();
     ASSERT_TRUE(archive.contains("settingObj"));
-    EXPECT_EQ(ActionObject::fromJson(archive).settingObj(), record);
+    EXPECT_EQ(HistoryEntry::fromJson(archive).settings(), record);
 }
 
 // People keep settings files; every one of the 42 keys must read into its own

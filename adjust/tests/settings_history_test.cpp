@@ -26,8 +26,8 @@ protected:
 
     float shownExposure() const
     {
-        return history.arrayMonitoredActions()[size_t(history.indexMonitoredActionShow())]
-            .settingObj()
+        return history.entries()[size_t(history.currentIndex())]
+            .settings()
             .exposure();
     }
 
@@ -37,10 +37,10 @@ protected:
 TEST_F(History, RecordingShowsTheNewestEntry)
 {
     EXPECT_EQ(history.count(), 3);
-    EXPECT_EQ(history.indexMonitoredActionShow(), 2);
+    EXPECT_EQ(history.currentIndex(), 2);
     EXPECT_EQ(history.buttons(), (HistoryButtons{true, false, true}));
     EXPECT_EQ(history.stepForward(), nullptr);  // already at the newest
-    EXPECT_EQ(history.indexMonitoredActionShow(), 2);
+    EXPECT_EQ(history.currentIndex(), 2);
 }
 
 TEST_F(History, SteppingBackToTheStartAndNoFurther)
@@ -54,11 +54,11 @@ TEST_F(History, SteppingBackToTheStartAndNoFurther)
     ASSERT_NE(applied, nullptr);
     EXPECT_FLOAT_EQ(applied->exposure(), 0);
     EXPECT_FLOAT_EQ(applied->saturation(), 50);  // the panel's defaults again
-    EXPECT_EQ(history.indexMonitoredActionShow(), 0);
+    EXPECT_EQ(history.currentIndex(), 0);
     EXPECT_EQ(history.buttons(), (HistoryButtons{false, true, true}));
 
     EXPECT_EQ(history.stepBack(), nullptr);
-    EXPECT_EQ(history.indexMonitoredActionShow(), 0);
+    EXPECT_EQ(history.currentIndex(), 0);
     EXPECT_EQ(history.buttons(), (HistoryButtons{false, true, true}));
 
     applied = history.stepForward();
@@ -75,7 +75,7 @@ TEST_F(History, AChangeAfterSteppingBackKeepsTheLaterStates)
     history.stepBack();
     history.record(withExposure(-5));
     EXPECT_EQ(history.count(), 4);
-    EXPECT_EQ(history.indexMonitoredActionShow(), 3);
+    EXPECT_EQ(history.currentIndex(), 3);
     EXPECT_EQ(history.buttons(), (HistoryButtons{true, false, true}));
 
     const SettingObject* applied = history.stepBack();
@@ -90,7 +90,7 @@ TEST_F(History, ResetKeepsOnlyTheFirstEntry)
     ASSERT_NE(applied, nullptr);
     EXPECT_FLOAT_EQ(applied->exposure(), 0);
     EXPECT_EQ(history.count(), 1);
-    EXPECT_EQ(history.indexMonitoredActionShow(), 0);
+    EXPECT_EQ(history.currentIndex(), 0);
     EXPECT_EQ(history.buttons(), HistoryButtons());
     EXPECT_EQ(history.backToStart(), nullptr);  // one entry: nothing to do
     EXPECT_EQ(history.count(), 1);
@@ -102,7 +102,7 @@ TEST(SettingsHistory, EmptyListStepsNowhere)
     EXPECT_EQ(history.stepBack(), nullptr);
     EXPECT_EQ(history.stepForward(), nullptr);
     EXPECT_EQ(history.backToStart(), nullptr);
-    EXPECT_EQ(history.indexMonitoredActionShow(), 0);
+    EXPECT_EQ(history.currentIndex(), 0);
 }
 
 TEST(SettingsHistory, ButtonsAfterARunFollowTheList)

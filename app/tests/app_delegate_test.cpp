@@ -97,13 +97,13 @@ TEST_F(Launched, EditMenuStepsTheHistoryOnlyWhenItsButtonMayAct)
     screen()->addActionToBeMonitored();
     screen()->addActionToBeMonitored();
     action("actionUndo")->trigger();
-    EXPECT_EQ(screen()->settingsHistory().indexMonitoredActionShow(), 0);
+    EXPECT_EQ(screen()->settingsHistory().currentIndex(), 0);
     action("actionRedo")->trigger();
-    EXPECT_EQ(screen()->settingsHistory().indexMonitoredActionShow(), 1);
+    EXPECT_EQ(screen()->settingsHistory().currentIndex(), 1);
     // While a run is under way the steps wait.
     screen()->enhancingProcessStarted();
     action("actionUndo")->trigger();
-    EXPECT_EQ(screen()->settingsHistory().indexMonitoredActionShow(), 1);
+    EXPECT_EQ(screen()->settingsHistory().currentIndex(), 1);
 }
 
 TEST_F(Launched, CloseCommandClosesTheWindowAndEndsTheProgram)

@@ -274,7 +274,7 @@ TEST_P(MainScreenHistory, DefaultModeHistoryButtons)
     controller.enhancingProcessStarted();
     enterDefaultModeWithHistory(c.entries, c.index);
     EXPECT_EQ(controller.settingsHistory().count(), c.entries);
-    EXPECT_EQ(controller.settingsHistory().indexMonitoredActionShow(), c.index);
+    EXPECT_EQ(controller.settingsHistory().currentIndex(), c.index);
     EXPECT_EQ(named("btnPreviousStep")->isEnabled(), c.undo);
     EXPECT_EQ(named("btnNextStep")->isEnabled(), c.redo);
     EXPECT_EQ(named("btnResetSteps")->isEnabled(), c.reset);

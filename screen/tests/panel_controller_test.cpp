@@ -90,7 +90,7 @@ public:
     }
 
     qint64 entries() const { return controller.settingsHistory().count(); }
-    qint64 position() const { return controller.settingsHistory().indexMonitoredActionShow(); }
+    qint64 position() const { return controller.settingsHistory().currentIndex(); }
     bool enabled(const char* name) const { return named(name)->isEnabled(); }
 
     AppDocumentState state;
