@@ -25,43 +25,25 @@ ImageButton::ImageButton(QWidget* parent)
 
 ImageButton::~ImageButton() = default;
 
-void ImageButton::setButtonImages(
-    const QString& imgOnState_St, const QString& imgOnState_Md, const QString& imgOnState_En,
-    const QString& imgOnStateDwn_St, const QString& imgOnStateDwn_Md, const QString& imgOnStateDwn_En,
-    const QString& imgOnStateDis_St, const QString& imgOnStateDis_Md, const QString& imgOnStateDis_En,
-    const QString& imgOffState_St, const QString& imgOffState_Md, const QString& imgOffState_En,
-    const QString& imgOffStateDwn_St, const QString& imgOffStateDwn_Md, const QString& imgOffStateDwn_En,
-    const QString& imgOffStateDis_St, const QString& imgOffStateDis_Md, const QString& imgOffStateDis_En)
+void ImageButton::setImagesForBothStates(const QString& start, const QString& middle, const QString& end,
+                                         const QString& pressedStart, const QString& pressedMiddle,
+                                         const QString& pressedEnd, const QString& disabledStart,
+                                         const QString& disabledMiddle, const QString& disabledEnd)
 {
-    images_[OnState] = {imgOnState_St, imgOnState_Md, imgOnState_En};
-    images_[OnStateDwn] = {imgOnStateDwn_St, imgOnStateDwn_Md, imgOnStateDwn_En};
-    images_[OnStateDis] = {imgOnStateDis_St, imgOnStateDis_Md, imgOnStateDis_En};
-    images_[OffState] = {imgOffState_St, imgOffState_Md, imgOffState_En};
-    images_[OffStateDwn] = {imgOffStateDwn_St, imgOffStateDwn_Md, imgOffStateDwn_En};
-    images_[OffStateDis] = {imgOffStateDis_St, imgOffStateDis_Md, imgOffStateDis_En};
+    images_[On] = images_[Off] = {start, middle, end};
+    images_[OnPressed] = images_[OffPressed] = {pressedStart, pressedMiddle, pressedEnd};
+    images_[OnDisabled] = images_[OffDisabled] = {disabledStart, disabledMiddle, disabledEnd};
     isMouseDown_ = false;
     update();
-}
-
-void ImageButton::setButtonsImages(const QString& imgState_St, const QString& imgState_Md,
-                                 const QString& imgState_En, const QString& imgStateDwn_St,
-                                 const QString& imgStateDwn_Md, const QString& imgStateDwn_En,
-                                 const QString& imgStateDis_St, const QString& imgStateDis_Md,
-                                 const QString& imgStateDis_En)
-{
-    setButtonImages(imgState_St, imgState_Md, imgState_En, imgStateDwn_St, imgStateDwn_Md, imgStateDwn_En,
-                    imgStateDis_St, imgStateDis_Md, imgStateDis_En, imgState_St, imgState_Md, imgState_En,
-                    imgStateDwn_St, imgStateDwn_Md, imgStateDwn_En, imgStateDis_St, imgStateDis_Md,
-                    imgStateDis_En);
 }
 
 void ImageButton::setEndCapImages(const QString& offState, const QString& onState, const QString& mouseHover)
 {
     for (auto& look : images_)
         look.fill(QString());
-    images_[OffState][En] = offState;
-    images_[OnState][En] = onState;
-    imgMouseHover_ = mouseHover;
+    images_[Off][End] = offState;
+    images_[On][End] = onState;
+    hoverImage_ = mouseHover;
     isMouseDown_ = false;
     update();
 }
@@ -81,9 +63,9 @@ QString ImageButton::imageName(Look look, Slice slice) const
     return images_[look][slice];
 }
 
-void ImageButton::setImgMouseHover(const QString& name)
+void ImageButton::setHoverImage(const QString& name)
 {
-    imgMouseHover_ = name;
+    hoverImage_ = name;
     update();
 }
 
@@ -245,17 +227,18 @@ void ImageButton::paintEvent(QPaintEvent*)
 
     const bool on = isChecked();
     Look look;
+    // The title: white, grey 96 when disabled.
     QColor textColor;
     if (isEnabled()) {
-        textColor = on ? colorOnState_ : colorOffState_;
-        look = on ? (isMouseDown_ ? OnStateDwn : OnState) : (isMouseDown_ ? OffStateDwn : OffState);
+        textColor = Qt::white;
+        look = on ? (isMouseDown_ ? OnPressed : On) : (isMouseDown_ ? OffPressed : Off);
     } else {
-        textColor = on ? colorOnStateDis_ : colorOffStateDis_;
-        look = on ? OnStateDis : OffStateDis;
+        textColor = QColor(96, 96, 96);
+        look = on ? OnDisabled : OffDisabled;
     }
 
     const QRectF bounds(rect());
-    NamedImage::drawThreePart(painter, bounds, images_[look][St], images_[look][Md], images_[look][En]);
+    NamedImage::drawThreePart(painter, bounds, images_[look][Start], images_[look][Middle], images_[look][End]);
 
     // Title.
     const TitleLayoutInput in = titleLayoutInput();
@@ -273,7 +256,7 @@ void ImageButton::paintEvent(QPaintEvent*)
     // The hover look promises a click: not on a disabled button (the button's
     // own press disables it, and keeps the look).
     if (isMouseHover_ && !on && (isEnabled() || isMouseDown_))
-        NamedImage::drawThreePart(painter, bounds, images_[OnState][St], images_[OnState][Md], imgMouseHover_);
+        NamedImage::drawThreePart(painter, bounds, images_[On][Start], images_[On][Middle], hoverImage_);
 
     if (FocusRing::shows(this))
         FocusRing::draw(painter, bounds);

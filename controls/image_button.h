@@ -39,29 +39,19 @@ class ImageButton : public QAbstractButton {
     Q_OBJECT
 public:
     // The six looks of the picture grid.
-    enum Look { OnState, OnStateDwn, OnStateDis, OffState, OffStateDwn, OffStateDis, LookCount };
+    enum Look { On, OnPressed, OnDisabled, Off, OffPressed, OffDisabled, LookCount };
     // The three slices of each look.
-    enum Slice { St, Md, En, SliceCount };
+    enum Slice { Start, Middle, End, SliceCount };
 
     explicit ImageButton(QWidget* parent = nullptr);
     ~ImageButton() override;
 
-    // All 18 names in the grid's order: on, on pressed, on disabled, off, off
-    // pressed, off disabled; each as start, middle, end. Clears the pressed flag.
-    void setButtonImages(const QString& imgOnState_St, const QString& imgOnState_Md, const QString& imgOnState_En,
-                         const QString& imgOnStateDwn_St, const QString& imgOnStateDwn_Md,
-                         const QString& imgOnStateDwn_En, const QString& imgOnStateDis_St,
-                         const QString& imgOnStateDis_Md, const QString& imgOnStateDis_En,
-                         const QString& imgOffState_St, const QString& imgOffState_Md,
-                         const QString& imgOffState_En, const QString& imgOffStateDwn_St,
-                         const QString& imgOffStateDwn_Md, const QString& imgOffStateDwn_En,
-                         const QString& imgOffStateDis_St, const QString& imgOffStateDis_Md,
-                         const QString& imgOffStateDis_En);
-    // The same nine names for state on and state off. Clears the pressed flag.
-    void setButtonsImages(const QString& imgState_St, const QString& imgState_Md, const QString& imgState_En,
-                          const QString& imgStateDwn_St, const QString& imgStateDwn_Md,
-                          const QString& imgStateDwn_En, const QString& imgStateDis_St,
-                          const QString& imgStateDis_Md, const QString& imgStateDis_En);
+    // The same nine names for state on and state off: the three slices at
+    // rest, pressed and disabled. Clears the pressed flag.
+    void setImagesForBothStates(const QString& start, const QString& middle, const QString& end,
+                                const QString& pressedStart, const QString& pressedMiddle, const QString& pressedEnd,
+                                const QString& disabledStart, const QString& disabledMiddle,
+                                const QString& disabledEnd);
     // The window buttons' set-up: off (normal) and on (pressed) end caps and the
     // hover picture; every other slice cleared.
     void setEndCapImages(const QString& offState, const QString& onState, const QString& mouseHover);
@@ -70,8 +60,8 @@ public:
     QString imageName(Look look, Slice slice) const;
 
     // End cap of the hover overlay (drawn over the on-state start and middle).
-    void setImgMouseHover(const QString& name);
-    QString imgMouseHover() const { return imgMouseHover_; }
+    void setHoverImage(const QString& name);
+    QString hoverImage() const { return hoverImage_; }
 
     // Title insets (5) and the two-line layout's top and bottom (2).
     int marginLeft() const { return marginLeft_; }
@@ -80,12 +70,6 @@ public:
     int marginBottom() const { return marginBottom_; }
     int marginTopML() const { return marginTopML_; }
     int marginBottomML() const { return marginBottomML_; }
-
-    // Title colours: enabled (white) and disabled (grey 96).
-    QColor colorOnState() const { return colorOnState_; }
-    QColor colorOffState() const { return colorOffState_; }
-    QColor colorOnStateDis() const { return colorOnStateDis_; }
-    QColor colorOffStateDis() const { return colorOffStateDis_; }
 
     // Off: a click inside still flips the state but emits no clicked() (the
     // window buttons while a run is under way). Default on.
@@ -143,17 +127,13 @@ private:
     void cancelPress();
 
     std::array<std::array<QString, SliceCount>, LookCount> images_;
-    QString imgMouseHover_;
+    QString hoverImage_;
     int marginLeft_ = 5;
     int marginRight_ = 5;
     int marginTop_ = 5;
     int marginBottom_ = 5;
     int marginTopML_ = 2;
     int marginBottomML_ = 2;
-    QColor colorOnState_{Qt::white};
-    QColor colorOffState_{Qt::white};
-    QColor colorOnStateDis_{96, 96, 96};
-    QColor colorOffStateDis_{96, 96, 96};
     bool enableImmediately_ = true;
     bool sendsAction_ = true;
     bool makeBoldFont_ = false;

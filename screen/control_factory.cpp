@@ -122,8 +122,8 @@ Button* makePictureButton(const QString& name, const QString& picture, const QSt
 {
     auto* button = new Button(parent);
     button->setObjectName(name);
-    button->setButtonsImages("", "", picture, "", "", picture + "-press", "", "", picture + "-disabled");
-    button->setImgMouseHover(hoverPicture);
+    button->setImagesForBothStates("", "", picture, "", "", picture + "-press", "", "", picture + "-disabled");
+    button->setHoverImage(hoverPicture);
     makeMomentary(button);
     button->setFixedSize(30, 30);
     return button;

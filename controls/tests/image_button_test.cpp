@@ -175,11 +175,11 @@ protected:
             paths[QString::fromLatin1(name)] = path;
         }
         // Only end caps, as the window buttons are set up.
-        button->setImageName(ImageButton::OffState, ImageButton::En, paths["off"]);
-        button->setImageName(ImageButton::OnState, ImageButton::En, paths["on"]);
-        button->setImageName(ImageButton::OffStateDis, ImageButton::En, paths["offdis"]);
-        button->setImageName(ImageButton::OnStateDis, ImageButton::En, paths["ondis"]);
-        button->setImgMouseHover(paths["hover"]);
+        button->setImageName(ImageButton::Off, ImageButton::End, paths["off"]);
+        button->setImageName(ImageButton::On, ImageButton::End, paths["on"]);
+        button->setImageName(ImageButton::OffDisabled, ImageButton::End, paths["offdis"]);
+        button->setImageName(ImageButton::OnDisabled, ImageButton::End, paths["ondis"]);
+        button->setHoverImage(paths["hover"]);
     }
 
     // The end cap is square at the button's height, so (80, 20) lies inside it.
