@@ -40,9 +40,7 @@ public:
     PaintColor color() const { return color_; }
     void setColor(PaintColor color) { color_ = color; }
     QPointF start() const { return start_; }
-    void setStart(QPointF start) { start_ = start; }
     QPointF end() const { return end_; }
-    void setEnd(QPointF end) { end_ = end; }
     bool eraser() const { return eraser_; }
     void setEraser(bool eraser) { eraser_ = eraser; }
     float pointSize() const { return pointSize_; }
