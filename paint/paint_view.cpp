@@ -382,9 +382,9 @@ void HiddenPaintCanvas::setFrameRect(QRectF rect)
     setFrameSize(rect.size());
 }
 
-void HiddenPaintCanvas::redrawSteps(const SharedPaintSteps& steps, bool isBlack)
+void HiddenPaintCanvas::redrawSteps(const SharedPaintSteps& steps, bool onTransparent)
 {
-    redraw(steps, isBlack ? kTransparentBlack : kOpaqueWhite);
+    redraw(steps, onTransparent ? kTransparentBlack : kOpaqueWhite);
 }
 
 void HiddenPaintCanvas::bindBrushColor()

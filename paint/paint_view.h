@@ -191,9 +191,9 @@ public:
     // The drawing surface takes this rectangle's size.
     void setFrameRect(QRectF rect);
 
-    // As the paint view's redraw, clearing to transparent black when isBlack
-    // is set and to opaque white when not.
-    void redrawSteps(const SharedPaintSteps& steps, bool isBlack);
+    // As the paint view's redraw, clearing to transparent black when
+    // onTransparent is set and to opaque white when not.
+    void redrawSteps(const SharedPaintSteps& steps, bool onTransparent);
 
     // Painting lays black with the step colour's alpha.
     void bindBrushColor() override;
