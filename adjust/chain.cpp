@@ -1,6 +1,6 @@
-// Utils: the adjustment chain.
 #include "adjust/chain.h"
 
+#include "adjust/chain_effects.h"
 #include "adjust/filters.h"
 #include "adjust/per_colour.h"
 #include "adjust/setting_object.h"
@@ -37,58 +37,58 @@ struct GraphStepRule {
 // Steps 1 to 12 in order, one row each: read a row as "step n runs filter F
 // with these inputs, unless they are neutral".
 const GraphStepRule kGraphSteps[] = {
-    {1, "CIColorControls", [](const SettingObject& s, float) -> StepInputs {
-         const float c = f32(double(s.contrastAmmount()) / 800.0 + 1.0);
+    {1, "colorControls", [](const SettingObject& s, float) -> StepInputs {
+         const float c = f32(double(s.contrast()) / 800.0 + 1.0);
          return {c != 1.0f, {{"inputBrightness", 0.0f}, {"inputContrast", c}, {"inputSaturation", 1.0f}}};
      }},
-    {2, "CIHighlightShadowAdjust", [](const SettingObject& s, float) -> StepInputs {
-         const float h = f32(double(s.highlightAmmount()) / 100.0);
-         const float sh = f32(double(s.shadowAmmount()) / 100.0);
+    {2, "highlightShadowAdjust", [](const SettingObject& s, float) -> StepInputs {
+         const float h = f32(double(s.highlights()) / 100.0);
+         const float sh = f32(double(s.shadows()) / 100.0);
          return {!(h == 1.0f && sh == 0.0f), {{"inputHighlightAmount", h}, {"inputShadowAmount", sh}}};
      }},
-    {3, "CIColorControls", [](const SettingObject& s, float) -> StepInputs {
-         const float b = f32(double(s.brightnessAmmount()) / 1000.0);
+    {3, "colorControls", [](const SettingObject& s, float) -> StepInputs {
+         const float b = f32(double(s.brightness()) / 1000.0);
          return {b != 0.0f, {{"inputBrightness", b}, {"inputContrast", 1.0f}, {"inputSaturation", 1.0f}}};
      }},
-    {4, "CIExposureAdjust", [](const SettingObject& s, float) -> StepInputs {
-         const float e = f32(double(s.exposureAmmount()) / 25.0);
+    {4, "exposureAdjust", [](const SettingObject& s, float) -> StepInputs {
+         const float e = f32(double(s.exposure()) / 25.0);
          return {e != 0.0f, {{"inputEV", e}}};
      }},
     // Sharpening and softness follow the picture's width, so a preview and the
     // full-size export look alike.
-    {5, "CISharpenLuminance", [](const SettingObject& s, float k) -> StepInputs {
-         const float p = f32(double(s.sharpnessAmmount()) * k / 50.0);
+    {5, "sharpenLuminance", [](const SettingObject& s, float k) -> StepInputs {
+         const float p = f32(double(s.sharpness()) * k / 50.0);
          return {p != 0.0f, {{"inputSharpness", p}}};
      }},
-    {6, "CIGaussianBlur", [](const SettingObject& s, float k) -> StepInputs {
-         const float r = f32(double(s.softnessAmmount()) * k / 50.0);
+    {6, "gaussianBlur", [](const SettingObject& s, float k) -> StepInputs {
+         const float r = f32(double(s.softness()) * k / 50.0);
          return {r != 0.0f, {{"inputRadius", r}}};
      }},
-    {7, "CITemperatureAndTint", [](const SettingObject& s, float) -> StepInputs {
-         const float t = f32(double(s.tempAmount()) / 0.04 + 6500.0);
-         const float n = f32(double(s.tintAmount()) * 4.0);
+    {7, "temperatureAndTint", [](const SettingObject& s, float) -> StepInputs {
+         const float t = f32(double(s.temperature()) / 0.04 + 6500.0);
+         const float n = f32(double(s.tint()) * 4.0);
          return {!(t == 6500.0f && n == 0.0f),
                  {},
                  {{"inputNeutral", QPointF(6500, 0)}, {"inputTargetNeutral", QPointF(t, n)}}};
      }},
-    {8, "CIVibrance", [](const SettingObject& s, float) -> StepInputs {
-         const float v = f32(double(s.vibranceAmmount()) / 100.0);
+    {8, "vibrance", [](const SettingObject& s, float) -> StepInputs {
+         const float v = f32(double(s.vibrance()) / 100.0);
          return {v != 0.0f, {{"inputAmount", v}}};
      }},
-    {9, "CIGammaAdjust", [](const SettingObject& s, float) -> StepInputs {
-         const float g = f32(double(s.gammaAmount()) / 25.0 + 1.0);
+    {9, "gammaAdjust", [](const SettingObject& s, float) -> StepInputs {
+         const float g = f32(double(s.gamma()) / 25.0 + 1.0);
          return {g != 1.0f, {{"inputPower", g}}};
      }},
-    {10, "CIHueAdjust", [](const SettingObject& s, float) -> StepInputs {
-         const float a = f32(double(s.hueAmmount()) / 114.65);
+    {10, "hueAdjust", [](const SettingObject& s, float) -> StepInputs {
+         const float a = f32(double(s.hue()) / 114.65);
          return {a != 0.0f, {{"inputAngle", a}}};
      }},
-    {11, "CIColorControls", [](const SettingObject& s, float) -> StepInputs {
-         const float q = f32(double(s.saturateAmmount()) / 50.0);
+    {11, "colorControls", [](const SettingObject& s, float) -> StepInputs {
+         const float q = f32(double(s.saturation()) / 50.0);
          return {q != 1.0f, {{"inputBrightness", 0.0f}, {"inputContrast", 1.0f}, {"inputSaturation", q}}};
      }},
-    {12, "CINoiseReduction", [](const SettingObject& s, float) -> StepInputs {
-         const float d = f32(double(s.denoiseAmmount()) / 1000.0);
+    {12, "noiseReduction", [](const SettingObject& s, float) -> StepInputs {
+         const float d = f32(double(s.denoise()) / 1000.0);
          return {d != 0.0f, {{"inputNoiseLevel", d}}};
      }},
 };
@@ -103,24 +103,24 @@ struct ColourField {
 using Op = ColourOperation;
 using S = SettingObject;
 const ColourField kColourFields[] = {
-    {Op::Hue, ColorKey::Red, &S::redColorAmmountHue},
-    {Op::Hue, ColorKey::Green, &S::greenColorAmmountHue},
-    {Op::Hue, ColorKey::Blue, &S::blueColorAmmountHue},
-    {Op::Hue, ColorKey::Yellow, &S::yellowColorAmmountHue},
-    {Op::Hue, ColorKey::Cyan, &S::cyanColorAmmountHue},
-    {Op::Hue, ColorKey::Violet, &S::violetColorAmmountHue},
-    {Op::Saturation, ColorKey::Red, &S::redColorAmmountSaturation},
-    {Op::Saturation, ColorKey::Green, &S::greenColorAmmountSaturation},
-    {Op::Saturation, ColorKey::Blue, &S::blueColorAmmountSaturation},
-    {Op::Saturation, ColorKey::Yellow, &S::yellowColorAmmountSaturation},
-    {Op::Saturation, ColorKey::Cyan, &S::cyanColorAmmountSaturation},
-    {Op::Saturation, ColorKey::Violet, &S::violetColorAmmountSaturation},
-    {Op::Luminance, ColorKey::Red, &S::redColorAmmountLuminance},
-    {Op::Luminance, ColorKey::Green, &S::greenColorAmmountLuminance},
-    {Op::Luminance, ColorKey::Blue, &S::blueColorAmmountLuminance},
-    {Op::Luminance, ColorKey::Yellow, &S::yellowColorAmmountLuminance},
-    {Op::Luminance, ColorKey::Cyan, &S::cyanColorAmmountLuminance},
-    {Op::Luminance, ColorKey::Violet, &S::violetColorAmmountLuminance},
+    {Op::Hue, ColorKey::Red, &S::redHue},
+    {Op::Hue, ColorKey::Green, &S::greenHue},
+    {Op::Hue, ColorKey::Blue, &S::blueHue},
+    {Op::Hue, ColorKey::Yellow, &S::yellowHue},
+    {Op::Hue, ColorKey::Cyan, &S::cyanHue},
+    {Op::Hue, ColorKey::Violet, &S::violetHue},
+    {Op::Saturation, ColorKey::Red, &S::redSaturation},
+    {Op::Saturation, ColorKey::Green, &S::greenSaturation},
+    {Op::Saturation, ColorKey::Blue, &S::blueSaturation},
+    {Op::Saturation, ColorKey::Yellow, &S::yellowSaturation},
+    {Op::Saturation, ColorKey::Cyan, &S::cyanSaturation},
+    {Op::Saturation, ColorKey::Violet, &S::violetSaturation},
+    {Op::Luminance, ColorKey::Red, &S::redLuminance},
+    {Op::Luminance, ColorKey::Green, &S::greenLuminance},
+    {Op::Luminance, ColorKey::Blue, &S::blueLuminance},
+    {Op::Luminance, ColorKey::Yellow, &S::yellowLuminance},
+    {Op::Luminance, ColorKey::Cyan, &S::cyanLuminance},
+    {Op::Luminance, ColorKey::Violet, &S::violetLuminance},
 };
 
 ChainResult failed(const char* reason)
@@ -130,10 +130,9 @@ ChainResult failed(const char* reason)
 
 ChainResult runChain(const Picture& picture, const SettingObject& settings)
 {
-    const Utils& utils = Utils::sharedUtils();
     if (picture.isNull())
         return failed("no picture to adjust");
-    FilterImage current = utils.getCIImageFromNSImage(picture);
+    FilterImage current = FilterImage::fromPicture(picture);
     const QRectF extent = current.extent();
     if (current.isNull() || !(extent.width() > 0) || !(extent.height() > 0))
         return failed("the picture to adjust is empty");
@@ -143,29 +142,28 @@ ChainResult runChain(const Picture& picture, const SettingObject& settings)
     for (const GraphStep& step : plan.graph) {
         auto filter = Filter::filterWithName(step.filter);
         filter->setDefaults();
-        filter->setImage(kCIInputImageKey, current);
+        filter->setImage(kInputImageKey, current);
         for (const auto& [key, value] : step.numbers)
             filter->setValue(key, value);
         for (const auto& [key, value] : step.vectors)
             filter->setVector(key, value);
         current = filter->outputImage();
-        utils.clearAllInPutParametersFromcurrentFilter(*filter);
+        filter->clearImages();
         if (current.isNull())
             return failed("an adjustment gave no picture");
     }
 
     // Step 13: render once. With no step the base picture comes back as it is.
-    Picture result =
-        utils.getDrawedImage(current, extent.size(), QPointF(0, 0), QRectF(QPointF(0, 0), extent.size()));
+    Picture result = renderFilterImage(current, extent.size(), QPointF(0, 0), QRectF(QPointF(0, 0), extent.size()));
 
-    // Step 14: per-colour operations on the bitmap, as hueAdjustWithColor() and
-    // its two siblings; the pixels' bands are found once and kept up to date.
+    // Step 14: per-colour operations on the bitmap; the pixels' bands are found
+    // once and kept up to date.
     if (!plan.colours.empty() && !result.isNull()) {
         thread_local std::vector<uint8_t> bandStorage; // reused: fresh pages are slow
         std::vector<uint8_t>& bands = bandStorage;
         computeBands(result.image(), bands);
         for (const ColourStep& step : plan.colours) {
-            result = adjustColourBand(utils, result, step.kind, step.color, step.amount, bands);
+            result = adjustColourBand(result, step.kind, step.color, step.amount, bands);
             if (result.isNull())
                 break;
         }
@@ -173,9 +171,9 @@ ChainResult runChain(const Picture& picture, const SettingObject& settings)
 
     // Steps 15 and 16.
     if (plan.glow != 0.0f && !result.isNull())
-        result = utils.glowImageWithAmount(result, plan.glow);
+        result = withGlow(result, plan.glow);
     if (plan.vignette && !result.isNull())
-        result = utils.vignetteWithCenter(result, plan.vignetteCenter, plan.vignetteRadius, plan.vignetteIntensity);
+        result = withVignette(result, plan.vignetteCenter, plan.vignetteRadius, plan.vignetteIntensity);
     if (result.isNull())
         return failed("not enough memory to render the adjusted picture");
     return {result, QString()};
@@ -206,13 +204,13 @@ ChainPlan planChain(const SettingObject& s, QSizeF extent)
             plan.colours.push_back({field.kind, field.color, amount});
     }
 
-    plan.glow = f32(double(s.glowAmmount()) / 10.0);
+    plan.glow = f32(double(s.glow()) / 10.0);
 
-    const float i = f32(double(s.vignetteAmount()) / 100.0);
+    const float i = f32(double(s.vignette()) / 100.0);
     if (i != 0.0f) {
         plan.vignette = true;
         plan.vignetteCenter = QPointF(f32(W * 50.0 / 100.0), f32(H * 50.0 / 100.0));
-        plan.vignetteRadius = f32(double(s.vignetteSizeAmmount()) * f32(W / 200.0));
+        plan.vignetteRadius = f32(double(s.vignetteSize()) * f32(W / 200.0));
         plan.vignetteIntensity = i;
     }
     return plan;
@@ -233,10 +231,9 @@ ChainResult applyChain(const Picture& picture, const SettingObject& settings)
     }
 }
 
-} // namespace tonelift
-
-Picture Utils::customEnhanceImageWithPresetObject(const Picture& picture, const QString&, const QString&,
-                                                  const SettingObject& settings) const
+Picture adjustedPicture(const Picture& picture, const SettingObject& settings)
 {
-    return tonelift::applyChain(picture, settings).picture;
+    return applyChain(picture, settings).picture;
 }
+
+} // namespace tonelift

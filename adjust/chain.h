@@ -5,7 +5,6 @@
 // this plan; tests read it to check the derived values.
 
 #include "adjust/per_colour.h"
-#include "adjust/utils.h"
 #include "platform/picture.h"
 
 #include <QPointF>
@@ -57,5 +56,8 @@ struct ChainResult {
 // Runs the chain on a picture. Never throws: whatever the libraries throw
 // (a kernel they refuse, memory running out) comes back as the failure.
 ChainResult applyChain(const Picture& picture, const SettingObject& settings);
+
+// applyChain()'s picture alone: null when the chain failed.
+Picture adjustedPicture(const Picture& picture, const SettingObject& settings);
 
 } // namespace tonelift

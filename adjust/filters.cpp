@@ -179,7 +179,7 @@ float number(const Filter& f, const char* key)
 // Each filter turns its inputs into a node (or gives its input back when they
 // change nothing); point filters bring a row function, the others a pass.
 
-// CIColorControls: p0 saturation, p1 brightness, p2 contrast.
+// colorControls: p0 saturation, p1 brightness, p2 contrast.
 void colorControlsRow(float* row, int width, int, const PointOp& op)
 {
     // Saturation mixes with the luminance grey in linear light. Brightness
@@ -219,7 +219,7 @@ FilterImage colorControls(const Filter& f, const FilterImage& input)
     return withPointOp(input, pointOp(colorControlsRow, {sat, bright, contrast}));
 }
 
-// CIExposureAdjust: p0 gain = 2^EV.
+// exposureAdjust: p0 gain = 2^EV.
 void exposureRow(float* row, int width, int, const PointOp& op)
 {
     for (int x = 0; x < width; ++x)
@@ -235,7 +235,7 @@ FilterImage exposure(const Filter& f, const FilterImage& input)
     return withPointOp(input, pointOp(exposureRow, {float(std::exp2(double(ev)))}));
 }
 
-// CIGammaAdjust: p0 power, p1 encoded level below which the table is not used.
+// gammaAdjust: p0 power, p1 encoded level below which the table is not used.
 void gammaRow(float* row, int width, int, const PointOp& op)
 {
     const float* table = op.table->data();
@@ -265,16 +265,16 @@ FilterImage gammaAdjust(const Filter& f, const FilterImage& input)
     return withPointOp(input, op);
 }
 
-// CIHueAdjust: a matrix.
+// hueAdjust: a matrix.
 FilterImage hue(const Filter& f, const FilterImage& input)
 {
-    const double angle = f.value(kCIInputAngleKey);
+    const double angle = f.value(kInputAngleKey);
     if (angle == 0.0)
         return input;
     return withPointOp(input, matrixOp(hueMatrix(angle)));
 }
 
-// CITemperatureAndTint: a matrix.
+// temperatureAndTint: a matrix.
 FilterImage temperatureAndTint(const Filter& f, const FilterImage& input)
 {
     const QPointF neutral = f.vector(QStringLiteral("inputNeutral"));
@@ -284,7 +284,7 @@ FilterImage temperatureAndTint(const Filter& f, const FilterImage& input)
     return withPointOp(input, matrixOp(temperatureMatrix(neutral, target)));
 }
 
-// CIVibrance: p0 amount.
+// vibrance: p0 amount.
 void vibranceRow(float* row, int width, int, const PointOp& op)
 {
     const float amount = op.p[0];
@@ -311,7 +311,7 @@ FilterImage vibrance(const Filter& f, const FilterImage& input)
     return withPointOp(input, pointOp(vibranceRow, {amount}));
 }
 
-// CIVignetteEffect: p0, p1 centre (px), p2 radius (px), p3 intensity, p4 ramp width (px).
+// vignetteEffect: p0, p1 centre (px), p2 radius (px), p3 intensity, p4 ramp width (px).
 float smoothstep(float t)
 {
     t = std::clamp(t, 0.0f, 1.0f);
@@ -342,7 +342,7 @@ FilterImage vignette(const Filter& f, const FilterImage& input)
         return input;
     const NodePtr& in = input.node();
     const QPointF centre = f.vector(QStringLiteral("inputCenter")) * in->scale;
-    const double radius = std::max(0.0, f.value(kCIInputRadiusKey)) * in->scale;
+    const double radius = std::max(0.0, f.value(kInputRadiusKey)) * in->scale;
     // The falloff spreads the darkening from the radius out to the farthest corner.
     const double w = in->pixels.width(), h = in->pixels.height();
     const double farthest = std::hypot(std::max(centre.x(), w - centre.x()), std::max(centre.y(), h - centre.y()));
@@ -353,7 +353,7 @@ FilterImage vignette(const Filter& f, const FilterImage& input)
     return withPointOp(input, op);
 }
 
-// CIGaussianBlur: k0 sigma (px).
+// gaussianBlur: k0 sigma (px).
 cv::Mat blurPass(const FilterNode& node)
 {
     const cv::Mat in = evaluateNode(*node.in0);
@@ -366,7 +366,7 @@ cv::Mat blurPass(const FilterNode& node)
 
 FilterImage gaussianBlur(const Filter& f, const FilterImage& input)
 {
-    const double radius = f.value(kCIInputRadiusKey);
+    const double radius = f.value(kInputRadiusKey);
     if (!(radius > 0.0))
         return input;
     auto node = derived(input.node(), blurPass);
@@ -374,7 +374,7 @@ FilterImage gaussianBlur(const Filter& f, const FilterImage& input)
     return FilterImage(node);
 }
 
-// CISharpenLuminance: k0 amount, k1 sigma (px).
+// sharpenLuminance: k0 amount, k1 sigma (px).
 cv::Mat sharpenPass(const FilterNode& node)
 {
     cv::Mat img = evaluateNode(*node.in0);
@@ -386,7 +386,7 @@ cv::Mat sharpenPass(const FilterNode& node)
 FilterImage sharpenLuminance(const Filter& f, const FilterImage& input)
 {
     const float sharpness = number(f, "inputSharpness");
-    const double radius = f.value(kCIInputRadiusKey);
+    const double radius = f.value(kInputRadiusKey);
     if (sharpness == 0.0f || !(radius > 0.0))
         return input;
     auto node = derived(input.node(), sharpenPass);
@@ -395,7 +395,7 @@ FilterImage sharpenLuminance(const Filter& f, const FilterImage& input)
     return FilterImage(node);
 }
 
-// CINoiseReduction: k0 noise level, k1 sharpness, k2 the sharpening's sigma (px).
+// noiseReduction: k0 noise level, k1 sharpness, k2 the sharpening's sigma (px).
 cv::Mat noiseReductionPass(const FilterNode& node)
 {
     cv::Mat img = evaluateNode(*node.in0);
@@ -420,7 +420,7 @@ FilterImage noiseReduction(const Filter& f, const FilterImage& input)
     return FilterImage(node);
 }
 
-// CIHighlightShadowAdjust: k0 highlight, k1 shadow, k2 sigma (px).
+// highlightShadowAdjust: k0 highlight, k1 shadow, k2 sigma (px).
 cv::Mat highlightShadowPass(const FilterNode& node)
 {
     return highlightShadow(evaluateNode(*node.in0), node.k[0], node.k[1], node.k[2]);
@@ -432,7 +432,7 @@ FilterImage highlightShadowAdjust(const Filter& f, const FilterImage& input)
     if (highlight == 1.0f && shadow == 0.0f)
         return input;
     // Without a radius, the tone map looks at a neighbourhood that grows with the picture.
-    double radius = f.value(kCIInputRadiusKey);
+    double radius = f.value(kInputRadiusKey);
     if (!(radius > 0.0))
         radius = input.node()->extent.width() / 150.0;
     auto node = derived(input.node(), highlightShadowPass);
@@ -442,7 +442,7 @@ FilterImage highlightShadowAdjust(const Filter& f, const FilterImage& input)
     return FilterImage(node);
 }
 
-// CISourceOverCompositing: in0 front, in1 back; on the back's grid.
+// sourceOverCompositing: in0 front, in1 back; on the back's grid.
 cv::Mat sourceOverPass(const FilterNode& node)
 {
     cv::Mat back = evaluateNode(*node.in1);
@@ -463,7 +463,7 @@ cv::Mat sourceOverPass(const FilterNode& node)
 
 FilterImage sourceOver(const Filter& f, const FilterImage& input)
 {
-    const FilterImage background = f.image(kCIInputBackgroundImageKey);
+    const FilterImage background = f.image(kInputBackgroundImageKey);
     if (background.isNull())
         return input;
     auto node = derived(background.node(), sourceOverPass);
@@ -472,7 +472,7 @@ FilterImage sourceOver(const Filter& f, const FilterImage& input)
     return FilterImage(node);
 }
 
-// CIBlendWithMask: in0 front, in1 back, in2 mask; on the front's grid.
+// blendWithMask: in0 front, in1 back, in2 mask; on the front's grid.
 cv::Mat blendWithMaskPass(const FilterNode& node)
 {
     cv::Mat front = evaluateNode(*node.in0);
@@ -502,8 +502,8 @@ cv::Mat blendWithMaskPass(const FilterNode& node)
 
 FilterImage blendWithMask(const Filter& f, const FilterImage& input)
 {
-    const FilterImage background = f.image(kCIInputBackgroundImageKey);
-    const FilterImage mask = f.image(kCIInputMaskImageKey);
+    const FilterImage background = f.image(kInputBackgroundImageKey);
+    const FilterImage mask = f.image(kInputMaskImageKey);
     if (background.isNull() || mask.isNull())
         return {};
     auto node = derived(input.node(), blendWithMaskPass);
@@ -534,25 +534,25 @@ struct FilterDefinition {
 const std::vector<FilterDefinition>& definitions()
 {
     static const std::vector<FilterDefinition> table = {
-        {"CIColorControls", {{"inputSaturation", 1.0}, {"inputBrightness", 0.0}, {"inputContrast", 1.0}}, {},
+        {"colorControls", {{"inputSaturation", 1.0}, {"inputBrightness", 0.0}, {"inputContrast", 1.0}}, {},
          {"inputImage"}, colorControls},
-        {"CIExposureAdjust", {{"inputEV", 0.5}}, {}, {"inputImage"}, exposure},
-        {"CIGammaAdjust", {{"inputPower", 1.0}}, {}, {"inputImage"}, gammaAdjust},
-        {"CIHueAdjust", {{"inputAngle", 0.0}}, {}, {"inputImage"}, hue},
-        {"CITemperatureAndTint", {}, {{"inputNeutral", {6500, 0}}, {"inputTargetNeutral", {6500, 0}}},
+        {"exposureAdjust", {{"inputEV", 0.5}}, {}, {"inputImage"}, exposure},
+        {"gammaAdjust", {{"inputPower", 1.0}}, {}, {"inputImage"}, gammaAdjust},
+        {"hueAdjust", {{"inputAngle", 0.0}}, {}, {"inputImage"}, hue},
+        {"temperatureAndTint", {}, {{"inputNeutral", {6500, 0}}, {"inputTargetNeutral", {6500, 0}}},
          {"inputImage"}, temperatureAndTint},
-        {"CIVibrance", {{"inputAmount", 0.0}}, {}, {"inputImage"}, vibrance},
-        {"CIHighlightShadowAdjust", {{"inputHighlightAmount", 1.0}, {"inputShadowAmount", 0.0}, {"inputRadius", 0.0}},
+        {"vibrance", {{"inputAmount", 0.0}}, {}, {"inputImage"}, vibrance},
+        {"highlightShadowAdjust", {{"inputHighlightAmount", 1.0}, {"inputShadowAmount", 0.0}, {"inputRadius", 0.0}},
          {}, {"inputImage"}, highlightShadowAdjust},
-        {"CISharpenLuminance", {{"inputSharpness", 0.4}, {"inputRadius", 1.69}}, {}, {"inputImage"},
+        {"sharpenLuminance", {{"inputSharpness", 0.4}, {"inputRadius", 1.69}}, {}, {"inputImage"},
          sharpenLuminance},
-        {"CIGaussianBlur", {{"inputRadius", 10.0}}, {}, {"inputImage"}, gaussianBlur},
-        {"CINoiseReduction", {{"inputNoiseLevel", 0.02}, {"inputSharpness", 0.4}}, {}, {"inputImage"},
+        {"gaussianBlur", {{"inputRadius", 10.0}}, {}, {"inputImage"}, gaussianBlur},
+        {"noiseReduction", {{"inputNoiseLevel", 0.02}, {"inputSharpness", 0.4}}, {}, {"inputImage"},
          noiseReduction},
-        {"CISourceOverCompositing", {}, {}, {"inputImage", "inputBackgroundImage"}, sourceOver},
-        {"CIVignetteEffect", {{"inputRadius", 150.0}, {"inputIntensity", 1.0}, {"inputFalloff", 0.5}},
+        {"sourceOverCompositing", {}, {}, {"inputImage", "inputBackgroundImage"}, sourceOver},
+        {"vignetteEffect", {{"inputRadius", 150.0}, {"inputIntensity", 1.0}, {"inputFalloff", 0.5}},
          {{"inputCenter", {150, 150}}}, {"inputImage"}, vignette},
-        {"CIBlendWithMask", {}, {}, {"inputImage", "inputBackgroundImage", "inputMaskImage"}, blendWithMask},
+        {"blendWithMask", {}, {}, {"inputImage", "inputBackgroundImage", "inputMaskImage"}, blendWithMask},
     };
     return table;
 }
@@ -687,7 +687,7 @@ void Filter::clearImages()
 
 FilterImage Filter::outputImage() const
 {
-    const FilterImage input = image(kCIInputImageKey);
+    const FilterImage input = image(kInputImageKey);
     if (input.isNull())
         return {};
     return definitionOf(name_)->output(*this, input);

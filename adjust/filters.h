@@ -29,14 +29,14 @@ namespace tonelift {
 struct FilterNode;
 
 // The filters' well-known input names.
-inline const QString kCIInputImageKey = QStringLiteral("inputImage");
-inline const QString kCIInputBackgroundImageKey = QStringLiteral("inputBackgroundImage");
-inline const QString kCIInputTargetImageKey = QStringLiteral("inputTargetImage");
-inline const QString kCIInputMaskImageKey = QStringLiteral("inputMaskImage");
-inline const QString kCIInputEVKey = QStringLiteral("inputEV");
-inline const QString kCIInputSharpnessKey = QStringLiteral("inputSharpness");
-inline const QString kCIInputAngleKey = QStringLiteral("inputAngle");
-inline const QString kCIInputRadiusKey = QStringLiteral("inputRadius");
+inline const QString kInputImageKey = QStringLiteral("inputImage");
+inline const QString kInputBackgroundImageKey = QStringLiteral("inputBackgroundImage");
+inline const QString kInputTargetImageKey = QStringLiteral("inputTargetImage");
+inline const QString kInputMaskImageKey = QStringLiteral("inputMaskImage");
+inline const QString kInputEVKey = QStringLiteral("inputEV");
+inline const QString kInputSharpnessKey = QStringLiteral("inputSharpness");
+inline const QString kInputAngleKey = QStringLiteral("inputAngle");
+inline const QString kInputRadiusKey = QStringLiteral("inputRadius");
 
 // An image of the filter graph: a shared, immutable node plus its extent.
 class FilterImage {

@@ -1,8 +1,7 @@
-// Utils: hue, saturation and lightness of one colour band.
+// Hue, saturation and lightness of one colour band.
 #include "adjust/per_colour.h"
 #include "adjust/filter_graph.h"
 #include "adjust/filters.h"
-#include "adjust/utils.h"
 
 #include <opencv2/core.hpp>
 
@@ -95,13 +94,6 @@ void forEachPixel(QImage& image, std::vector<uint8_t>& bands, Body body)
     });
 }
 
-// Per-thread storage for the bands of a single operation: fresh pages are slow.
-std::vector<uint8_t>& bandStorage()
-{
-    thread_local std::vector<uint8_t> bands;
-    return bands;
-}
-
 } // namespace
 
 namespace tonelift {
@@ -120,7 +112,7 @@ void computeBands(const QImage& image, std::vector<uint8_t>& bands)
     });
 }
 
-Picture adjustColourBand(const Utils& utils, const Picture& picture, ColourOperation operation, ColorKey color,
+Picture adjustColourBand(const Picture& picture, ColourOperation operation, ColorKey color,
                          float amount, std::vector<uint8_t>& bands)
 {
     if (picture.isNull())
@@ -151,19 +143,17 @@ Picture adjustColourBand(const Utils& utils, const Picture& picture, ColourOpera
         // filtering the whole picture.
         std::unique_ptr<Filter> filter;
         if (operation == ColourOperation::Hue) {
-            // The same filter and angle as hueImage().
-            filter = Filter::filterWithName(QStringLiteral("CIHueAdjust"));
-            filter->setValue(kCIInputAngleKey, float(amount * 3.14 / 600.0));
+            filter = Filter::filterWithName(QStringLiteral("hueAdjust"));
+            filter->setValue(kInputAngleKey, float(amount * 3.14 / 600.0));
         } else {
-            // The same filter and inputs as saturateImage().
-            filter = Filter::filterWithName(QStringLiteral("CIColorControls"));
+            filter = Filter::filterWithName(QStringLiteral("colorControls"));
             filter->setValue(QStringLiteral("inputBrightness"), 0.0);
             filter->setValue(QStringLiteral("inputContrast"), 1.0);
             filter->setValue(QStringLiteral("inputSaturation"), amount / 100.0f + 1.0f);
         }
-        filter->setImage(kCIInputImageKey, utils.getCIImageFromNSImage(picture));
+        filter->setImage(kInputImageKey, FilterImage::fromPicture(picture));
         const bool done = renderRgbWhere(filter->outputImage(), bands, key, buffer);
-        utils.clearAllInPutParametersFromcurrentFilter(*filter);
+        filter->clearImages();
         if (!done)
             return {};
     }
@@ -177,58 +167,3 @@ Picture adjustColourBand(const Utils& utils, const Picture& picture, ColourOpera
 }
 
 } // namespace tonelift
-
-float Utils::getMinHueLimitForColor(ColorKey color) const
-{
-    switch (color) {
-    case ColorKey::Red: return 0.0f;
-    case ColorKey::Yellow: return 0.09f;
-    case ColorKey::Green: return 0.2f;
-    case ColorKey::Cyan: return 0.37f;
-    case ColorKey::Blue: return 0.55f;
-    case ColorKey::Violet: return 0.725f;
-    case ColorKey::Other: break;
-    }
-    return 0.0f;
-}
-
-float Utils::getMaxHueLimitForColor(ColorKey color) const
-{
-    switch (color) {
-    case ColorKey::Red: return 0.09f;
-    case ColorKey::Yellow: return 0.2f;
-    case ColorKey::Green: return 0.37f;
-    case ColorKey::Cyan: return 0.55f;
-    case ColorKey::Blue: return 0.725f;
-    case ColorKey::Violet: return 0.95f;
-    case ColorKey::Other: break;
-    }
-    return 0.0f;
-}
-
-Picture Utils::hueAdjustWithColor(const Picture& picture, ColorKey color, float amount) const
-{
-    if (picture.isNull())
-        return {};
-    std::vector<uint8_t>& bands = bandStorage();
-    tonelift::computeBands(picture.image(), bands);
-    return tonelift::adjustColourBand(*this, picture, tonelift::ColourOperation::Hue, color, amount, bands);
-}
-
-Picture Utils::saturationAdjustWithColor(const Picture& picture, ColorKey color, float amount) const
-{
-    if (picture.isNull())
-        return {};
-    std::vector<uint8_t>& bands = bandStorage();
-    tonelift::computeBands(picture.image(), bands);
-    return tonelift::adjustColourBand(*this, picture, tonelift::ColourOperation::Saturation, color, amount, bands);
-}
-
-Picture Utils::LuminanceAdjustWithColor(const Picture& picture, ColorKey color, float amount) const
-{
-    if (picture.isNull())
-        return {};
-    std::vector<uint8_t>& bands = bandStorage();
-    tonelift::computeBands(picture.image(), bands);
-    return tonelift::adjustColourBand(*this, picture, tonelift::ColourOperation::Luminance, color, amount, bands);
-}

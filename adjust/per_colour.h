@@ -2,10 +2,15 @@
 
 // The HSL conversion shared by the per-colour operations and the glow.
 
-#include "adjust/utils.h"
+#include "platform/picture.h"
+
+#include <QImage>
 
 #include <cstdint>
 #include <vector>
+
+// The colour bands of the per-colour adjustments.
+enum class ColorKey { Red, Yellow, Green, Cyan, Blue, Violet, Other };
 
 namespace tonelift {
 
@@ -74,7 +79,7 @@ enum class ColourOperation { Hue, Saturation, Luminance };
 // One per-colour operation. `bands` holds the band of every pixel of
 // `picture` on entry and is brought up to date for the result, so a run of
 // operations finds each pixel's band without converting every pixel each time.
-Picture adjustColourBand(const Utils& utils, const Picture& picture, ColourOperation operation, ColorKey color,
-                         float amount, std::vector<uint8_t>& bands);
+Picture adjustColourBand(const Picture& picture, ColourOperation operation, ColorKey color, float amount,
+                         std::vector<uint8_t>& bands);
 
 } // namespace tonelift

@@ -30,11 +30,11 @@ SettingObject::SettingObject(UnsetTag) {}
 
 SettingObject::SettingObject()
 {
-    strPresetTitle_ = QStringLiteral("");
-    applyHDR_ = true;
-    HdrAmount_ = 15;
-    highlightAmmount_ = 100;
-    saturateAmmount_ = 50;
+    presetTitle_ = QStringLiteral("");
+    applyHdr_ = true;
+    hdrAmount_ = 15;
+    highlights_ = 100;
+    saturation_ = 50;
 }
 
 SettingObject SettingObject::unset()
@@ -45,10 +45,10 @@ SettingObject SettingObject::unset()
 SettingObject SettingObject::panelDefaults()
 {
     SettingObject record;
-    record.strPresetTitle_ = QStringLiteral("Action Monitor");
+    record.presetTitle_ = QStringLiteral("Action Monitor");
     record.applyColorCorrection_ = true;
     record.colorFilterMode_ = 1;
-    record.vignetteSizeAmmount_ = 20;
+    record.vignetteSize_ = 20;
     return record;
 }
 
@@ -57,49 +57,63 @@ const std::vector<SettingObject::Field>& SettingObject::fields()
     using S = SettingObject;
     static const std::vector<Field> table = {
         {"dateString", &S::dateString_},
-        {"strPresetTitle", &S::strPresetTitle_},
-        {"applyHDR", &S::applyHDR_},
+        {"strPresetTitle", &S::presetTitle_},
+        {"applyHDR", &S::applyHdr_},
         {"applyColorCorrection", &S::applyColorCorrection_},
         {"applyContrastCorrection", &S::applyContrastCorrection_},
-        {"softnessAmmount", &S::softnessAmmount_},
-        {"exposureAmmount", &S::exposureAmmount_},
-        {"brightnessAmmount", &S::brightnessAmmount_},
-        {"contrastAmmount", &S::contrastAmmount_},
-        {"saturateAmmount", &S::saturateAmmount_},
-        {"sharpnessAmmount", &S::sharpnessAmmount_},
-        {"denoiseAmmount", &S::denoiseAmmount_},
-        {"vibranceAmmount", &S::vibranceAmmount_},
-        {"hueAmmount", &S::hueAmmount_},
-        {"highlightAmmount", &S::highlightAmmount_},
-        {"shadowAmmount", &S::shadowAmmount_},
-        {"tempAmount", &S::tempAmount_},
-        {"tintAmount", &S::tintAmount_},
-        {"gammaAmount", &S::gammaAmount_},
-        {"HdrAmount", &S::HdrAmount_},
-        {"glowAmmount", &S::glowAmmount_},
+        {"softnessAmmount", &S::softness_},
+        {"exposureAmmount", &S::exposure_},
+        {"brightnessAmmount", &S::brightness_},
+        {"contrastAmmount", &S::contrast_},
+        {"saturateAmmount", &S::saturation_},
+        {"sharpnessAmmount", &S::sharpness_},
+        {"denoiseAmmount", &S::denoise_},
+        {"vibranceAmmount", &S::vibrance_},
+        {"hueAmmount", &S::hue_},
+        {"highlightAmmount", &S::highlights_},
+        {"shadowAmmount", &S::shadows_},
+        {"tempAmount", &S::temperature_},
+        {"tintAmount", &S::tint_},
+        {"gammaAmount", &S::gamma_},
+        {"HdrAmount", &S::hdrAmount_},
+        {"glowAmmount", &S::glow_},
         {"colorFilterMode", &S::colorFilterMode_},
-        {"redColorAmmountHue", &S::redColorAmmountHue_},
-        {"greenColorAmmountHue", &S::greenColorAmmountHue_},
-        {"blueColorAmmountHue", &S::blueColorAmmountHue_},
-        {"yellowColorAmmountHue", &S::yellowColorAmmountHue_},
-        {"cyanColorAmmountHue", &S::cyanColorAmmountHue_},
-        {"violetColorAmmountHue", &S::violetColorAmmountHue_},
-        {"redColorAmmountSaturation", &S::redColorAmmountSaturation_},
-        {"greenColorAmmountSaturation", &S::greenColorAmmountSaturation_},
-        {"blueColorAmmountSaturation", &S::blueColorAmmountSaturation_},
-        {"yellowColorAmmountSaturation", &S::yellowColorAmmountSaturation_},
-        {"cyanColorAmmountSaturation", &S::cyanColorAmmountSaturation_},
-        {"violetColorAmmountSaturation", &S::violetColorAmmountSaturation_},
-        {"redColorAmmountLuminance", &S::redColorAmmountLuminance_},
-        {"greenColorAmmountLuminance", &S::greenColorAmmountLuminance_},
-        {"blueColorAmmountLuminance", &S::blueColorAmmountLuminance_},
-        {"yellowColorAmmountLuminance", &S::yellowColorAmmountLuminance_},
-        {"cyanColorAmmountLuminance", &S::cyanColorAmmountLuminance_},
-        {"violetColorAmmountLuminance", &S::violetColorAmmountLuminance_},
-        {"vignetteAmount", &S::vignetteAmount_},
-        {"vignetteSizeAmmount", &S::vignetteSizeAmmount_},
+        {"redColorAmmountHue", &S::redHue_},
+        {"greenColorAmmountHue", &S::greenHue_},
+        {"blueColorAmmountHue", &S::blueHue_},
+        {"yellowColorAmmountHue", &S::yellowHue_},
+        {"cyanColorAmmountHue", &S::cyanHue_},
+        {"violetColorAmmountHue", &S::violetHue_},
+        {"redColorAmmountSaturation", &S::redSaturation_},
+        {"greenColorAmmountSaturation", &S::greenSaturation_},
+        {"blueColorAmmountSaturation", &S::blueSaturation_},
+        {"yellowColorAmmountSaturation", &S::yellowSaturation_},
+        {"cyanColorAmmountSaturation", &S::cyanSaturation_},
+        {"violetColorAmmountSaturation", &S::violetSaturation_},
+        {"redColorAmmountLuminance", &S::redLuminance_},
+        {"greenColorAmmountLuminance", &S::greenLuminance_},
+        {"blueColorAmmountLuminance", &S::blueLuminance_},
+        {"yellowColorAmmountLuminance", &S::yellowLuminance_},
+        {"cyanColorAmmountLuminance", &S::cyanLuminance_},
+        {"violetColorAmmountLuminance", &S::violetLuminance_},
+        {"vignetteAmount", &S::vignette_},
+        {"vignetteSizeAmmount", &S::vignetteSize_},
     };
     return table;
+}
+
+const char* SettingObject::keyOfAmount(void (SettingObject::*setter)(float))
+{
+    // Set a mark through the setter and see which field took it.
+    constexpr float kMark = -918273.5f;
+    SettingObject probe = unset();
+    (probe.*setter)(kMark);
+    for (const Field& field : fields()) {
+        const auto* member = std::get_if<float SettingObject::*>(&field.member);
+        if (member && probe.**member == kMark)
+            return field.key;
+    }
+    return nullptr;
 }
 
 QByteArray SettingObject::toArchive() const
@@ -185,12 +199,12 @@ bool SettingObject::operator==(const SettingObject& other) const
     return true;
 }
 
-QJsonObject ActionObject::toJson() const
+QJsonObject HistoryEntry::toJson() const
 {
-    return QJsonObject{{QStringLiteral("settingObj"), settingObj_.toJson()}};
+    return QJsonObject{{QStringLiteral("settingObj"), settings_.toJson()}};
 }
 
-ActionObject ActionObject::fromJson(const QJsonObject& archive)
+HistoryEntry HistoryEntry::fromJson(const QJsonObject& archive)
 {
-    return ActionObject(SettingObject::fromJson(archive.value(QStringLiteral("settingObj")).toObject()));
+    return HistoryEntry(SettingObject::fromJson(archive.value(QStringLiteral("settingObj")).toObject()));
 }

@@ -11,11 +11,12 @@
 // switches, the panel's adjustment amounts and the per-colour amounts. A plain
 // value record; each snapshot of the panel is a new one.
 //
-// The field names keep their historical spellings ("Ammount") because they are
-// also the keys of the archived form.
+// The keys of the archived form (a settings file people keep) have their own,
+// historical spellings ("saturateAmmount"); they live in fields() alone, so the
+// accessors here are named for what they hold.
 class SettingObject {
 public:
-    // A fresh record (HdrAmount 15, highlight 100, saturation 50, applyHDR on).
+    // A fresh record (HDR amount 15, highlights 100, saturation 50, HDR on).
     SettingObject();
 
     // The values the panel is reset to when a photo is opened.
@@ -28,51 +29,51 @@ public:
     float name() const { return name##_; } \
     void set##Name(float value) { name##_ = value; }
 
-    TONELIFT_FLOAT_FIELD(HdrAmount, HdrAmount)
-    TONELIFT_FLOAT_FIELD(softnessAmmount, SoftnessAmmount)
-    TONELIFT_FLOAT_FIELD(highlightAmmount, HighlightAmmount)
-    TONELIFT_FLOAT_FIELD(shadowAmmount, ShadowAmmount)
-    TONELIFT_FLOAT_FIELD(contrastAmmount, ContrastAmmount)
-    TONELIFT_FLOAT_FIELD(exposureAmmount, ExposureAmmount)
-    TONELIFT_FLOAT_FIELD(brightnessAmmount, BrightnessAmmount)
-    TONELIFT_FLOAT_FIELD(sharpnessAmmount, SharpnessAmmount)
-    TONELIFT_FLOAT_FIELD(glowAmmount, GlowAmmount)
-    TONELIFT_FLOAT_FIELD(tempAmount, TempAmount)
-    TONELIFT_FLOAT_FIELD(tintAmount, TintAmount)
-    TONELIFT_FLOAT_FIELD(vibranceAmmount, VibranceAmmount)
-    TONELIFT_FLOAT_FIELD(gammaAmount, GammaAmount)
-    TONELIFT_FLOAT_FIELD(hueAmmount, HueAmmount)
-    TONELIFT_FLOAT_FIELD(saturateAmmount, SaturateAmmount)
-    TONELIFT_FLOAT_FIELD(denoiseAmmount, DenoiseAmmount)
-    TONELIFT_FLOAT_FIELD(vignetteAmount, VignetteAmount)
-    TONELIFT_FLOAT_FIELD(vignetteSizeAmmount, VignetteSizeAmmount)
-    TONELIFT_FLOAT_FIELD(redColorAmmountHue, RedColorAmmountHue)
-    TONELIFT_FLOAT_FIELD(greenColorAmmountHue, GreenColorAmmountHue)
-    TONELIFT_FLOAT_FIELD(blueColorAmmountHue, BlueColorAmmountHue)
-    TONELIFT_FLOAT_FIELD(yellowColorAmmountHue, YellowColorAmmountHue)
-    TONELIFT_FLOAT_FIELD(cyanColorAmmountHue, CyanColorAmmountHue)
-    TONELIFT_FLOAT_FIELD(violetColorAmmountHue, VioletColorAmmountHue)
-    TONELIFT_FLOAT_FIELD(redColorAmmountSaturation, RedColorAmmountSaturation)
-    TONELIFT_FLOAT_FIELD(greenColorAmmountSaturation, GreenColorAmmountSaturation)
-    TONELIFT_FLOAT_FIELD(blueColorAmmountSaturation, BlueColorAmmountSaturation)
-    TONELIFT_FLOAT_FIELD(yellowColorAmmountSaturation, YellowColorAmmountSaturation)
-    TONELIFT_FLOAT_FIELD(cyanColorAmmountSaturation, CyanColorAmmountSaturation)
-    TONELIFT_FLOAT_FIELD(violetColorAmmountSaturation, VioletColorAmmountSaturation)
-    TONELIFT_FLOAT_FIELD(redColorAmmountLuminance, RedColorAmmountLuminance)
-    TONELIFT_FLOAT_FIELD(greenColorAmmountLuminance, GreenColorAmmountLuminance)
-    TONELIFT_FLOAT_FIELD(blueColorAmmountLuminance, BlueColorAmmountLuminance)
-    TONELIFT_FLOAT_FIELD(yellowColorAmmountLuminance, YellowColorAmmountLuminance)
-    TONELIFT_FLOAT_FIELD(cyanColorAmmountLuminance, CyanColorAmmountLuminance)
-    TONELIFT_FLOAT_FIELD(violetColorAmmountLuminance, VioletColorAmmountLuminance)
+    TONELIFT_FLOAT_FIELD(hdrAmount, HdrAmount)
+    TONELIFT_FLOAT_FIELD(softness, Softness)
+    TONELIFT_FLOAT_FIELD(highlights, Highlights)
+    TONELIFT_FLOAT_FIELD(shadows, Shadows)
+    TONELIFT_FLOAT_FIELD(contrast, Contrast)
+    TONELIFT_FLOAT_FIELD(exposure, Exposure)
+    TONELIFT_FLOAT_FIELD(brightness, Brightness)
+    TONELIFT_FLOAT_FIELD(sharpness, Sharpness)
+    TONELIFT_FLOAT_FIELD(glow, Glow)
+    TONELIFT_FLOAT_FIELD(temperature, Temperature)
+    TONELIFT_FLOAT_FIELD(tint, Tint)
+    TONELIFT_FLOAT_FIELD(vibrance, Vibrance)
+    TONELIFT_FLOAT_FIELD(gamma, Gamma)
+    TONELIFT_FLOAT_FIELD(hue, Hue)
+    TONELIFT_FLOAT_FIELD(saturation, Saturation)
+    TONELIFT_FLOAT_FIELD(denoise, Denoise)
+    TONELIFT_FLOAT_FIELD(vignette, Vignette)
+    TONELIFT_FLOAT_FIELD(vignetteSize, VignetteSize)
+    TONELIFT_FLOAT_FIELD(redHue, RedHue)
+    TONELIFT_FLOAT_FIELD(greenHue, GreenHue)
+    TONELIFT_FLOAT_FIELD(blueHue, BlueHue)
+    TONELIFT_FLOAT_FIELD(yellowHue, YellowHue)
+    TONELIFT_FLOAT_FIELD(cyanHue, CyanHue)
+    TONELIFT_FLOAT_FIELD(violetHue, VioletHue)
+    TONELIFT_FLOAT_FIELD(redSaturation, RedSaturation)
+    TONELIFT_FLOAT_FIELD(greenSaturation, GreenSaturation)
+    TONELIFT_FLOAT_FIELD(blueSaturation, BlueSaturation)
+    TONELIFT_FLOAT_FIELD(yellowSaturation, YellowSaturation)
+    TONELIFT_FLOAT_FIELD(cyanSaturation, CyanSaturation)
+    TONELIFT_FLOAT_FIELD(violetSaturation, VioletSaturation)
+    TONELIFT_FLOAT_FIELD(redLuminance, RedLuminance)
+    TONELIFT_FLOAT_FIELD(greenLuminance, GreenLuminance)
+    TONELIFT_FLOAT_FIELD(blueLuminance, BlueLuminance)
+    TONELIFT_FLOAT_FIELD(yellowLuminance, YellowLuminance)
+    TONELIFT_FLOAT_FIELD(cyanLuminance, CyanLuminance)
+    TONELIFT_FLOAT_FIELD(violetLuminance, VioletLuminance)
 #undef TONELIFT_FLOAT_FIELD
 
     // A null string means no date.
     const QString& dateString() const { return dateString_; }
     void setDateString(const QString& value) { dateString_ = value; }
-    const QString& strPresetTitle() const { return strPresetTitle_; }
-    void setStrPresetTitle(const QString& value) { strPresetTitle_ = value; }
-    bool applyHDR() const { return applyHDR_; }
-    void setApplyHDR(bool value) { applyHDR_ = value; }
+    const QString& presetTitle() const { return presetTitle_; }
+    void setPresetTitle(const QString& value) { presetTitle_ = value; }
+    bool applyHdr() const { return applyHdr_; }
+    void setApplyHdr(bool value) { applyHdr_ = value; }
     bool applyColorCorrection() const { return applyColorCorrection_; }
     void setApplyColorCorrection(bool value) { applyColorCorrection_ = value; }
     bool applyContrastCorrection() const { return applyContrastCorrection_; }
@@ -91,7 +92,8 @@ public:
     bool operator==(const SettingObject& other) const;
     bool operator!=(const SettingObject& other) const { return !(*this == other); }
 
-    // One field of the record, for code that walks all of them in archive order.
+    // The key table: each field with the key it is stored under, in archive
+    // order. The one place the stored spellings are written.
     using Member = std::variant<QString SettingObject::*, bool SettingObject::*,
                                 float SettingObject::*, int SettingObject::*>;
     struct Field {
@@ -99,43 +101,43 @@ public:
         Member member;
     };
     static const std::vector<Field>& fields();
+    // The stored key of the amount that a setter writes; null for a setter
+    // of no field.
+    static const char* keyOfAmount(void (SettingObject::*setter)(float));
 
 private:
     struct UnsetTag {};
     explicit SettingObject(UnsetTag);
 
     QString dateString_;
-    QString strPresetTitle_;
-    bool applyHDR_ = false;
+    QString presetTitle_;
+    bool applyHdr_ = false;
     bool applyColorCorrection_ = false;
     bool applyContrastCorrection_ = false;
-    float softnessAmmount_ = 0, exposureAmmount_ = 0, brightnessAmmount_ = 0, contrastAmmount_ = 0,
-          saturateAmmount_ = 0, sharpnessAmmount_ = 0, denoiseAmmount_ = 0, vibranceAmmount_ = 0,
-          hueAmmount_ = 0, highlightAmmount_ = 0, shadowAmmount_ = 0, tempAmount_ = 0, tintAmount_ = 0,
-          gammaAmount_ = 0, HdrAmount_ = 0, glowAmmount_ = 0;
+    float softness_ = 0, exposure_ = 0, brightness_ = 0, contrast_ = 0, saturation_ = 0, sharpness_ = 0,
+          denoise_ = 0, vibrance_ = 0, hue_ = 0, highlights_ = 0, shadows_ = 0, temperature_ = 0, tint_ = 0,
+          gamma_ = 0, hdrAmount_ = 0, glow_ = 0;
     int colorFilterMode_ = 0;
-    float redColorAmmountHue_ = 0, greenColorAmmountHue_ = 0, blueColorAmmountHue_ = 0,
-          yellowColorAmmountHue_ = 0, cyanColorAmmountHue_ = 0, violetColorAmmountHue_ = 0;
-    float redColorAmmountSaturation_ = 0, greenColorAmmountSaturation_ = 0, blueColorAmmountSaturation_ = 0,
-          yellowColorAmmountSaturation_ = 0, cyanColorAmmountSaturation_ = 0, violetColorAmmountSaturation_ = 0;
-    float redColorAmmountLuminance_ = 0, greenColorAmmountLuminance_ = 0, blueColorAmmountLuminance_ = 0,
-          yellowColorAmmountLuminance_ = 0, cyanColorAmmountLuminance_ = 0, violetColorAmmountLuminance_ = 0;
-    float vignetteAmount_ = 0, vignetteSizeAmmount_ = 0;
+    float redHue_ = 0, greenHue_ = 0, blueHue_ = 0, yellowHue_ = 0, cyanHue_ = 0, violetHue_ = 0;
+    float redSaturation_ = 0, greenSaturation_ = 0, blueSaturation_ = 0, yellowSaturation_ = 0,
+          cyanSaturation_ = 0, violetSaturation_ = 0;
+    float redLuminance_ = 0, greenLuminance_ = 0, blueLuminance_ = 0, yellowLuminance_ = 0, cyanLuminance_ = 0,
+          violetLuminance_ = 0;
+    float vignette_ = 0, vignetteSize_ = 0;
 };
 
 // One entry of the settings history: exactly one record.
-class ActionObject {
+class HistoryEntry {
 public:
-    ActionObject() = default;
-    explicit ActionObject(SettingObject settingObj) : settingObj_(std::move(settingObj)) {}
+    HistoryEntry() = default;
+    explicit HistoryEntry(SettingObject settings) : settings_(std::move(settings)) {}
 
-    const SettingObject& settingObj() const { return settingObj_; }
-    void setSettingObj(const SettingObject& value) { settingObj_ = value; }
+    const SettingObject& settings() const { return settings_; }
 
     // Archived as {"settingObj": {...}}.
     QJsonObject toJson() const;
-    static ActionObject fromJson(const QJsonObject& archive);
+    static HistoryEntry fromJson(const QJsonObject& archive);
 
 private:
-    SettingObject settingObj_;
+    SettingObject settings_;
 };

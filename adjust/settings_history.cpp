@@ -2,14 +2,14 @@
 
 void SettingsHistory::clear()
 {
-    actions_.clear();
+    entries_.clear();
     index_ = 0;
     buttons_ = HistoryButtons();
 }
 
 void SettingsHistory::record(const SettingObject& snapshot)
 {
-    actions_.emplace_back(snapshot);
+    entries_.emplace_back(snapshot);
     index_ = count() - 1;
     buttons_ = HistoryButtons();
     if (count() > 1) {
@@ -20,18 +20,18 @@ void SettingsHistory::record(const SettingObject& snapshot)
 
 const SettingObject* SettingsHistory::stepBack()
 {
-    if (actions_.empty() || index_ <= 0)
+    if (entries_.empty() || index_ <= 0)
         return nullptr;
     --index_;
     buttons_.next = true;
     if (index_ < 1)
         buttons_.previous = false;
-    return &actions_[size_t(index_)].settingObj();
+    return &entries_[size_t(index_)].settings();
 }
 
 const SettingObject* SettingsHistory::stepForward()
 {
-    if (actions_.empty())
+    if (entries_.empty())
         return nullptr;
     if (index_ + 1 > count() - 1) {
         index_ = count() - 1;
@@ -41,23 +41,23 @@ const SettingObject* SettingsHistory::stepForward()
     buttons_.previous = true;
     if (index_ + 1 > count() - 1)
         buttons_.next = false;
-    return &actions_[size_t(index_)].settingObj();
+    return &entries_[size_t(index_)].settings();
 }
 
 const SettingObject* SettingsHistory::backToStart()
 {
     if (count() <= 1)
         return nullptr;
-    actions_.resize(1);
+    entries_.resize(1);
     index_ = 0;
     buttons_ = HistoryButtons();
-    return &actions_.front().settingObj();
+    return &entries_.front().settings();
 }
 
 HistoryButtons SettingsHistory::refreshButtons()
 {
     buttons_ = HistoryButtons();
-    if (!actions_.empty()) {
+    if (!entries_.empty()) {
         buttons_.reset = count() != 1;
         buttons_.previous = index_ > 0;
         buttons_.next = index_ < count() - 1;

@@ -40,9 +40,9 @@ public:
     // when there is at most one entry.
     const SettingObject* backToStart();
 
-    const std::vector<ActionObject>& arrayMonitoredActions() const { return actions_; }
-    qint64 indexMonitoredActionShow() const { return index_; }
-    qint64 count() const { return qint64(actions_.size()); }
+    const std::vector<HistoryEntry>& entries() const { return entries_; }
+    qint64 currentIndex() const { return index_; }
+    qint64 count() const { return qint64(entries_.size()); }
 
     // The buttons as the last operation left them.
     HistoryButtons buttons() const { return buttons_; }
@@ -52,7 +52,7 @@ public:
     HistoryButtons refreshButtons();
 
 private:
-    std::vector<ActionObject> actions_;
+    std::vector<HistoryEntry> entries_;
     qint64 index_ = 0;
     HistoryButtons buttons_;
 };

@@ -1,6 +1,8 @@
 // The adjustment chain at preview size (1500 x 1125) and at 12 megapixels.
 #include "adjust/setting_object.h"
-#include "adjust/utils.h"
+#include "adjust/chain.h"
+#include "adjust/mask_blend.h"
+#include "adjust/picture_transforms.h"
 #include "bench/chain_settings.h"
 
 #include <QImage>
@@ -31,7 +33,7 @@ void runChain(benchmark::State& state, const SettingObject& settings)
 {
     const Picture picture = photoAt(int(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
-        Picture out = Utils::sharedUtils().customEnhanceImageWithPresetObject(picture, QString(), QString(), settings);
+        Picture out = tonelift::adjustedPicture(picture, settings);
         benchmark::DoNotOptimize(out);
     }
 }

@@ -10,20 +10,20 @@ namespace chainbench {
 inline SettingObject allGraphSteps()
 {
     SettingObject s = SettingObject::panelDefaults();
-    s.setContrastAmmount(25);
-    s.setHighlightAmmount(70);
-    s.setShadowAmmount(30);
-    s.setBrightnessAmmount(15);
-    s.setExposureAmmount(5);
-    s.setSharpnessAmmount(30);
-    s.setSoftnessAmmount(10);
-    s.setTempAmount(15);
-    s.setTintAmount(2);
-    s.setVibranceAmmount(30);
-    s.setGammaAmount(-2);
-    s.setHueAmmount(5);
-    s.setSaturateAmmount(55);
-    s.setDenoiseAmmount(20);
+    s.setContrast(25);
+    s.setHighlights(70);
+    s.setShadows(30);
+    s.setBrightness(15);
+    s.setExposure(5);
+    s.setSharpness(30);
+    s.setSoftness(10);
+    s.setTemperature(15);
+    s.setTint(2);
+    s.setVibrance(30);
+    s.setGamma(-2);
+    s.setHue(5);
+    s.setSaturation(55);
+    s.setDenoise(20);
     return s;
 }
 
@@ -32,26 +32,26 @@ inline SettingObject allGraphSteps()
 inline SettingObject everything()
 {
     SettingObject s = allGraphSteps();
-    s.setRedColorAmmountHue(10);
-    s.setGreenColorAmmountHue(-10);
-    s.setBlueColorAmmountHue(10);
-    s.setYellowColorAmmountHue(-10);
-    s.setCyanColorAmmountHue(10);
-    s.setVioletColorAmmountHue(-10);
-    s.setRedColorAmmountSaturation(20);
-    s.setGreenColorAmmountSaturation(20);
-    s.setBlueColorAmmountSaturation(20);
-    s.setYellowColorAmmountSaturation(20);
-    s.setCyanColorAmmountSaturation(20);
-    s.setVioletColorAmmountSaturation(20);
-    s.setRedColorAmmountLuminance(20);
-    s.setGreenColorAmmountLuminance(-20);
-    s.setBlueColorAmmountLuminance(20);
-    s.setYellowColorAmmountLuminance(-20);
-    s.setCyanColorAmmountLuminance(20);
-    s.setVioletColorAmmountLuminance(-20);
-    s.setGlowAmmount(40);
-    s.setVignetteAmount(40);
+    s.setRedHue(10);
+    s.setGreenHue(-10);
+    s.setBlueHue(10);
+    s.setYellowHue(-10);
+    s.setCyanHue(10);
+    s.setVioletHue(-10);
+    s.setRedSaturation(20);
+    s.setGreenSaturation(20);
+    s.setBlueSaturation(20);
+    s.setYellowSaturation(20);
+    s.setCyanSaturation(20);
+    s.setVioletSaturation(20);
+    s.setRedLuminance(20);
+    s.setGreenLuminance(-20);
+    s.setBlueLuminance(20);
+    s.setYellowLuminance(-20);
+    s.setCyanLuminance(20);
+    s.setVioletLuminance(-20);
+    s.setGlow(40);
+    s.setVignette(40);
     return s;
 }
 

@@ -26,10 +26,10 @@ Picture gradient(int shift)
 // A mask from a few wide strokes across the picture.
 Picture paintedMask()
 {
-    AKPaintView view;
+    PaintView view;
     view.setFrameSize({double(kWidth), double(kHeight)});
     view.setToolType(kToolTypePaint);
-    AKPaintControl control(&view);
+    PaintControl control(&view);
     control.setColor({1, 1, 0, 1});
     for (int stroke = 0; stroke < 6; ++stroke) {
         const double y = 100 + stroke * 180;
@@ -38,10 +38,10 @@ Picture paintedMask()
             view.mouseDragged({x, y + (stroke % 2 ? 40 : -40) * (x / kWidth)});
         view.mouseUp(true);
     }
-    AKPaintViewForHiddenDrawing hidden;
-    hidden.setFramecontainer({0, 0, double(kWidth), double(kHeight)});
-    hidden.restoreDrawedPoints(view.arrAllPoints(), true);
-    return hidden.snapshotWithWhiteBg();
+    HiddenPaintCanvas hidden;
+    hidden.setFrameRect({0, 0, double(kWidth), double(kHeight)});
+    hidden.redrawSteps(view.allSteps(), true);
+    return hidden.snapshotOnWhite();
 }
 
 void BM_PreviewMaskBlend(benchmark::State& state)

@@ -16,24 +16,24 @@ namespace {
 constexpr double kWidth = 1500.0;
 constexpr double kHeight = 1125.0;
 
-AKPaintStepListRef makeRecord(int stepCount)
+SharedPaintSteps makeRecord(int stepCount)
 {
-    AKPaintView view;
+    PaintView view;
     view.setFrameSize({kWidth, kHeight});
     view.setToolType(kToolTypePaint);
-    AKPaintControl control(&view);
+    PaintControl control(&view);
     control.setColor({1, 1, 0, 1});
 
     std::mt19937 random(7);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     int stroke = 0;
-    while (static_cast<int>(view.arrAllPoints()->size()) < stepCount) {
+    while (static_cast<int>(view.allSteps()->size()) < stepCount) {
         control.setEraser(stroke % 5 == 4);
         double x = 100 + unit(random) * (kWidth - 200);
         double y = 100 + unit(random) * (kHeight - 200);
         double heading = unit(random) * 2 * M_PI;
         view.mouseDown({x, y});
-        for (int i = 0; i < 40 && static_cast<int>(view.arrAllPoints()->size()) < stepCount; ++i) {
+        for (int i = 0; i < 40 && static_cast<int>(view.allSteps()->size()) < stepCount; ++i) {
             heading += (unit(random) - 0.5) * 0.6;
             x = std::clamp(x + 12 * std::cos(heading), 0.0, kWidth - 1);
             y = std::clamp(y + 12 * std::sin(heading), 0.0, kHeight - 1);
@@ -42,16 +42,16 @@ AKPaintStepListRef makeRecord(int stepCount)
         view.mouseUp(true);
         ++stroke;
     }
-    return view.arrAllPoints();
+    return view.allSteps();
 }
 
 void BM_MaskRedraw2000Steps(benchmark::State& state)
 {
-    const AKPaintStepListRef record = makeRecord(2000);
-    AKPaintViewForHiddenDrawing hidden;
-    hidden.setFramecontainer({0, 0, kWidth, kHeight});
+    const SharedPaintSteps record = makeRecord(2000);
+    HiddenPaintCanvas hidden;
+    hidden.setFrameRect({0, 0, kWidth, kHeight});
     for (auto _ : state) {
-        hidden.restoreDrawedPoints(record, true);
+        hidden.redrawSteps(record, true);
         benchmark::DoNotOptimize(hidden.canvas().pixel(0, 0));
     }
 }
@@ -59,11 +59,11 @@ BENCHMARK(BM_MaskRedraw2000Steps)->Unit(benchmark::kMillisecond);
 
 void BM_OverlayRedraw2000Steps(benchmark::State& state)
 {
-    const AKPaintStepListRef record = makeRecord(2000);
-    AKPaintView view;
+    const SharedPaintSteps record = makeRecord(2000);
+    PaintView view;
     view.setFrameSize({kWidth, kHeight});
     for (auto _ : state) {
-        view.restoreDrawedPoints(record);
+        view.redrawSteps(record);
         benchmark::DoNotOptimize(view.canvas().pixel(0, 0));
     }
 }

@@ -6,17 +6,13 @@
 #include <QPainter>
 #include <QPainterPath>
 
-void CustomTextFieldCell::drawWithFrame(QPainter& painter, const QRectF& frame, const QColor& background,
-                                        bool bezeled)
+void CustomTextFieldCell::drawWithFrame(QPainter& painter, const QRectF& frame, const QColor& background)
 {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath rounded;
-    const qreal inset = bezeled ? 1 : 0; // keep the 2-wide outline inside the frame
-    rounded.addRoundedRect(frame.adjusted(inset, inset, -inset, -inset), kCornerRadius, kCornerRadius);
+    rounded.addRoundedRect(frame, kCornerRadius, kCornerRadius);
     painter.setClipPath(rounded);
     painter.fillPath(rounded, background);
-    if (bezeled)
-        painter.strokePath(rounded, QPen(bezelColor(), 2));
 }
 
 CustomTextField::CustomTextField(QWidget* parent)
@@ -30,25 +26,6 @@ CustomTextField::CustomTextField(QWidget* parent)
     pal.setColor(QPalette::Text, QColor(247, 247, 247));
     pal.setColor(QPalette::Highlight, QColor(Qt::darkGray));
     pal.setColor(QPalette::HighlightedText, Qt::white);
-    setPalette(pal);
-}
-
-void CustomTextField::setBezeled(bool on)
-{
-    bezeled_ = on;
-    update();
-}
-
-void CustomTextField::setBackgroundColor(const QColor& c)
-{
-    background_ = c;
-    update();
-}
-
-void CustomTextField::setTextColor(const QColor& c)
-{
-    QPalette pal = palette();
-    pal.setColor(QPalette::Text, c);
     setPalette(pal);
 }
 
@@ -82,7 +59,7 @@ void CustomTextField::paintEvent(QPaintEvent* e)
         QColor bg = background_;
         if (hasFocus())
             bg = QColor(60, 60, 60, qMin(255, bg.alpha() + 60));
-        CustomTextFieldCell::drawWithFrame(painter, QRectF(rect()), bg, bezeled_);
+        CustomTextFieldCell::drawWithFrame(painter, QRectF(rect()), bg);
         if (hasFocus())
             FocusRing::draw(painter, QRectF(rect()), CustomTextFieldCell::kCornerRadius);
     }

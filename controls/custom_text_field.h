@@ -17,16 +17,14 @@ public:
     virtual void downArrowKeyOnTextField(CustomTextField* field) { Q_UNUSED(field); }
 };
 
-// The rounded look of a text field (CustomTextFieldCell): clipped to a rounded
-// rectangle of radius 10 over its frame; a bezeled cell is outlined 2 wide in
-// (130, 164, 205).
+// The rounded look of a text field: clipped to a rounded rectangle of radius 10
+// over its frame.
 class CustomTextFieldCell {
 public:
     static constexpr qreal kCornerRadius = 10;
-    static QColor bezelColor() { return QColor::fromRgbF(0.51f, 0.643f, 0.804f); }
-    // Fills the rounded frame with background and, when bezeled, strokes it;
-    // leaves the painter clipped to the rounded frame for the text.
-    static void drawWithFrame(QPainter& painter, const QRectF& frame, const QColor& background, bool bezeled);
+    // Fills the rounded frame with background and leaves the painter clipped
+    // to it for the text.
+    static void drawWithFrame(QPainter& painter, const QRectF& frame, const QColor& background);
 };
 
 // A line edit with the rounded look that reports the arrow keys when they are
@@ -42,15 +40,6 @@ public:
     void setDelegate(CustomTextFieldDelegate* delegate) { delegate_ = delegate; }
     CustomTextFieldDelegate* delegate() const { return delegate_; }
 
-    // Outline in the cell's blue (default off).
-    void setBezeled(bool on);
-    bool isBezeled() const { return bezeled_; }
-    // Fill behind the text (default black at 0.35, over the dark panel).
-    void setBackgroundColor(const QColor& c);
-    QColor backgroundColor() const { return background_; }
-    // Text colour (default grey 247).
-    void setTextColor(const QColor& c);
-
 signals:
     void upArrowKey(CustomTextField* field);
     void downArrowKey(CustomTextField* field);
@@ -61,6 +50,5 @@ protected:
 
 private:
     CustomTextFieldDelegate* delegate_ = nullptr;
-    bool bezeled_ = false;
-    QColor background_{0, 0, 0, 90};
+    QColor background_{0, 0, 0, 90}; // black at 0.35, over the dark panel
 };

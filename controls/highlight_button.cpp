@@ -26,18 +26,6 @@ void HighlightButton::setTag(int tag)
     update();
 }
 
-void HighlightButton::setImgNormalState(const QIcon& icon)
-{
-    imgNormalState_ = icon;
-    update();
-}
-
-void HighlightButton::setImgSelectedState(const QIcon& icon)
-{
-    imgSelectedState_ = icon;
-    update();
-}
-
 void HighlightButton::setImageNames(const QString& normal, const QString& selected)
 {
     normalName_ = normal;
@@ -115,9 +103,8 @@ void HighlightButton::paintEvent(QPaintEvent* e)
         if (!name.isEmpty()) {
             NamedImage::draw(painter, name, bounds);
         } else {
-            // Without pictures of its own the button's icon is the normal one.
-            const QIcon normal = imgNormalState_.isNull() ? this->icon() : imgNormalState_;
-            const QIcon icon = highlighted_ && !imgSelectedState_.isNull() ? imgSelectedState_ : normal;
+            // Without pictures of its own the button shows its icon.
+            const QIcon icon = this->icon();
             if (!icon.isNull())
                 icon.paint(&painter, rect());
         }

@@ -6,7 +6,7 @@
 
 // A button that swaps its look while the pointer is over it, in one of two
 // styles chosen by its tag:
-//  - kImageTag (101): shows imgNormalState, or imgSelectedState under the pointer;
+//  - kImageTag (101): shows the normal picture, or the selected one under the pointer;
 //  - kBlueTag (107): a blue rounded plate (radius 4), darker at rest
 //    (55, 68, 170, 0.8) and lighter under the pointer (75, 78, 190, 0.8).
 // With both tags the title is white and centred in the button's font size; any
@@ -29,12 +29,8 @@ public:
     void setTag(int tag);
     int tag() const { return tag_; }
 
-    // Pictures of tag 101; either as icons or by name (see NamedImage; names win).
-    // Without a normal picture the button's icon() serves.
-    void setImgNormalState(const QIcon& icon);
-    void setImgSelectedState(const QIcon& icon);
-    QIcon imgNormalState() const { return imgNormalState_; }
-    QIcon imgSelectedState() const { return imgSelectedState_; }
+    // Pictures of tag 101 by name (see NamedImage). Without them the button's
+    // icon() serves.
     void setImageNames(const QString& normal, const QString& selected);
 
     void setButtonDefault();
@@ -52,8 +48,6 @@ protected:
 private:
     int tag_ = 0;
     bool highlighted_ = false;
-    QIcon imgNormalState_;
-    QIcon imgSelectedState_;
     QString normalName_;
     QString selectedName_;
 };

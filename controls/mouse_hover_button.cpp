@@ -1,7 +1,7 @@
 #include "controls/mouse_hover_button.h"
 
 MouseHoverButton::MouseHoverButton(QWidget* parent)
-    : IMGButton(parent)
+    : ImageButton(parent)
 {
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/img_button.h"
+#include "controls/image_button.h"
 
 // Told when the pointer enters or leaves a MouseHoverButton. Both operations are
 // optional: override the ones you need.
@@ -11,7 +11,7 @@ public:
     virtual void mouseExitedFromButton() {}
 };
 
-// An IMGButton that also reports pointer enter and leave to a delegate, after
+// An ImageButton that also reports pointer enter and leave to a delegate, after
 // updating its own hover look. The before/after compare button btnTogglePreview
 // is a MouseHoverButton.
 //
@@ -20,7 +20,7 @@ public:
 //
 // The delegate is not owned; clear it (setDelegate(nullptr)) before it dies if it
 // can die before the button. The hoverChanged(bool) signal reports the same.
-class MouseHoverButton : public IMGButton {
+class MouseHoverButton : public ImageButton {
     Q_OBJECT
 public:
     explicit MouseHoverButton(QWidget* parent = nullptr);

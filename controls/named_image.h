@@ -24,7 +24,7 @@ public:
     // A pixmap of the picture at size points for a device pixel ratio.
     static QPixmap pixmap(const QString& name, const QSize& size, qreal devicePixelRatio = 1.0);
 
-    // NSDrawThreePartImage, horizontal: the caps keep their aspect ratio at the
+    // A three-part picture, horizontal: the caps keep their aspect ratio at the
     // frame's height and sit at the two ends, the middle stretches between them.
     // Any of the three names may be empty.
     static void drawThreePart(QPainter& painter, const QRectF& frame, const QString& startCap,

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-// The auto-sized title of IMGButton and MouseHoverButton, kept free of widgets so
+// The auto-sized title of ImageButton and MouseHoverButton, kept free of widgets so
 // it can be tested on its own.
 //
 // The search tries font sizes 5 to 50 and keeps the last size at which the title
@@ -16,7 +16,7 @@
 // instead. A title that still fits at 50 is set at 50.
 
 struct TitleLayoutInput {
-    QString title;               // mTitle
+    QString title;               // the title as laid out
     QRectF rect;                 // the button's bounds
     int marginLeft = 5;
     int marginRight = 5;
@@ -56,7 +56,7 @@ public:
     // True when the title may be broken into two lines at all.
     static bool hasBreak(const QString& title, const QString& separator);
 
-    // One layout (getAttributesForRect:multi:).
+    // One layout (titleLayoutForRect:multi:).
     static TitleLayoutResult compute(const TitleLayoutInput& in, bool twoLine, const Measure& measure = {});
 
     // The drawing pass's choice: the one-line layout, or the two-line layout when

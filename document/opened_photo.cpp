@@ -1,6 +1,8 @@
 #include "document/opened_photo.h"
 
-#include "adjust/utils.h"
+#include "adjust/chain.h"
+#include "adjust/mask_blend.h"
+#include "adjust/picture_transforms.h"
 #include "document/picture_source.h"
 #include "document/raw_reader.h"
 
@@ -82,5 +84,5 @@ Picture OpenedPhoto::previewSizeCopy(QSizeF size) const
     // The shown development serves while it has pixels enough.
     const bool shownSuffices = !shownPicture_.isNull() && size.width() <= shownPicture_.pixelWidth()
                                && size.height() <= shownPicture_.pixelHeight();
-    return Utils::sharedUtils().scaleImage(shownSuffices ? shownPicture_ : picture(), size);
+    return tonelift::scaledPicture(shownSuffices ? shownPicture_ : picture(), size);
 }

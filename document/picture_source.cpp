@@ -1,6 +1,8 @@
 #include "document/picture_source.h"
 
-#include "adjust/utils.h"
+#include "adjust/chain.h"
+#include "adjust/mask_blend.h"
+#include "adjust/picture_transforms.h"
 #include "document/colour_matching.h"
 #include "document/heif_reader.h"
 #include "document/image_properties.h"
@@ -168,7 +170,7 @@ Picture qtPictureUpright(const PictureSource& source, const ImageMetadata& metad
     int orientation = metadata.orientation();
     if (orientation == 0)
         orientation = exifOrientationOf(qt.reader.transformation());
-    image = Utils::sharedUtils().RotateWithEXIF(image, orientation);
+    image = tonelift::orientedImage(image, orientation);
     return finishedPicture(image, metadata.sourceIccProfile(), reason);
 }
 

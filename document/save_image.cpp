@@ -1,6 +1,8 @@
 #include "document/save_image.h"
 
-#include "adjust/utils.h"
+#include "adjust/chain.h"
+#include "adjust/mask_blend.h"
+#include "adjust/picture_transforms.h"
 #include "document/image_properties.h"
 #include "document/opened_photo.h"
 #include "document/photo_file.h"
@@ -17,13 +19,13 @@ SaveResult saveAtSize(const QString& path, const Picture& picture, QSizeF target
     }
     if (target.width() <= 0 || target.height() <= 0)
         target = picture.size();
-    const Picture sized = Utils::sharedUtils().scaleImage(picture, target);
+    const Picture sized = tonelift::scaledPicture(picture, target);
     // Pictures are turned upright when loaded, so no further turn here: the
     // copied metadata says Orientation 1.
     SaveOptions options;
     options.quality = quality;
     options.metadata = &metadata;
-    return saveImageInSelectedFormat(format, path, Utils::sharedUtils().getCgiImageRef(sized), options);
+    return saveImageInSelectedFormat(format, path, sized.image(), options);
 }
 
 } // namespace

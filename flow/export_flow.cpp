@@ -1,6 +1,8 @@
 #include "flow/export_flow.h"
 
-#include "adjust/utils.h"
+#include "adjust/chain.h"
+#include "adjust/mask_blend.h"
+#include "adjust/picture_transforms.h"
 #include "document/save_image.h"
 #include "flow/quoted_path.h"
 
@@ -27,13 +29,12 @@ Picture blendWithMask(const Picture& enhanced, const Picture& source, const Pict
 {
     if (!enhanced || !source || !mask)
         return {};
-    const Utils& utils = Utils::sharedUtils();
     const QSizeF size = source.size();
     // The mask reads white where nothing is painted and black under the paint,
     // and the effect belongs under the paint: the source is the blend's
     // foreground (shown where white), the enhanced picture its background.
     // The value 20 is the blend's unused first argument.
-    return utils.blendWithAlphaMask(source, 20, utils.scaleImage(enhanced, size), utils.scaleImage(mask, size));
+    return tonelift::blendThroughMask(source, tonelift::scaledPicture(enhanced, size), tonelift::scaledPicture(mask, size));
 }
 
 ExportPictureHook maskBlendHook(const Picture& mask)

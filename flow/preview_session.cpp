@@ -1,6 +1,8 @@
 #include "flow/preview_session.h"
 
-#include "adjust/utils.h"
+#include "adjust/chain.h"
+#include "adjust/mask_blend.h"
+#include "adjust/picture_transforms.h"
 #include "document/picture_damage.h"
 #include "flow/progress_estimate.h"
 #include "flow/speed_measurement.h"
@@ -34,50 +36,50 @@ const std::vector<RefreshRow>& refreshTable()
     using S = SettingObject;
     static const std::vector<RefreshRow> table = {
         // What the engine reads: the strength and its switches.
-        {"HdrAmount", RefreshStage::EngineAndAdjustments, &differs<float, &S::HdrAmount>},
-        {"applyHDR", RefreshStage::EngineAndAdjustments, &differs<bool, &S::applyHDR>},
+        {"HdrAmount", RefreshStage::EngineAndAdjustments, &differs<float, &S::hdrAmount>},
+        {"applyHDR", RefreshStage::EngineAndAdjustments, &differs<bool, &S::applyHdr>},
         {"applyColorCorrection", RefreshStage::EngineAndAdjustments, &differs<bool, &S::applyColorCorrection>},
         {"applyContrastCorrection", RefreshStage::EngineAndAdjustments, &differs<bool, &S::applyContrastCorrection>},
         // What the chain reads.
-        adjustment<&S::softnessAmmount>("softnessAmmount"),
-        adjustment<&S::highlightAmmount>("highlightAmmount"),
-        adjustment<&S::shadowAmmount>("shadowAmmount"),
-        adjustment<&S::contrastAmmount>("contrastAmmount"),
-        adjustment<&S::exposureAmmount>("exposureAmmount"),
-        adjustment<&S::brightnessAmmount>("brightnessAmmount"),
-        adjustment<&S::sharpnessAmmount>("sharpnessAmmount"),
-        adjustment<&S::glowAmmount>("glowAmmount"),
-        adjustment<&S::tempAmount>("tempAmount"),
-        adjustment<&S::tintAmount>("tintAmount"),
-        adjustment<&S::vibranceAmmount>("vibranceAmmount"),
-        adjustment<&S::gammaAmount>("gammaAmount"),
-        adjustment<&S::hueAmmount>("hueAmmount"),
-        adjustment<&S::saturateAmmount>("saturateAmmount"),
-        adjustment<&S::denoiseAmmount>("denoiseAmmount"),
-        adjustment<&S::vignetteAmount>("vignetteAmount"),
-        adjustment<&S::vignetteSizeAmmount>("vignetteSizeAmmount"),
-        adjustment<&S::redColorAmmountHue>("redColorAmmountHue"),
-        adjustment<&S::greenColorAmmountHue>("greenColorAmmountHue"),
-        adjustment<&S::blueColorAmmountHue>("blueColorAmmountHue"),
-        adjustment<&S::yellowColorAmmountHue>("yellowColorAmmountHue"),
-        adjustment<&S::cyanColorAmmountHue>("cyanColorAmmountHue"),
-        adjustment<&S::violetColorAmmountHue>("violetColorAmmountHue"),
-        adjustment<&S::redColorAmmountSaturation>("redColorAmmountSaturation"),
-        adjustment<&S::greenColorAmmountSaturation>("greenColorAmmountSaturation"),
-        adjustment<&S::blueColorAmmountSaturation>("blueColorAmmountSaturation"),
-        adjustment<&S::yellowColorAmmountSaturation>("yellowColorAmmountSaturation"),
-        adjustment<&S::cyanColorAmmountSaturation>("cyanColorAmmountSaturation"),
-        adjustment<&S::violetColorAmmountSaturation>("violetColorAmmountSaturation"),
-        adjustment<&S::redColorAmmountLuminance>("redColorAmmountLuminance"),
-        adjustment<&S::greenColorAmmountLuminance>("greenColorAmmountLuminance"),
-        adjustment<&S::blueColorAmmountLuminance>("blueColorAmmountLuminance"),
-        adjustment<&S::yellowColorAmmountLuminance>("yellowColorAmmountLuminance"),
-        adjustment<&S::cyanColorAmmountLuminance>("cyanColorAmmountLuminance"),
-        adjustment<&S::violetColorAmmountLuminance>("violetColorAmmountLuminance"),
+        adjustment<&S::softness>("softnessAmmount"),
+        adjustment<&S::highlights>("highlightAmmount"),
+        adjustment<&S::shadows>("shadowAmmount"),
+        adjustment<&S::contrast>("contrastAmmount"),
+        adjustment<&S::exposure>("exposureAmmount"),
+        adjustment<&S::brightness>("brightnessAmmount"),
+        adjustment<&S::sharpness>("sharpnessAmmount"),
+        adjustment<&S::glow>("glowAmmount"),
+        adjustment<&S::temperature>("tempAmount"),
+        adjustment<&S::tint>("tintAmount"),
+        adjustment<&S::vibrance>("vibranceAmmount"),
+        adjustment<&S::gamma>("gammaAmount"),
+        adjustment<&S::hue>("hueAmmount"),
+        adjustment<&S::saturation>("saturateAmmount"),
+        adjustment<&S::denoise>("denoiseAmmount"),
+        adjustment<&S::vignette>("vignetteAmount"),
+        adjustment<&S::vignetteSize>("vignetteSizeAmmount"),
+        adjustment<&S::redHue>("redColorAmmountHue"),
+        adjustment<&S::greenHue>("greenColorAmmountHue"),
+        adjustment<&S::blueHue>("blueColorAmmountHue"),
+        adjustment<&S::yellowHue>("yellowColorAmmountHue"),
+        adjustment<&S::cyanHue>("cyanColorAmmountHue"),
+        adjustment<&S::violetHue>("violetColorAmmountHue"),
+        adjustment<&S::redSaturation>("redColorAmmountSaturation"),
+        adjustment<&S::greenSaturation>("greenColorAmmountSaturation"),
+        adjustment<&S::blueSaturation>("blueColorAmmountSaturation"),
+        adjustment<&S::yellowSaturation>("yellowColorAmmountSaturation"),
+        adjustment<&S::cyanSaturation>("cyanColorAmmountSaturation"),
+        adjustment<&S::violetSaturation>("violetColorAmmountSaturation"),
+        adjustment<&S::redLuminance>("redColorAmmountLuminance"),
+        adjustment<&S::greenLuminance>("greenColorAmmountLuminance"),
+        adjustment<&S::blueLuminance>("blueColorAmmountLuminance"),
+        adjustment<&S::yellowLuminance>("yellowColorAmmountLuminance"),
+        adjustment<&S::cyanLuminance>("cyanColorAmmountLuminance"),
+        adjustment<&S::violetLuminance>("violetColorAmmountLuminance"),
         {"colorFilterMode", RefreshStage::AdjustmentsOnly, &differs<int, &S::colorFilterMode>},
         // A snapshot's name and time change no pixel.
         {"strPresetTitle", RefreshStage::MaskBlendOnly,
-         [](const S& a, const S& b) { return differentText(a.strPresetTitle(), b.strPresetTitle()); }},
+         [](const S& a, const S& b) { return differentText(a.presetTitle(), b.presetTitle()); }},
         {"dateString", RefreshStage::MaskBlendOnly,
          [](const S& a, const S& b) { return differentText(a.dateString(), b.dateString()); }},
     };
@@ -199,8 +201,7 @@ bool PreviewSession::render(const SettingObject& settings)
         if (!engineResult.ok())
             return engineResult;
         *engineOutput = engineResult.picture;
-        const Picture adjusted = Utils::sharedUtils().customEnhanceImageWithPresetObject(engineResult.picture, QString(),
-                                                                                        QString(), settings);
+        const Picture adjusted = tonelift::adjustedPicture(engineResult.picture, settings);
         if (adjusted.isNull())
             return RunResult::failure(QStringLiteral("the adjustments gave no picture for %1").arg(fileName));
         return RunResult{adjusted, QString()};

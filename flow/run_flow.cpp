@@ -2,7 +2,9 @@
 
 #include "document/picture_writer.h"
 #include "adjust/setting_object.h"
-#include "adjust/utils.h"
+#include "adjust/chain.h"
+#include "adjust/mask_blend.h"
+#include "adjust/picture_transforms.h"
 #include "engine/engine.h"
 #include "engine/engine_mat.h"
 #include "engine/pixel_limit.h"
@@ -75,7 +77,7 @@ int32_t engineInt(int64_t value)
 EngineSwitches engineSwitchesFromSettings(const SettingObject& settings)
 {
     EngineSwitches switches;
-    const float amount = settings.HdrAmount();
+    const float amount = settings.hdrAmount();
     if (std::isfinite(amount))
         switches.strength = int64_t(std::clamp(std::trunc(double(amount)), -1e15, 1e15)) / 10;
     switches.hdrOn = amount > 10;
@@ -102,14 +104,13 @@ RunResult runEngineThroughFiles(const Picture& picture, const QString& fileName,
         return RunResult{picture, picture.isNull() ? QStringLiteral("there is no picture to enhance") : QString()};
     if (picture.isNull())
         return RunResult::failure(QStringLiteral("there is no picture to enhance"));
-    const Utils& utils = Utils::sharedUtils();
     const QString name = safeName(fileName);
     const QString input = engineInputPath(temporaryFolder, fileName);
     const QString output = engineOutputPath(temporaryFolder, fileName);
     SaveOptions scratch;
     scratch.scratch = true;
     const SaveResult written =
-        saveImageInSelectedFormat(*saveFormatForType(QStringLiteral("png")), input, utils.getCgiImageRef(picture), scratch);
+        saveImageInSelectedFormat(*saveFormatForType(QStringLiteral("png")), input, picture.image(), scratch);
     if (!written.saved)
         return RunResult::failure(QStringLiteral("cannot write the engine's input for %1: %2").arg(name, written.error));
 
@@ -128,8 +129,8 @@ RunResult runEngineThroughFiles(const Picture& picture, const QString& fileName,
         result.error = QStringLiteral("the engine wrote no output for %1").arg(name);
     else if ((result.picture = loadEngineOutput(output)).isNull())
         result.error = QStringLiteral("the engine's output for %1 could not be read").arg(name);
-    utils.deleteFileAtPath(input);
-    utils.deleteFileAtPath(output);
+    QFile::remove(input);
+    QFile::remove(output);
     return result;
 }
 
@@ -139,7 +140,7 @@ RunResult runEngineInMemory(const Picture& picture, const QString& fileName, int
     if ((!hdrOn && !contrastEnhanceOn) || picture.isNull())
         return runEngineThroughFiles(picture, fileName, strength, hdrOn, colorCorrectionOn, contrastEnhanceOn, temporaryFolder);
     // The scratch PNG holds straight RGBA as the writer makes it from premultiplied pixels.
-    QImage rgba = Utils::sharedUtils().getCgiImageRef(picture);
+    QImage rgba = picture.image();
     if (rgba.format() != Picture::kFormat)
         rgba = rgba.convertToFormat(Picture::kFormat);
     if (rgba.isNull() || !isOpaque(rgba) || int64_t(rgba.width()) * rgba.height() > tonelift::maxPixels())
@@ -181,7 +182,7 @@ RunResult renderPicture(const Picture& picture, const QString& fileName, const S
     if (!engineResult.ok())
         return engineResult;
     const Picture adjusted =
-        Utils::sharedUtils().customEnhanceImageWithPresetObject(engineResult.picture, QString(), QString(), settings);
+        tonelift::adjustedPicture(engineResult.picture, settings);
     if (adjusted.isNull())
         return RunResult::failure(QStringLiteral("the adjustments gave no picture for %1").arg(safeName(fileName)));
     return RunResult{adjusted, QString()};

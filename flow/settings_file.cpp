@@ -49,36 +49,6 @@ QString jsonTypeName(const QJsonValue& value)
     }
 }
 
-// Each slider row with the archive key of the field it shows. The rows name
-// their fields through accessors only, so the key is found by setting a mark
-// through the row and seeing which field took it.
-struct RangeCheck {
-    QString key;
-    const PanelRow* row;
-};
-
-const std::vector<RangeCheck>& rangeChecks()
-{
-    static const std::vector<RangeCheck> checks = [] {
-        std::vector<RangeCheck> found;
-        const SettingObject defaults = SettingObject::panelDefaults();
-        constexpr float kMark = -918273.5f;
-        for (const PanelRow& row : panelRows()) {
-            SettingObject probe = defaults;
-            (probe.*row.set)(kMark);
-            for (const SettingObject::Field& field : SettingObject::fields()) {
-                const auto* member = std::get_if<float SettingObject::*>(&field.member);
-                if (member && probe.**member == kMark) {
-                    found.push_back({QLatin1String(field.key), &row});
-                    break;
-                }
-            }
-        }
-        return found;
-    }();
-    return checks;
-}
-
 QString numberText(double value)
 {
     return QString::number(value, 'g', 7);
@@ -170,15 +140,16 @@ std::optional<SettingObject> readSettingsBytes(const QByteArray& bytes, const QS
         if (found != archive.constEnd() && !fitsField(*found, field.member))
             return failWith(QStringLiteral("settings file %1: \"%2\" cannot be %3").arg(quotedPath(path), key, jsonTypeName(*found)));
     }
-    for (const RangeCheck& check : rangeChecks()) {
-        const auto found = archive.constFind(check.key);
+    for (const PanelRow& row : panelRows()) {
+        const QString key = QLatin1String(row.key);
+        const auto found = archive.constFind(key);
         if (found == archive.constEnd())
             continue;
         const double value = found->toDouble();
-        if (!(value >= check.row->minimum && value <= check.row->maximum))
+        if (!(value >= row.minimum && value <= row.maximum))
             return failWith(QStringLiteral("settings file %1: \"%2\" is %3, outside its range %4 to %5")
-                                .arg(quotedPath(path), check.key, numberText(value), numberText(check.row->minimum),
-                                     numberText(check.row->maximum)));
+                                .arg(quotedPath(path), key, numberText(value), numberText(row.minimum),
+                                     numberText(row.maximum)));
     }
     if (warnings) {
         for (auto it = archive.constBegin(); it != archive.constEnd(); ++it)

@@ -46,7 +46,7 @@ void PaintCanvas::resize(int width, int height)
     pixels_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
 }
 
-void PaintCanvas::clear(AKColor color)
+void PaintCanvas::clear(PaintColor color)
 {
     const uint8_t value[4] = {toByte(color.red * color.alpha * 255.0f), toByte(color.green * color.alpha * 255.0f),
                               toByte(color.blue * color.alpha * 255.0f), toByte(color.alpha * 255.0f)};
@@ -54,7 +54,7 @@ void PaintCanvas::clear(AKColor color)
         std::copy(value, value + 4, pixels_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
-void PaintCanvas::setColor(AKColor color)
+void PaintCanvas::setColor(PaintColor color)
 {
     // Like a fixed-function current colour, components are held to 0..1.
     const auto unit = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };

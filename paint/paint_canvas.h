@@ -25,10 +25,10 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
-    void clear(AKColor color);
+    void clear(PaintColor color);
 
-    void setColor(AKColor color);  // components held to 0..1
-    AKColor color() const { return color_; }
+    void setColor(PaintColor color);  // components held to 0..1
+    PaintColor color() const { return color_; }
     void setPointSize(float size) { pointSize_ = size; }
     float pointSize() const { return pointSize_; }
     void setBlend(Blend blend) { blend_ = blend; }
@@ -94,7 +94,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::vector<uint8_t> pixels_;
-    AKColor color_{1.0f, 1.0f, 1.0f, 1.0f};
+    PaintColor color_{1.0f, 1.0f, 1.0f, 1.0f};
     float pointSize_ = 1.0f;
     Blend blend_ = Blend::Paint;
     std::shared_ptr<const Stamp> stamp_;

@@ -3,17 +3,17 @@
 #include "paint/brush_stamps.h"
 #include "paint/paint_view.h"
 
-AKPaintControl::AKPaintControl()
+PaintControl::PaintControl()
 {
     loadDefaults();
 }
 
-AKPaintControl::AKPaintControl(AKPaintView* paintView) : paintView_(paintView)
+PaintControl::PaintControl(PaintView* paintView) : paintView_(paintView)
 {
     loadDefaults();
 }
 
-void AKPaintControl::loadDefaults()
+void PaintControl::loadDefaults()
 {
     setEraser(false);
     setColor({0.0f, 0.0f, 0.0f, 0.0f});
@@ -32,17 +32,17 @@ double pointSizeInDouble(float width, float hardness)
 
 }  // namespace
 
-float AKPaintControl::pointSizeFor(float width, float hardness)
+float PaintControl::pointSizeFor(float width, float hardness)
 {
     return static_cast<float>(pointSizeInDouble(width, hardness));
 }
 
-float AKPaintControl::brushPixelStepFor(float width, float hardness)
+float PaintControl::brushPixelStepFor(float width, float hardness)
 {
     return static_cast<float>(pointSizeInDouble(width, hardness) * 0.1);
 }
 
-void AKPaintControl::setLineWidth(float width)
+void PaintControl::setLineWidth(float width)
 {
     lineWidth_ = width;
     if (!paintView_)
@@ -52,14 +52,14 @@ void AKPaintControl::setLineWidth(float width)
     paintView_->setBrush(brushImage());
 }
 
-void AKPaintControl::setColor(AKColor color)
+void PaintControl::setColor(PaintColor color)
 {
     color_ = color;
     if (paintView_)
         paintView_->setBrushColor(color);
 }
 
-void AKPaintControl::setAlpha(float alpha)
+void PaintControl::setAlpha(float alpha)
 {
     alpha_ = alpha;
     if (!paintView_)
@@ -68,7 +68,7 @@ void AKPaintControl::setAlpha(float alpha)
     paintView_->setBrush(brushImage());
 }
 
-void AKPaintControl::setHardness(float hardness)
+void PaintControl::setHardness(float hardness)
 {
     hardness_ = hardness;
     if (!paintView_)
@@ -77,19 +77,19 @@ void AKPaintControl::setHardness(float hardness)
     paintView_->setBrush(brushImage());
 }
 
-void AKPaintControl::setEraser(bool eraser)
+void PaintControl::setEraser(bool eraser)
 {
     eraser_ = eraser;
     if (paintView_)
         paintView_->setEraser(eraser);
 }
 
-QImage AKPaintControl::brushImage() const
+QImage PaintControl::brushImage() const
 {
     return brushImageWithHardness(hardness_, eraser_, alpha_);
 }
 
-QImage AKPaintControl::brushImageWithHardness(float hardness, bool, float)
+QImage PaintControl::brushImageWithHardness(float hardness, bool, float)
 {
     return brushStampForHardness(hardness);
 }

@@ -4,15 +4,15 @@
 
 #include <QImage>
 
-class AKPaintView;
+class PaintView;
 
 // The brush settings behind the two brush sliders. Every setter passes the
 // new state on to the paint view at once (when there is one); the paint view
 // is not owned.
-class AKPaintControl {
+class PaintControl {
 public:
-    AKPaintControl();
-    explicit AKPaintControl(AKPaintView* paintView);
+    PaintControl();
+    explicit PaintControl(PaintView* paintView);
 
     // Eraser off, transparent black, alpha 0.5, hardness 0.5, width 50, in
     // that order, so the paint view ends with point size 66 and spacing 6.6.
@@ -21,8 +21,8 @@ public:
     float lineWidth() const { return lineWidth_; }
     // Point size ((1 - hardness) x 0.6 + 1.02) x width, spacing a tenth of it.
     void setLineWidth(float width);
-    AKColor color() const { return color_; }
-    void setColor(AKColor color);
+    PaintColor color() const { return color_; }
+    void setColor(PaintColor color);
     // Carried into every step; no pixel depends on it.
     float alpha() const { return alpha_; }
     void setAlpha(float alpha);
@@ -32,8 +32,8 @@ public:
     bool eraser() const { return eraser_; }
     void setEraser(bool eraser);
 
-    AKPaintView* paintView() const { return paintView_; }
-    void setPaintView(AKPaintView* paintView) { paintView_ = paintView; }
+    PaintView* paintView() const { return paintView_; }
+    void setPaintView(PaintView* paintView) { paintView_ = paintView; }
 
     // A fresh stamp for the current hardness.
     QImage brushImage() const;
@@ -45,9 +45,9 @@ public:
     static float brushPixelStepFor(float width, float hardness);
 
 private:
-    AKPaintView* paintView_ = nullptr;
+    PaintView* paintView_ = nullptr;
     float lineWidth_ = 0.0f;
-    AKColor color_;
+    PaintColor color_;
     float alpha_ = 0.0f;
     float hardness_ = 0.0f;
     bool eraser_ = false;

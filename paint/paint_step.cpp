@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-AKPaintStep::AKPaintStep(AKColor color, QPointF start, QPointF end, float pointSize, float hardness,
+PaintStep::PaintStep(PaintColor color, QPointF start, QPointF end, float pointSize, float hardness,
                          bool eraser, float alpha, float brushPixelStep)
     : color_(color),
       start_(start),
@@ -28,7 +28,7 @@ float floatAt(const QVariantList& data, int index)
 
 }  // namespace
 
-AKPaintStep::AKPaintStep(const QVariantList& data)
+PaintStep::PaintStep(const QVariantList& data)
 {
     if (data.size() > kEnd) {
         start_ = pointFromString(data.at(kStart).toString());
@@ -42,7 +42,7 @@ AKPaintStep::AKPaintStep(const QVariantList& data)
     brushPixelStep_ = floatAt(data, kPixelStep);
 }
 
-QVariantList AKPaintStep::data() const
+QVariantList PaintStep::data() const
 {
     QVariantList data;
     data.reserve(kCount);
@@ -51,7 +51,7 @@ QVariantList AKPaintStep::data() const
     return data;
 }
 
-bool AKPaintStep::operator==(const AKPaintStep& other) const
+bool PaintStep::operator==(const PaintStep& other) const
 {
     return color_ == other.color_ && start_.x() == other.start_.x() && start_.y() == other.start_.y() &&
            end_.x() == other.end_.x() && end_.y() == other.end_.y() && eraser_ == other.eraser_ &&
@@ -77,40 +77,40 @@ QPointF pointFromString(const QString& text)
     return xOk && yOk ? QPointF(x, y) : QPointF();
 }
 
-AKPaintSession::AKPaintSession() : steps_(std::make_shared<AKPaintStepList>()) {}
+PaintSession::PaintSession() : steps_(std::make_shared<PaintStepList>()) {}
 
-AKPaintSession::AKPaintSession(const QVariantList& dataArray) : AKPaintSession()
+PaintSession::PaintSession(const QVariantList& dataArray) : PaintSession()
 {
     setDataArray(dataArray);
 }
 
-void AKPaintSession::addStep(const AKPaintStep& step)
+void PaintSession::addStep(const PaintStep& step)
 {
     steps_->push_back(step);
 }
 
-void AKPaintSession::clear()
+void PaintSession::clear()
 {
     steps_->clear();
 }
 
-void AKPaintSession::setSteps(AKPaintStepListRef steps)
+void PaintSession::setSteps(SharedPaintSteps steps)
 {
-    steps_ = steps ? std::move(steps) : std::make_shared<AKPaintStepList>();
+    steps_ = steps ? std::move(steps) : std::make_shared<PaintStepList>();
 }
 
-QVariantList AKPaintSession::dataArray() const
+QVariantList PaintSession::dataArray() const
 {
     QVariantList array;
     array.reserve(static_cast<qsizetype>(steps_->size()));
-    for (const AKPaintStep& step : *steps_)
+    for (const PaintStep& step : *steps_)
         array.append(QVariant(step.data()));
     return array;
 }
 
-void AKPaintSession::setDataArray(const QVariantList& dataArray)
+void PaintSession::setDataArray(const QVariantList& dataArray)
 {
     steps_->clear();
     for (const QVariant& element : dataArray)
-        steps_->push_back(AKPaintStep(element.toList()));
+        steps_->push_back(PaintStep(element.toList()));
 }

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr AKColor kTransparentBlack{0.0f, 0.0f, 0.0f, 0.0f};
-constexpr AKColor kOpaqueWhite{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr PaintColor kTransparentBlack{0.0f, 0.0f, 0.0f, 0.0f};
+constexpr PaintColor kOpaqueWhite{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr size_t kInitialVertexCapacity = 64;
 // A zero or absurdly small spacing from a damaged record must not run away.
 constexpr float kMaxStampsPerSegment = 65536.0f;
@@ -20,46 +20,46 @@ constexpr float kMaxStampsPerSegment = 65536.0f;
 
 // ---- shared canvas logic --------------------------------------------------
 
-AKPaintCanvasView::AKPaintCanvasView()
+PaintCanvasView::PaintCanvasView()
 {
     vertices_.reserve(2 * kInitialVertexCapacity);
 }
 
-void AKPaintCanvasView::setFrameSize(QSizeF size)
+void PaintCanvasView::setFrameSize(QSizeF size)
 {
     frameSize_ = size.isValid() ? size : QSizeF(0, 0);
     canvas_.resize(static_cast<int>(frameSize_.width()), static_cast<int>(frameSize_.height()));
 }
 
-AKPaintStep AKPaintCanvasView::paintStepFromPoint(QPointF start, QPointF end) const
+PaintStep PaintCanvasView::paintStepFromPoint(QPointF start, QPointF end) const
 {
-    return AKPaintStep(brushColor_, start, end, pointSize_, hardness_, eraser_, pointAlpha_, brushPixelStep_);
+    return PaintStep(brushColor_, start, end, pointSize_, hardness_, eraser_, pointAlpha_, brushPixelStep_);
 }
 
-void AKPaintCanvasView::bindBrush()
+void PaintCanvasView::bindBrush()
 {
     canvas_.setStamp(brush_);
     bindPointSize();
 }
 
-void AKPaintCanvasView::bindPointSize()
+void PaintCanvasView::bindPointSize()
 {
     canvas_.setPointSize(pointSize_);
 }
 
-void AKPaintCanvasView::bindBrushColor()
+void PaintCanvasView::bindBrushColor()
 {
     canvas_.setBlend(PaintCanvas::Blend::Paint);
     canvas_.setColor(brushColor_);
 }
 
-void AKPaintCanvasView::bindEraser()
+void PaintCanvasView::bindEraser()
 {
     canvas_.setBlend(PaintCanvas::Blend::Erase);
     canvas_.setColor({0.0f, 0.0f, 0.0f, 1.0f});
 }
 
-void AKPaintCanvasView::renderLineFromPoint(QPointF start, QPointF end)
+void PaintCanvasView::renderLineFromPoint(QPointF start, QPointF end)
 {
     // Drawing coordinates have y up from the bottom edge.
     const double height = frameSize_.height();
@@ -90,7 +90,7 @@ void AKPaintCanvasView::renderLineFromPoint(QPointF start, QPointF end)
     canvas_.drawPoints(vertices_.data(), count);
 }
 
-bool AKPaintCanvasView::mapStep(const AKPaintStep& step, QPointF& start, QPointF& end) const
+bool PaintCanvasView::mapStep(const PaintStep& step, QPointF& start, QPointF& end) const
 {
     const double width = frameSize_.width();
     const double height = frameSize_.height();
@@ -102,12 +102,12 @@ bool AKPaintCanvasView::mapStep(const AKPaintStep& step, QPointF& start, QPointF
     return inside(start) && inside(end);
 }
 
-float AKPaintCanvasView::sizeForStep(const AKPaintStep& step, bool scaled) const
+float PaintCanvasView::sizeForStep(const PaintStep& step, bool scaled) const
 {
     return scaled ? static_cast<float>(step.pointSize() * frameSize_.width()) : step.pointSize();
 }
 
-bool AKPaintCanvasView::syncBrushState(const AKPaintStep& step, float pointSize)
+bool PaintCanvasView::syncBrushState(const PaintStep& step, float pointSize)
 {
     bool stampChanged = false;
     if (hardness_ != step.hardness() || pointAlpha_ != step.alpha()) {
@@ -123,7 +123,7 @@ bool AKPaintCanvasView::syncBrushState(const AKPaintStep& step, float pointSize)
     return stampChanged;
 }
 
-void AKPaintCanvasView::bindBlendState()
+void PaintCanvasView::bindBlendState()
 {
     if (eraser_)
         bindEraser();
@@ -132,21 +132,21 @@ void AKPaintCanvasView::bindBlendState()
     bindPointSize();
 }
 
-void AKPaintCanvasView::clearSurface(AKColor color)
+void PaintCanvasView::clearSurface(PaintColor color)
 {
     lastClearColor_ = color;
     canvas_.clear(color);
 }
 
-void AKPaintCanvasView::drawRect()
+void PaintCanvasView::drawNewestStep()
 {
-    const AKPaintStepList& steps = *paintSession_.steps();
+    const PaintStepList& steps = *paintSession_.steps();
     if (steps.empty())
         clearSurface(kTransparentBlack);
     brush_ = brushStampForHardness(hardness_);
     if (steps.empty())
         return;
-    const AKPaintStep& last = steps.back();
+    const PaintStep& last = steps.back();
     QPointF start;
     QPointF end;
     if (!mapStep(last, start, end))
@@ -157,15 +157,15 @@ void AKPaintCanvasView::drawRect()
     renderLineFromPoint(start, end);
 }
 
-void AKPaintCanvasView::redraw(const AKPaintStepListRef& steps, AKColor clearColor)
+void PaintCanvasView::redraw(const SharedPaintSteps& steps, PaintColor clearColor)
 {
-    removeAllPixelsDrawed();
+    takeBrushFromLastStep();
     clearSurface(clearColor);
-    paintSession_.setSteps(steps && !steps->empty() ? steps : std::make_shared<AKPaintStepList>());
+    paintSession_.setSteps(steps && !steps->empty() ? steps : std::make_shared<PaintStepList>());
 
     bool rebuildStamp = true;
     canvas_.beginBatch();
-    for (const AKPaintStep& step : *paintSession_.steps()) {
+    for (const PaintStep& step : *paintSession_.steps()) {
         QPointF start;
         QPointF end;
         if (!mapStep(step, start, end))
@@ -181,13 +181,13 @@ void AKPaintCanvasView::redraw(const AKPaintStepListRef& steps, AKColor clearCol
     canvas_.endBatch();
 }
 
-void AKPaintCanvasView::removeAllPixelsDrawed()
+void PaintCanvasView::takeBrushFromLastStep()
 {
-    const AKPaintStepList& steps = *paintSession_.steps();
+    const PaintStepList& steps = *paintSession_.steps();
     if (steps.empty())
         clearSurface(kTransparentBlack);
     brush_ = brushStampForHardness(hardness_);
-    for (const AKPaintStep& step : steps) {
+    for (const PaintStep& step : steps) {
         QPointF start;
         QPointF end;
         if (mapStep(step, start, end))
@@ -195,27 +195,27 @@ void AKPaintCanvasView::removeAllPixelsDrawed()
     }
 }
 
-void AKPaintCanvasView::clearDrawing()
+void PaintCanvasView::clearDrawing()
 {
     canvas_.removeStamp();
-    removeAllPixelsDrawed();
-    paintSession_.setSteps(std::make_shared<AKPaintStepList>());
+    takeBrushFromLastStep();
+    paintSession_.setSteps(std::make_shared<PaintStepList>());
     clearSurface(kTransparentBlack);
 }
 
-void AKPaintCanvasView::clearOnlyDrawedColor()
+void PaintCanvasView::clearPixels()
 {
     canvas_.removeStamp();
-    removeAllPixelsDrawed();
+    takeBrushFromLastStep();
     clearSurface(kTransparentBlack);
 }
 
-Picture AKPaintCanvasView::snapshot() const
+Picture PaintCanvasView::snapshot() const
 {
     return Picture(canvas_.readBack());
 }
 
-Picture AKPaintCanvasView::snapshotWithWhiteBg() const
+Picture PaintCanvasView::snapshotOnWhite() const
 {
     QImage image = canvas_.readBack();
     if (image.isNull())
@@ -236,14 +236,14 @@ Picture AKPaintCanvasView::snapshotWithWhiteBg() const
 
 // ---- notices ------------------------------------------------------------------
 
-const char* noticeName(AKPaintNotice notice)
+const char* noticeName(PaintNotice notice)
 {
     switch (notice) {
-    case AKPaintNotice::DrawingEnded:
+    case PaintNotice::DrawingEnded:
         return "notificationBurshDrawedRegionUpdated";
-    case AKPaintNotice::MouseOut:
+    case PaintNotice::MouseOut:
         return "notificationMouseout";
-    case AKPaintNotice::MouseIn:
+    case PaintNotice::MouseIn:
         return "notificationMouseIn";
     }
     return "";
@@ -251,14 +251,14 @@ const char* noticeName(AKPaintNotice notice)
 
 // ---- the visible paint view ---------------------------------------------------
 
-AKPaintView::AKPaintView() : arrAllPoints_(std::make_shared<AKPaintStepList>()) {}
+PaintView::PaintView() : allSteps_(std::make_shared<PaintStepList>()) {}
 
-void AKPaintView::restoreDrawedPoints(const AKPaintStepListRef& steps)
+void PaintView::redrawSteps(const SharedPaintSteps& steps)
 {
     redraw(steps, kTransparentBlack);
 }
 
-bool AKPaintView::normalise(QPointF viewPoint, QPointF& normalised) const
+bool PaintView::normalise(QPointF viewPoint, QPointF& normalised) const
 {
     if (!(frameSize().width() > 0.0) || !(frameSize().height() > 0.0))
         return false;
@@ -266,19 +266,19 @@ bool AKPaintView::normalise(QPointF viewPoint, QPointF& normalised) const
     return true;
 }
 
-void AKPaintView::recordStep(QPointF start, QPointF end)
+void PaintView::recordStep(QPointF start, QPointF end)
 {
-    AKPaintStep step = paintStepFromPoint(start, end);
+    PaintStep step = paintStepFromPoint(start, end);
     step.setPointSize(static_cast<float>(pointSize() / frameSize().width()));
     paintSession().addStep(step);
-    drawRect();
+    drawNewestStep();
     // After a restore from the record the step list is the record itself;
     // the step is in it already and must not be stamped twice later.
-    if (paintSession().steps() != arrAllPoints_)
-        arrAllPoints_->push_back(step);
+    if (paintSession().steps() != allSteps_)
+        allSteps_->push_back(step);
 }
 
-AKPaintInputResult AKPaintView::mouseDown(QPointF viewPoint)
+PaintInputResult PaintView::mouseDown(QPointF viewPoint)
 {
     QPointF point;
     if (!recordsStrokes() || !normalise(viewPoint, point))
@@ -289,7 +289,7 @@ AKPaintInputResult AKPaintView::mouseDown(QPointF viewPoint)
     return {};
 }
 
-AKPaintInputResult AKPaintView::mouseDragged(QPointF viewPoint)
+PaintInputResult PaintView::mouseDragged(QPointF viewPoint)
 {
     QPointF point;
     if (!recordsStrokes() || !normalise(viewPoint, point))
@@ -300,56 +300,56 @@ AKPaintInputResult AKPaintView::mouseDragged(QPointF viewPoint)
     return {};
 }
 
-AKPaintInputResult AKPaintView::mouseUp(bool pointerInsideBounds)
+PaintInputResult PaintView::mouseUp(bool pointerInsideBounds)
 {
     if (!recordsStrokes())
         return {};
-    AKPaintInputResult result;
-    result.notices.push_back(AKPaintNotice::DrawingEnded);
+    PaintInputResult result;
+    result.notices.push_back(PaintNotice::DrawingEnded);
     if (!pointerInsideBounds)
-        result.notices.push_back(AKPaintNotice::MouseOut);
+        result.notices.push_back(PaintNotice::MouseOut);
     dragging_ = false;
     return result;
 }
 
-AKPaintInputResult AKPaintView::mouseEntered(bool uiDisabled)
+PaintInputResult PaintView::mouseEntered(bool uiDisabled)
 {
-    AKPaintInputResult result;
+    PaintInputResult result;
     if (uiDisabled) {
-        result.cursor = AKCursorRequest::Arrow;
+        result.cursor = CursorRequest::Arrow;
         return result;
     }
     if (recordsStrokes() && !mouseInside_) {
         mouseInside_ = true;
-        result.notices.push_back(AKPaintNotice::MouseIn);
+        result.notices.push_back(PaintNotice::MouseIn);
     }
     return result;
 }
 
-AKPaintInputResult AKPaintView::mouseExited()
+PaintInputResult PaintView::mouseExited()
 {
-    AKPaintInputResult result;
-    result.cursor = AKCursorRequest::Arrow;
+    PaintInputResult result;
+    result.cursor = CursorRequest::Arrow;
     if (recordsStrokes()) {
         // A drag that leaves reports the leave at its release instead.
         if (!dragging_ && mouseInside_)
-            result.notices.push_back(AKPaintNotice::MouseOut);
+            result.notices.push_back(PaintNotice::MouseOut);
         mouseInside_ = false;
     }
     return result;
 }
 
-AKCursorRequest AKPaintView::checkMouseAfterDelay(bool pointerInsideBounds, bool appActiveAndKeyWindow,
+CursorRequest PaintView::checkMouseAfterDelay(bool pointerInsideBounds, bool appActiveAndKeyWindow,
                                                   bool uiDisabled) const
 {
     if (!pointerInsideBounds || !appActiveAndKeyWindow)
-        return AKCursorRequest::Keep;
+        return CursorRequest::Keep;
     if (uiDisabled)
-        return AKCursorRequest::Arrow;
-    return recordsStrokes() ? AKCursorRequest::Brush : AKCursorRequest::Keep;
+        return CursorRequest::Arrow;
+    return recordsStrokes() ? CursorRequest::Brush : CursorRequest::Keep;
 }
 
-QImage AKPaintView::cursorImage() const
+QImage PaintView::cursorImage() const
 {
     const double s = pointSize();
     if (!(s > 0.0) || s > 4096.0)
@@ -374,26 +374,26 @@ QImage AKPaintView::cursorImage() const
 
 // ---- the hidden canvas ----------------------------------------------------------
 
-AKPaintViewForHiddenDrawing::AKPaintViewForHiddenDrawing() = default;
+HiddenPaintCanvas::HiddenPaintCanvas() = default;
 
-void AKPaintViewForHiddenDrawing::setFramecontainer(QRectF rect)
+void HiddenPaintCanvas::setFrameRect(QRectF rect)
 {
-    framecontainer_ = rect;
+    frameRect_ = rect;
     setFrameSize(rect.size());
 }
 
-void AKPaintViewForHiddenDrawing::restoreDrawedPoints(const AKPaintStepListRef& steps, bool isBlack)
+void HiddenPaintCanvas::redrawSteps(const SharedPaintSteps& steps, bool onTransparent)
 {
-    redraw(steps, isBlack ? kTransparentBlack : kOpaqueWhite);
+    redraw(steps, onTransparent ? kTransparentBlack : kOpaqueWhite);
 }
 
-void AKPaintViewForHiddenDrawing::bindBrushColor()
+void HiddenPaintCanvas::bindBrushColor()
 {
     canvas_.setBlend(PaintCanvas::Blend::Paint);
     canvas_.setColor({0.0f, 0.0f, 0.0f, brushColor().alpha});
 }
 
-void AKPaintViewForHiddenDrawing::clearOnlyDrawedColor()
+void HiddenPaintCanvas::clearPixels()
 {
     clearSurface(lastClearColor());
 }

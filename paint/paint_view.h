@@ -13,7 +13,7 @@
 #include <vector>
 
 // Tool type shared by the main screen and the paint view.
-enum AKToolType : int32_t {
+enum PaintTool : int32_t {
     kToolTypePaint = 4,
     kToolTypeErase = 13,
     kToolTypeFullImage = 14,  // the paint view records nothing
@@ -23,17 +23,17 @@ enum AKToolType : int32_t {
 // canvas, segment stamping, the display pass, full redraws, clears and the
 // read-back. Steps are drawn in view pixels with y down; the surface is a
 // PaintCanvas of the frame's size (truncated to whole pixels).
-class AKPaintCanvasView {
+class PaintCanvasView {
 public:
-    virtual ~AKPaintCanvasView() = default;
+    virtual ~PaintCanvasView() = default;
 
-    AKPaintSession& paintSession() { return paintSession_; }
-    const AKPaintSession& paintSession() const { return paintSession_; }
+    PaintSession& paintSession() { return paintSession_; }
+    const PaintSession& paintSession() const { return paintSession_; }
 
     const QImage& brush() const { return brush_; }
     void setBrush(const QImage& brush) { brush_ = brush; }
-    AKColor brushColor() const { return brushColor_; }
-    void setBrushColor(AKColor color) { brushColor_ = color; }
+    PaintColor brushColor() const { return brushColor_; }
+    void setBrushColor(PaintColor color) { brushColor_ = color; }
     float pointSize() const { return pointSize_; }
     void setPointSize(float size) { pointSize_ = size; }
     float brushPixelStep() const { return brushPixelStep_; }
@@ -50,7 +50,7 @@ public:
     QSizeF frameSize() const { return frameSize_; }
 
     // A step from two points with the canvas's current brush.
-    AKPaintStep paintStepFromPoint(QPointF start, QPointF end) const;
+    PaintStep paintStepFromPoint(QPointF start, QPointF end) const;
 
     // Drawing state from the current brush.
     void bindBrush();
@@ -63,52 +63,52 @@ public:
     void renderLineFromPoint(QPointF start, QPointF end);
 
     // The display pass: draws only the newest step over what is there.
-    void drawRect();
+    void drawNewestStep();
 
     // Empties the step list (a new list; a shared one is left alone) and clears.
     void clearDrawing();
     // Clears the pixels and keeps the steps.
-    virtual void clearOnlyDrawedColor();
+    virtual void clearPixels();
     // Brings the brush state to that of the last step on the canvas without
     // touching a pixel.
-    void removeAllPixelsDrawed();
+    void takeBrushFromLastStep();
 
     // The surface, top row first, transparency kept; none when it is empty.
     Picture snapshot() const;
     // The surface flattened onto white: coverage c of black reads as grey 1 - c.
-    Picture snapshotWithWhiteBg() const;
+    Picture snapshotOnWhite() const;
 
     const PaintCanvas& canvas() const { return canvas_; }
 
     // Where a step lands: both ends in view pixels inside the frame (left and
     // top edges in, right and bottom edges out), or false.
-    bool mapStep(const AKPaintStep& step, QPointF& start, QPointF& end) const;
+    bool mapStep(const PaintStep& step, QPointF& start, QPointF& end) const;
 
 protected:
-    AKPaintCanvasView();
+    PaintCanvasView();
     void setFrameSize(QSizeF size);
 
-    // Whether the display pass and removeAllPixelsDrawed() scale a step's
+    // Whether the display pass and takeBrushFromLastStep() scale a step's
     // stored point size by the frame width (full redraws always do).
     virtual bool scalesStoredPointSize() const = 0;
 
-    // The full redraw behind restoreDrawedPoints(): clear to the colour, adopt
+    // The full redraw behind redrawSteps(): clear to the colour, adopt
     // the list itself as the step list, stamp every step inside the frame.
-    void redraw(const AKPaintStepListRef& steps, AKColor clearColor);
-    void clearSurface(AKColor color);
-    AKColor lastClearColor() const { return lastClearColor_; }
+    void redraw(const SharedPaintSteps& steps, PaintColor clearColor);
+    void clearSurface(PaintColor color);
+    PaintColor lastClearColor() const { return lastClearColor_; }
 
     PaintCanvas canvas_;
 
 private:
     // Takes the step's brush settings; true when the stamp changed.
-    bool syncBrushState(const AKPaintStep& step, float pointSize);
+    bool syncBrushState(const PaintStep& step, float pointSize);
     void bindBlendState();
-    float sizeForStep(const AKPaintStep& step, bool scaled) const;
+    float sizeForStep(const PaintStep& step, bool scaled) const;
 
-    AKPaintSession paintSession_;
+    PaintSession paintSession_;
     QImage brush_;
-    AKColor brushColor_;
+    PaintColor brushColor_;
     float pointSize_ = 0.0f;
     float brushPixelStep_ = 0.0f;
     float hardness_ = 0.0f;
@@ -116,52 +116,52 @@ private:
     float pointAlpha_ = 0.0f;
 
     QSizeF frameSize_;
-    AKColor lastClearColor_;
+    PaintColor lastClearColor_;
     std::vector<float> vertices_;  // grows by doubling, never shrinks
 };
 
 // What a mouse event asks of the platform side: notifications to post (in
 // order) and a cursor change.
-enum class AKPaintNotice { DrawingEnded, MouseOut, MouseIn };
-enum class AKCursorRequest { Keep, Arrow, Brush };
-struct AKPaintInputResult {
-    std::vector<AKPaintNotice> notices;
-    AKCursorRequest cursor = AKCursorRequest::Keep;
+enum class PaintNotice { DrawingEnded, MouseOut, MouseIn };
+enum class CursorRequest { Keep, Arrow, Brush };
+struct PaintInputResult {
+    std::vector<PaintNotice> notices;
+    CursorRequest cursor = CursorRequest::Keep;
 };
 // The process-wide notification name of a notice.
-const char* noticeName(AKPaintNotice notice);
+const char* noticeName(PaintNotice notice);
 
 // The visible paint view: shows the strokes over the preview, records the
 // user's drags as steps while painting or erasing, and keeps every step the
 // user drew in its stroke record.
-class AKPaintView : public AKPaintCanvasView {
+class PaintView : public PaintCanvasView {
 public:
-    AKPaintView();
+    PaintView();
 
-    void setFrameSize(QSizeF size) { AKPaintCanvasView::setFrameSize(size); }
+    void setFrameSize(QSizeF size) { PaintCanvasView::setFrameSize(size); }
 
     int32_t toolType() const { return toolType_; }
     void setToolType(int32_t toolType) { toolType_ = toolType; }
     bool recordsStrokes() const { return toolType_ == kToolTypePaint || toolType_ == kToolTypeErase; }
 
     // Every step the user drew, in order, each exactly once; never emptied.
-    const AKPaintStepListRef& arrAllPoints() const { return arrAllPoints_; }
+    const SharedPaintSteps& allSteps() const { return allSteps_; }
 
     // Clears, adopts the list as the step list and draws it all.
-    void restoreDrawedPoints(const AKPaintStepListRef& steps);
+    void redrawSteps(const SharedPaintSteps& steps);
 
     // Input, positions in view pixels (y down). Each drawing event draws its
     // step at once; the caller only repaints.
-    AKPaintInputResult mouseDown(QPointF viewPoint);
-    AKPaintInputResult mouseDragged(QPointF viewPoint);
-    AKPaintInputResult mouseUp(bool pointerInsideBounds);
-    AKPaintInputResult mouseEntered(bool uiDisabled);
-    AKPaintInputResult mouseExited();
+    PaintInputResult mouseDown(QPointF viewPoint);
+    PaintInputResult mouseDragged(QPointF viewPoint);
+    PaintInputResult mouseUp(bool pointerInsideBounds);
+    PaintInputResult mouseEntered(bool uiDisabled);
+    PaintInputResult mouseExited();
     bool isDragging() const { return dragging_; }
     bool isMouseInside() const { return mouseInside_; }
 
     // The periodic cursor check.
-    AKCursorRequest checkMouseAfterDelay(bool pointerInsideBounds, bool appActiveAndKeyWindow, bool uiDisabled) const;
+    CursorRequest checkMouseAfterDelay(bool pointerInsideBounds, bool appActiveAndKeyWindow, bool uiDisabled) const;
 
     // The brush cursor: (pointSize + 1) points square, hot spot at its centre.
     QImage cursorImage() const;
@@ -175,7 +175,7 @@ private:
     bool normalise(QPointF viewPoint, QPointF& normalised) const;
 
     int32_t toolType_ = kToolTypeFullImage;
-    AKPaintStepListRef arrAllPoints_;
+    SharedPaintSteps allSteps_;
     QPointF firstLocation_;
     bool dragging_ = false;
     bool mouseInside_ = false;
@@ -183,26 +183,26 @@ private:
 
 // The hidden canvas: redraws the whole stroke record in black on transparent
 // (or on white) at the paint view's size, to be read back as the mask.
-class AKPaintViewForHiddenDrawing : public AKPaintCanvasView {
+class HiddenPaintCanvas : public PaintCanvasView {
 public:
-    AKPaintViewForHiddenDrawing();
+    HiddenPaintCanvas();
 
-    QRectF framecontainer() const { return framecontainer_; }
+    QRectF frameRect() const { return frameRect_; }
     // The drawing surface takes this rectangle's size.
-    void setFramecontainer(QRectF rect);
+    void setFrameRect(QRectF rect);
 
-    // As the paint view's redraw, clearing to transparent black when isBlack
-    // is set and to opaque white when not.
-    void restoreDrawedPoints(const AKPaintStepListRef& steps, bool isBlack);
+    // As the paint view's redraw, clearing to transparent black when
+    // onTransparent is set and to opaque white when not.
+    void redrawSteps(const SharedPaintSteps& steps, bool onTransparent);
 
     // Painting lays black with the step colour's alpha.
     void bindBrushColor() override;
     // Clears with the last clear colour and keeps everything else.
-    void clearOnlyDrawedColor() override;
+    void clearPixels() override;
 
 protected:
     bool scalesStoredPointSize() const override { return false; }
 
 private:
-    QRectF framecontainer_;
+    QRectF frameRect_;
 };

@@ -5,9 +5,9 @@
 #include "controls/custom_scroll.h"
 #include "controls/custom_text_field.h"
 #include "controls/focus_ring.h"
-#include "controls/formatters.h"
+#include "controls/decimal_validator.h"
 #include "controls/highlight_button.h"
-#include "controls/img_button.h"
+#include "controls/image_button.h"
 #include "controls/mouse_hover_button.h"
 #include "screen/main_screen_view.h"
 
@@ -25,7 +25,7 @@ namespace {
 
 // Toolbar and window buttons act on a click and keep no state of their own:
 // the state goes back to off, so the hover picture keeps showing.
-void makeMomentary(IMGButton* button)
+void makeMomentary(ImageButton* button)
 {
     QObject::connect(button, &QAbstractButton::toggled, button, [button](bool on) {
         if (on)
@@ -103,7 +103,7 @@ public:
     }
     QAbstractButton* makeResetButton(const QString& name, QWidget* parent) override
     {
-        IMGButton* button = ControlFactory::makeImageButton(name, "reset", parent);
+        ImageButton* button = ControlFactory::makeImageButton(name, "reset", parent);
         button->setFixedSize(22, 22);
         button->setToolTip("Reset this section");
         return button;
@@ -122,8 +122,8 @@ Button* makePictureButton(const QString& name, const QString& picture, const QSt
 {
     auto* button = new Button(parent);
     button->setObjectName(name);
-    button->setButtonsImages("", "", picture, "", "", picture + "-press", "", "", picture + "-disabled");
-    button->setImgMouseHover(hoverPicture);
+    button->setImagesForBothStates("", "", picture, "", "", picture + "-press", "", "", picture + "-disabled");
+    button->setHoverImage(hoverPicture);
     makeMomentary(button);
     button->setFixedSize(30, 30);
     return button;
@@ -131,9 +131,9 @@ Button* makePictureButton(const QString& name, const QString& picture, const QSt
 
 }  // namespace
 
-IMGButton* makeImageButton(const QString& name, const QString& picture, QWidget* parent)
+ImageButton* makeImageButton(const QString& name, const QString& picture, QWidget* parent)
 {
-    return makePictureButton<IMGButton>(name, picture, picture + "-hover", parent);
+    return makePictureButton<ImageButton>(name, picture, picture + "-hover", parent);
 }
 
 MouseHoverButton* makeHoverButton(const QString& name, const QString& picture, const QString& hoverPicture,
@@ -144,9 +144,9 @@ MouseHoverButton* makeHoverButton(const QString& name, const QString& picture, c
     return button;
 }
 
-IMGButton* makeWindowButton(const QString& name, const QString& pictureBase, QWidget* parent)
+ImageButton* makeWindowButton(const QString& name, const QString& pictureBase, QWidget* parent)
 {
-    auto* button = new IMGButton(parent);
+    auto* button = new ImageButton(parent);
     button->setObjectName(name);
     button->setEndCapImages(pictureBase + "-normal", pictureBase + "-press", pictureBase + "-hover");
     makeMomentary(button);
@@ -228,12 +228,12 @@ PanelSlider* makeSlider(const QString& name, double minimum, double maximum, dou
     return slider;
 }
 
-OnlyDecimalNumberFormatter* decimalFormatter()
+DecimalNumberValidator* decimalFormatter()
 {
     // One for the whole program, owned by the application so it outlives every field.
-    static QPointer<OnlyDecimalNumberFormatter> shared;
+    static QPointer<DecimalNumberValidator> shared;
     if (!shared)
-        shared = new OnlyDecimalNumberFormatter(QCoreApplication::instance());
+        shared = new DecimalNumberValidator(QCoreApplication::instance());
     return shared;
 }
 

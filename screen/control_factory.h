@@ -9,10 +9,10 @@
 class CustomButton;
 class CustomTextField;
 class HighlightButton;
-class IMGButton;
+class ImageButton;
 class MouseHoverButton;
 class MouseHoverButtonDelegate;
-class OnlyDecimalNumberFormatter;
+class DecimalNumberValidator;
 class QAbstractButton;
 class QLabel;
 class QScrollArea;
@@ -32,13 +32,13 @@ inline QColor accentColor() { return toneliftAccentColor(); }
 // pointer, "<picture>-press" while pressed (drawn in place of the disabled
 // look the button takes while pressed) and "<picture>-disabled" otherwise.
 // The button is momentary: its state goes back to off after each click.
-IMGButton* makeImageButton(const QString& name, const QString& picture, QWidget* parent);
+ImageButton* makeImageButton(const QString& name, const QString& picture, QWidget* parent);
 // The compare button: a momentary picture button that reports hovering to `delegate`.
 MouseHoverButton* makeHoverButton(const QString& name, const QString& picture, const QString& hoverPicture,
                                   MouseHoverButtonDelegate* delegate, QWidget* parent);
 // One of the three window buttons ("close", "min", "max"): "<base>-normal",
 // "<base>-press" and "<base>-hover" as end caps.
-IMGButton* makeWindowButton(const QString& name, const QString& pictureBase, QWidget* parent);
+ImageButton* makeWindowButton(const QString& name, const QString& pictureBase, QWidget* parent);
 // A half of a segmented pair or row (Full/Mask, the colour-filter modes): a
 // text button with the picture "<title>_icon_sel" or "<title>_icon_normal"; its
 // look follows its checked state (see styleSegment). Only one of the segment
@@ -59,7 +59,7 @@ PanelSlider* makeSlider(const QString& name, double minimum, double maximum, dou
 // A rounded number field sharing the one decimal-number formatter.
 CustomTextField* makeTextField(const QString& name, QWidget* parent);
 // The formatter every number field shares.
-OnlyDecimalNumberFormatter* decimalFormatter();
+DecimalNumberValidator* decimalFormatter();
 // A vertical scroll view with the thin CustomScroll scroller.
 QScrollArea* makeScrollView(const QString& name, QWidget* parent);
 

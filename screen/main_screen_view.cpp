@@ -8,7 +8,7 @@
 #include "controls/custom_button.h"
 #include "controls/custom_text_field.h"
 #include "controls/highlight_button.h"
-#include "controls/img_button.h"
+#include "controls/image_button.h"
 #include "controls/mouse_hover_button.h"
 #include "screen/control_factory.h"
 #include "screen/new_image_progress.h"
@@ -57,7 +57,7 @@ void buildTitleBar(MainScreenView& v, MouseHoverButtonDelegate* hoverDelegate)
     v.btnCloseWindow = makeWindowButton("btnCloseWindow", "close", bar);
     v.btnMinimizeWindow = makeWindowButton("btnMinimizeWindow", "min", bar);
     v.btnZoomWindow = makeWindowButton("btnZoomWindow", "max", bar);
-    for (IMGButton* b : v.windowButtons())
+    for (ImageButton* b : v.windowButtons())
         row->addWidget(b);
     row->addSpacing(14);
     v.lblAppTitle = makeLabel("lblAppTitle", "Tonelift", bar);

@@ -6,7 +6,7 @@
 class CustomButton;
 class CustomTextField;
 class HighlightButton;
-class IMGButton;
+class ImageButton;
 class MouseHoverButton;
 class MouseHoverButtonDelegate;
 class PanelSlider;
@@ -36,15 +36,15 @@ struct MainScreenView {
     QWidget* headerBG = nullptr;
     QLabel* lblAppTitle = nullptr;
     QWidget* vwMenuSlot = nullptr;  // where the window's menu bar goes
-    IMGButton* btnCloseWindow = nullptr;
-    IMGButton* btnMinimizeWindow = nullptr;
-    IMGButton* btnZoomWindow = nullptr;
-    IMGButton* btnAddPhoto = nullptr;
-    IMGButton* btnExport = nullptr;
-    IMGButton* btnShareService = nullptr;
-    IMGButton* btnPreviousStep = nullptr;
-    IMGButton* btnNextStep = nullptr;
-    IMGButton* btnResetSteps = nullptr;
+    ImageButton* btnCloseWindow = nullptr;
+    ImageButton* btnMinimizeWindow = nullptr;
+    ImageButton* btnZoomWindow = nullptr;
+    ImageButton* btnAddPhoto = nullptr;
+    ImageButton* btnExport = nullptr;
+    ImageButton* btnShareService = nullptr;
+    ImageButton* btnPreviousStep = nullptr;
+    ImageButton* btnNextStep = nullptr;
+    ImageButton* btnResetSteps = nullptr;
     MouseHoverButton* btnTogglePreview = nullptr;
 
     // Main area and preview.
@@ -93,7 +93,7 @@ struct MainScreenView {
     // The preview container centred in the main area, at most 1500 x 1200.
     void fitPreviewContainer();
 
-    std::array<IMGButton*, 3> windowButtons() const { return {btnCloseWindow, btnMinimizeWindow, btnZoomWindow}; }
+    std::array<ImageButton*, 3> windowButtons() const { return {btnCloseWindow, btnMinimizeWindow, btnZoomWindow}; }
     std::array<BrushControl, 2> brushControls() const { return {brushDiameter, brushHardness}; }
 };
 

@@ -1,7 +1,7 @@
 #include "screen/main_screen_view_controller.h"
 
 #include "controls/custom_button.h"
-#include "controls/img_button.h"
+#include "controls/image_button.h"
 #include "document/open_rules.h"
 #include "document/photo_file.h"
 #include "platform/dialogs.h"
@@ -174,7 +174,7 @@ void MainScreenViewController::setActionsEnabled(bool enabled)
 {
     windowControls_->setLocked(!enabled);
     for (QAbstractButton* b : {v_.btnAddPhoto, v_.btnExport, v_.btnShareService,
-                               static_cast<IMGButton*>(v_.btnTogglePreview)})
+                               static_cast<ImageButton*>(v_.btnTogglePreview)})
         b->setEnabled(enabled);
     panel_->setRunning(!enabled);
 }

@@ -1,11 +1,13 @@
 #include "screen/mask_controller.h"
 
 #include "adjust/panel/panel_slider.h"
-#include "adjust/utils.h"
+#include "adjust/chain.h"
+#include "adjust/mask_blend.h"
+#include "adjust/picture_transforms.h"
 #include "controls/custom_button.h"
 #include "controls/custom_text_field.h"
 #include "controls/highlight_button.h"
-#include "controls/img_button.h"
+#include "controls/image_button.h"
 #include "paint/view/paint_view_widget.h"
 #include "screen/control_factory.h"
 
@@ -20,18 +22,18 @@
 
 namespace {
 
-constexpr AKColor kYellow{1.0f, 1.0f, 0.0f, 1.0f};
+constexpr PaintColor kYellow{1.0f, 1.0f, 0.0f, 1.0f};
 
 }  // namespace
 
 MaskController::MaskController(MainScreenView& view, QObject* parent) : QObject(parent), v_(view)
 {
     // Over the preview picture, under nothing: the controller lays it out.
-    paintWidget_ = new AKPaintViewWidget(v_.vwImageContainer);
+    paintWidget_ = new PaintViewWidget(v_.vwImageContainer);
     paintWidget_->setUiDisabledSource([this] { return paintingDisabled_; });
-    connect(paintWidget_, &AKPaintViewWidget::strokeEnded, this, &MaskController::strokeEnded);
-    connect(paintWidget_, &AKPaintViewWidget::pointerLeft, this, &MaskController::pointerLeftPicture);
-    connect(paintWidget_, &AKPaintViewWidget::pointerEntered, this, &MaskController::pointerEnteredPicture);
+    connect(paintWidget_, &PaintViewWidget::strokeEnded, this, &MaskController::strokeEnded);
+    connect(paintWidget_, &PaintViewWidget::pointerLeft, this, &MaskController::pointerLeftPicture);
+    connect(paintWidget_, &PaintViewWidget::pointerEntered, this, &MaskController::pointerEnteredPicture);
     paintControl_.setPaintView(&paintWidget_->paintView());
     paintControl_.loadDefaults();
     paintControl_.setColor(kYellow);
@@ -86,7 +88,7 @@ MaskController::~MaskController()
     pool_.waitForDone();
 }
 
-AKPaintView& MaskController::paintView()
+PaintView& MaskController::paintView()
 {
     return paintWidget_->paintView();
 }
@@ -115,7 +117,7 @@ void MaskController::chooseFullOrMask(QAbstractButton* sender)
         showSegmentSelected(v_.btnFullImg, false, true);
         showSegmentSelected(v_.btnDrawMask, true, true);
         paintWidget_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-        paintView().restoreDrawedPoints(paintView().arrAllPoints());
+        paintView().redrawSteps(paintView().allSteps());
         paintView().setToolType(toolType_);
         brushSettingsFromSliders();
         paintingDisabled_ = false;
@@ -195,9 +197,9 @@ void MaskController::layOutPaintViews()
     // Resized now, not at the next show, so that a redraw right after sticks.
     if (paintView().frameSize() != QSizeF(frame.size()))
         paintView().setFrameSize(frame.size());
-    hidden_.setFramecontainer(QRectF(QPointF(0, 0), QSizeF(frame.size())));
+    hidden_.setFrameRect(QRectF(QPointF(0, 0), QSizeF(frame.size())));
     if (maskPicture_)
-        maskPicture_ = Utils::sharedUtils().scaleImage(maskPicture_, frame.size());
+        maskPicture_ = tonelift::scaledPicture(maskPicture_, frame.size());
 
     paintView().setToolType(toolType_);
     brushSettingsFromSliders();
@@ -211,7 +213,7 @@ void MaskController::redrawStrokes()
     // The overlay shows only while the pointer is over the picture; a layout
     // change while it is elsewhere must not bring the strokes back.
     if (isMasking() && paintView().isMouseInside())
-        paintView().restoreDrawedPoints(paintView().arrAllPoints());
+        paintView().redrawSteps(paintView().allSteps());
     paintWidget_->update();
 }
 
@@ -278,7 +280,7 @@ void MaskController::pointerLeftPicture()
 void MaskController::pointerEnteredPicture()
 {
     if (isMasking()) {
-        paintView().restoreDrawedPoints(paintView().arrAllPoints());
+        paintView().redrawSteps(paintView().allSteps());
         paintView().setToolType(toolType_);
         brushSettingsFromSliders();
     } else {
@@ -304,9 +306,9 @@ void MaskController::showOutput(const Picture& hdrOutput, const Picture& source)
 void MaskController::blendThroughMask()
 {
     emit maskChanged();
-    hidden_.restoreDrawedPoints(paintView().arrAllPoints(), true);
-    const Picture mask = hidden_.snapshotWithWhiteBg();
-    hidden_.clearOnlyDrawedColor();
+    hidden_.redrawSteps(paintView().allSteps(), true);
+    const Picture mask = hidden_.snapshotOnWhite();
+    hidden_.clearPixels();
     maskPicture_ = mask;
 
     if (!enhanced_ || !mask || !sourcePicture_) {
@@ -353,9 +355,9 @@ ExportPictureHook MaskController::exportMaskHook()
     if (!isMasking())
         return {};
     // The mask from the whole record, as the preview shows it.
-    hidden_.restoreDrawedPoints(paintView().arrAllPoints(), true);
-    const Picture mask = hidden_.snapshotWithWhiteBg();
-    hidden_.clearOnlyDrawedColor();
+    hidden_.redrawSteps(paintView().allSteps(), true);
+    const Picture mask = hidden_.snapshotOnWhite();
+    hidden_.clearPixels();
     if (!mask)
         return {};
     maskPicture_ = mask;

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <functional>
 
-class AKPaintViewWidget;
+class PaintViewWidget;
 class QAbstractButton;
 class QTimer;
 
@@ -61,10 +61,10 @@ public:
     // --- State -----------------------------------------------------------
     int toolType() const { return toolType_; }
     bool isMasking() const { return toolType_ == kToolTypePaint || toolType_ == kToolTypeErase; }
-    AKPaintViewWidget* paintViewWidget() const { return paintWidget_; }
-    AKPaintView& paintView();
-    AKPaintViewForHiddenDrawing& paintViewForHidden() { return hidden_; }
-    AKPaintControl& paintControl() { return paintControl_; }
+    PaintViewWidget* paintViewWidget() const { return paintWidget_; }
+    PaintView& paintView();
+    HiddenPaintCanvas& paintViewForHidden() { return hidden_; }
+    PaintControl& paintControl() { return paintControl_; }
     const Picture& maskPicture() const { return maskPicture_; }
     const Picture& enhancedPicture() const { return enhanced_; }
     // The export hook for the current mode: the mask blend in mask mode, none otherwise.
@@ -93,9 +93,9 @@ private:
 
     MainScreenView& v_;
     bool paintingDisabled_ = true;
-    AKPaintViewWidget* paintWidget_ = nullptr;
-    AKPaintViewForHiddenDrawing hidden_;
-    AKPaintControl paintControl_;
+    PaintViewWidget* paintWidget_ = nullptr;
+    HiddenPaintCanvas hidden_;
+    PaintControl paintControl_;
     QTimer* redrawTimer_ = nullptr;
     int toolType_ = kToolTypeFullImage;
 

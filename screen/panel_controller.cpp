@@ -2,9 +2,9 @@
 
 #include "adjust/panel/adjustment_panel.h"
 #include "adjust/panel/panel_slider.h"
-#include "adjust/views/utils_views.h"
+#include "adjust/views/descendants_enabled.h"
 #include "controls/custom_button.h"
-#include "controls/img_button.h"
+#include "controls/image_button.h"
 #include "flow/preview_session.h"
 #include "screen/control_factory.h"
 #include "screen/main_screen_view.h"
@@ -24,7 +24,7 @@ PanelController::PanelController(MainScreenView& view, const PreviewSession& ses
 SettingObject PanelController::resetPreset()
 {
     SettingObject preset;
-    preset.setApplyHDR(true);
+    preset.setApplyHdr(true);
     preset.setApplyColorCorrection(true);
     preset.setApplyContrastCorrection(false);
     return preset;
@@ -32,7 +32,7 @@ SettingObject PanelController::resetPreset()
 
 float PanelController::hdrAmount() const
 {
-    return currentSettings().HdrAmount();
+    return currentSettings().hdrAmount();
 }
 
 void PanelController::wire()
@@ -90,9 +90,9 @@ void PanelController::setRunning(bool running)
 {
     running_ = running;
     if (running)
-        tonelift::disableSubViewsForView(v_.vwSettings);
+        tonelift::setDescendantsEnabled(v_.vwSettings, false);
     else
-        tonelift::enableSubViewsForView(v_.vwSettings);
+        tonelift::setDescendantsEnabled(v_.vwSettings, true);
 }
 
 void PanelController::resetForEmptyScreen()
@@ -174,7 +174,7 @@ void PanelController::enableSections()
         return;
     for (const PanelGroup& group : panelGroups()) {
         if (auto* section = v_.vwSettings->findChild<QWidget*>(group.sectionViewName))
-            tonelift::enableSubViewsForView(section);
+            tonelift::setDescendantsEnabled(section, true);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "screen/preview_presenter.h"
 
-#include "adjust/utils.h"
+#include "adjust/chain.h"
+#include "adjust/mask_blend.h"
+#include "adjust/picture_transforms.h"
 #include "document/opened_photo.h"
 #include "document/preview_fit.h"
 #include "screen/main_screen_view.h"
@@ -63,7 +65,7 @@ void PreviewPresenter::showResult(const Picture& result, const Picture& before)
 {
     Picture shown = result;
     if (shown.image().size() != before.image().size())
-        shown = Utils::sharedUtils().scaleImage(shown, QSizeF(before.image().size()));
+        shown = tonelift::scaledPicture(shown, QSizeF(before.image().size()));
     const qreal ratio = devicePixelRatio();
     const QPointF topLeft = v_.imgPreviewPhoto->geometry().topLeft();
     if (shownBeforeKey_ != before.image().cacheKey()) {

@@ -1,6 +1,6 @@
 #include "screen/window_controls.h"
 
-#include "controls/img_button.h"
+#include "controls/image_button.h"
 #include "screen/control_factory.h"
 #include "screen/main_screen_view.h"
 #include "window/title_bar_view.h"
@@ -33,7 +33,7 @@ void WindowControls::install(QMainWindow* window)
     titleBar_->setParent(window);
     window->setMenuWidget(titleBar_);
     titleBar_->show();
-    for (IMGButton* b : v_.windowButtons())
+    for (ImageButton* b : v_.windowButtons())
         b->setEnabled(true);
     // The title bar now sits in the window: Tab runs over it, then the screen.
     ControlFactory::setTabOrder(v_);
@@ -54,7 +54,7 @@ void WindowControls::toggleFullScreen()
 void WindowControls::setLocked(bool locked)
 {
     locked_ = locked;
-    for (IMGButton* b : v_.windowButtons())
+    for (ImageButton* b : v_.windowButtons())
         b->setSendsAction(!locked);
     if (!window_)
         return;

@@ -49,14 +49,14 @@ PanelValues fromRecord(const SettingObject& record)
 SettingObject toRecord(const PanelValues& values, const QString& title)
 {
     SettingObject record;
-    record.setStrPresetTitle(title);
+    record.setPresetTitle(title);
     const auto& rows = panelRows();
     for (size_t i = 0; i < rows.size() && i < values.sliders.size(); ++i)
         (record.*rows[i].set)(values.sliders[i]);
     const auto& switches = panelSwitches();
     for (size_t i = 0; i < switches.size() && i < values.switches.size(); ++i)
         (record.*switches[i].set)(values.switches[i]);
-    record.setApplyHDR(record.HdrAmount() > kResetHdrAmount);
+    record.setApplyHdr(record.hdrAmount() > kResetHdrAmount);
     record.setColorFilterMode(values.colorFilterMode);
     return record;
 }

@@ -46,7 +46,7 @@ PanelValues defaults();
 
 // Record -> controls: every slider from its field, the switches, the mode.
 PanelValues fromRecord(const SettingObject& record);
-// Controls -> record (a snapshot): every field from its slider, `applyHDR`
+// Controls -> record (a snapshot): every field from its slider, `applyHdr`
 // when the HDR amount is above 10, the switches and the mode.
 SettingObject toRecord(const PanelValues& values, const QString& title);
 

@@ -21,12 +21,12 @@ const std::vector<PanelGroup>& panelGroups()
 
 // Defaults are left 0 here and taken from the settings record's panel defaults below.
 #define ROW(slider, text, label, title, Field, SetField, fmt, section, lo, hi, group) \
-    {slider, text, label, title, &SettingObject::Field, &SettingObject::SetField, fmt, 0, section, lo, hi, group, -1, #Field}
+    {slider, text, label, title, &SettingObject::Field, &SettingObject::SetField, fmt, 0, section, lo, hi, group, -1, nullptr}
 
 #define COLOR_ROW(Colour, colour, Kind, mode)                                                                     \
     {"slider" #Colour "Color" #Kind, "txt" #Colour "Color" #Kind, "lbl" #Colour "Color" #Kind, #Colour,           \
-     &SettingObject::colour##ColorAmmount##Kind, &SettingObject::set##Colour##ColorAmmount##Kind, "%.0f", 0, 1,   \
-     -100, 100, kGroupColorFilter, mode, #colour "ColorAmmount" #Kind}
+     &SettingObject::colour##Kind, &SettingObject::set##Colour##Kind, "%.0f", 0, 1, -100, 100, kGroupColorFilter, \
+     mode, nullptr}
 
 #define COLOR_ROWS(Kind, mode)                                                                                    \
     COLOR_ROW(Red, red, Kind, mode), COLOR_ROW(Green, green, Kind, mode), COLOR_ROW(Blue, blue, Kind, mode),      \
@@ -34,12 +34,15 @@ const std::vector<PanelGroup>& panelGroups()
 
 namespace {
 
-// The panel's defaults live in the settings record alone; the rows read them there.
+// The panel's defaults and the stored keys live in the settings record alone;
+// the rows read them there.
 std::vector<PanelRow> withPanelDefaults(std::vector<PanelRow> rows)
 {
     const SettingObject defaults = SettingObject::panelDefaults();
-    for (PanelRow& row : rows)
+    for (PanelRow& row : rows) {
         row.defaultValue = (defaults.*row.get)();
+        row.key = SettingObject::keyOfAmount(row.set);
+    }
     return rows;
 }
 
@@ -58,43 +61,43 @@ std::vector<PanelSwitch> withPanelDefaults(std::vector<PanelSwitch> switches)
 const std::vector<PanelRow>& panelRows()
 {
     static const std::vector<PanelRow> rows = withPanelDefaults({
-        ROW("sliderHDRAmount", "txtHdrAmount", "lblAmount", "Amount", HdrAmount, setHdrAmount, "%.0f", 0, 10,
+        ROW("sliderHDRAmount", "txtHdrAmount", "lblAmount", "Amount", hdrAmount, setHdrAmount, "%.0f", 0, 10,
             100, kGroupHdr),
-        ROW("sliderContrast", "txtContrast", "lblContrast", "Contrast", contrastAmmount, setContrastAmmount, "%.0f",
+        ROW("sliderContrast", "txtContrast", "lblContrast", "Contrast", contrast, setContrast, "%.0f",
             2, -100, 100, kGroupTone),
-        ROW("sliderHighlights", "txtHightlights", "lblHighlights", "Highlights", highlightAmmount,
-            setHighlightAmmount, "%.0f", 2, 0, 100, kGroupTone),
-        ROW("sliderShadows", "txtShadows", "lblShadows", "Shadows", shadowAmmount, setShadowAmmount, "%.0f", 2,
+        ROW("sliderHighlights", "txtHighlights", "lblHighlights", "Highlights", highlights,
+            setHighlights, "%.0f", 2, 0, 100, kGroupTone),
+        ROW("sliderShadows", "txtShadows", "lblShadows", "Shadows", shadows, setShadows, "%.0f", 2,
             -100, 100, kGroupTone),
-        ROW("sliderExposure", "txtExposure", "lblExposure", "Exposure", exposureAmmount, setExposureAmmount, "%.0f", 2,
+        ROW("sliderExposure", "txtExposure", "lblExposure", "Exposure", exposure, setExposure, "%.0f", 2,
             -50, 50, kGroupRadiance),
-        ROW("sliderBrightness", "txtBrightness", "lblBrightness", "Brightness", brightnessAmmount,
-            setBrightnessAmmount, "%.2lf", 2, -100, 100, kGroupRadiance),
-        ROW("sliderSharpen", "txtSharpen", "lblSharpness", "Sharpness", sharpnessAmmount, setSharpnessAmmount,
+        ROW("sliderBrightness", "txtBrightness", "lblBrightness", "Brightness", brightness,
+            setBrightness, "%.2lf", 2, -100, 100, kGroupRadiance),
+        ROW("sliderSharpen", "txtSharpen", "lblSharpness", "Sharpness", sharpness, setSharpness,
             "%.0f", 2, 0, 100, kGroupRadiance),
-        ROW("sliderGlow", "txtGlow", "lblGlow", "Glow", glowAmmount, setGlowAmmount, "%.0f", 2, 0, 100,
+        ROW("sliderGlow", "txtGlow", "lblGlow", "Glow", glow, setGlow, "%.0f", 2, 0, 100,
             kGroupRadiance),
-        ROW("sliderSoftness", "txtSoftness", "lblSoftness", "Softness", softnessAmmount, setSoftnessAmmount, "%.0f", 2,
+        ROW("sliderSoftness", "txtSoftness", "lblSoftness", "Softness", softness, setSoftness, "%.0f", 2,
             0, 100, kGroupRadiance),
-        ROW("sliderTemp", "txtTemp", "lblTemperature", "Temperature", tempAmount, setTempAmount, "%.0f", 3, -100,
+        ROW("sliderTemp", "txtTemp", "lblTemperature", "Temperature", temperature, setTemperature, "%.0f", 3, -100,
             100, kGroupColor),
-        ROW("sliderTint", "txtTint", "lblTint", "Tint", tintAmount, setTintAmount, "%.0f", 3, -50, 50,
+        ROW("sliderTint", "txtTint", "lblTint", "Tint", tint, setTint, "%.0f", 3, -50, 50,
             kGroupColor),
-        ROW("sliderVibrance", "txtVibrance", "lblVibrance", "Vibrance", vibranceAmmount, setVibranceAmmount, "%.0f", 3,
+        ROW("sliderVibrance", "txtVibrance", "lblVibrance", "Vibrance", vibrance, setVibrance, "%.0f", 3,
             -100, 100, kGroupColor),
-        ROW("sliderGamma", "txtGamma", "lblGamma", "Gamma", gammaAmount, setGammaAmount, "%.0f", 3, -20, 25,
+        ROW("sliderGamma", "txtGamma", "lblGamma", "Gamma", gamma, setGamma, "%.0f", 3, -20, 25,
             kGroupColor),
-        ROW("sliderHue", "txtHue", "lblHue", "Hue", hueAmmount, setHueAmmount, "%.0f", 3, -180, 180, kGroupColor),
-        ROW("sliderSaturation", "txtSaturation", "lblSaturation", "Saturation", saturateAmmount, setSaturateAmmount,
+        ROW("sliderHue", "txtHue", "lblHue", "Hue", hue, setHue, "%.0f", 3, -180, 180, kGroupColor),
+        ROW("sliderSaturation", "txtSaturation", "lblSaturation", "Saturation", saturation, setSaturation,
             "%.0f", 3, 0, 100, kGroupColor),
         COLOR_ROWS(Hue, kColorFilterHue),
         COLOR_ROWS(Saturation, kColorFilterSaturation),
         COLOR_ROWS(Luminance, kColorFilterLuminance),
-        ROW("sliderVignetteAmount", "txtVignetteAmount", "lblVignetteAmount", "Amount", vignetteAmount,
-            setVignetteAmount, "%.0f", 4, -100, 100, kGroupVignette),
-        ROW("sliderVignetteSize", "txtVignetteSize", "lblVignetteSize", "Size", vignetteSizeAmmount,
-            setVignetteSizeAmmount, "%.0f", 4, 0, 100, kGroupVignette),
-        ROW("sliderDenoise", "txtDenoise", "lblDenoise", "Amount", denoiseAmmount, setDenoiseAmmount, "%.03f", 5,
+        ROW("sliderVignetteAmount", "txtVignetteAmount", "lblVignetteAmount", "Amount", vignette,
+            setVignette, "%.0f", 4, -100, 100, kGroupVignette),
+        ROW("sliderVignetteSize", "txtVignetteSize", "lblVignetteSize", "Size", vignetteSize,
+            setVignetteSize, "%.0f", 4, 0, 100, kGroupVignette),
+        ROW("sliderDenoise", "txtDenoise", "lblDenoise", "Amount", denoise, setDenoise, "%.03f", 5,
             0, 20, kGroupDenoise),
     });
     return rows;
@@ -143,11 +146,10 @@ const PanelRow* panelRowForTextField(const QString& textFieldName)
     return it == rows.end() ? nullptr : &*it;
 }
 
-const PanelRow* panelRowForField(const QString& fieldName)
+const PanelRow* panelRowForKey(const QString& key)
 {
     const auto& rows = panelRows();
-    auto it = std::find_if(rows.begin(), rows.end(),
-                           [&](const PanelRow& row) { return fieldName == QLatin1String(row.fieldName); });
+    auto it = std::find_if(rows.begin(), rows.end(), [&](const PanelRow& row) { return key == QLatin1String(row.key); });
     return it == rows.end() ? nullptr : &*it;
 }
 

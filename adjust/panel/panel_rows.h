@@ -47,7 +47,7 @@ struct PanelRow {
     float maximum;
     int group;            // PanelGroupId
     int colorFilterMode;  // the box the row lives in, -1 outside the colour filter
-    const char* fieldName;  // the settings record's field (and archive key), e.g. "HdrAmount"
+    const char* key;      // the field's stored key (SettingObject::fields()), filled in from there
 };
 
 struct PanelSwitch {
@@ -75,10 +75,10 @@ const std::vector<ColorFilterButton>& colorFilterButtons();
 
 const PanelRow* panelRowForSlider(const QString& sliderName);
 const PanelRow* panelRowForTextField(const QString& textFieldName);
-// The row that sets a settings record's field, by the field's name ("HdrAmount",
-// "denoiseAmmount"); nullptr for a field no slider sets. A value is valid for the
-// field when it lies in [row->minimum, row->maximum].
-const PanelRow* panelRowForField(const QString& fieldName);
+// The row that sets a settings record's field, by the field's stored key
+// ("HdrAmount", "denoiseAmmount"); nullptr for a field no slider sets. A value is
+// valid for the field when it lies in [row->minimum, row->maximum].
+const PanelRow* panelRowForKey(const QString& key);
 
 // The slider's value as its text field shows it.
 QString formatPanelValue(const PanelRow& row, double value);

@@ -1,7 +1,7 @@
 #include "adjust/chain.h"
 #include "adjust/setting_object.h"
 #include "adjust/tests/test_pictures.h"
-#include "adjust/utils.h"
+#include "adjust/chain_effects.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 Picture chain(const Picture& p, const SettingObject& s)
 {
-    return utils().customEnhanceImageWithPresetObject(p, QString(), QString(), s);
+    return adjustedPicture(p, s);
 }
 
 SettingObject panelWith(const std::function<void(SettingObject&)>& change)
@@ -63,24 +63,24 @@ TEST(ChainPlan, DerivedValuesAndNeutralSkipping)
         const char* key;
         float value;
     } cases[] = {
-        {"contrast 0", [](SettingObject& s) { s.setContrastAmmount(0); }, 700, 0, nullptr, 0},
-        {"contrast 80", [](SettingObject& s) { s.setContrastAmmount(80); }, 700, 1, "inputContrast", 1.1f},
-        {"highlight 100 shadow 0", [](SettingObject& s) { s.setHighlightAmmount(100); }, 700, 0, nullptr, 0},
-        {"shadow 10", [](SettingObject& s) { s.setShadowAmmount(10); }, 700, 2, "inputShadowAmount", 0.1f},
-        {"shadow 10 keeps highlight 1", [](SettingObject& s) { s.setShadowAmmount(10); }, 700, 2, "inputHighlightAmount", 1.0f},
-        {"highlight 60", [](SettingObject& s) { s.setHighlightAmmount(60); }, 700, 2, "inputHighlightAmount", 0.6f},
-        {"brightness 50", [](SettingObject& s) { s.setBrightnessAmmount(50); }, 700, 3, "inputBrightness", 0.05f},
-        {"exposure 25", [](SettingObject& s) { s.setExposureAmmount(25); }, 700, 4, "inputEV", 1.0f},
-        {"sharpness 50 at 1400", [](SettingObject& s) { s.setSharpnessAmmount(50); }, 1400, 5, "inputSharpness", 2.0f},
-        {"softness 50 at 1400", [](SettingObject& s) { s.setSoftnessAmmount(50); }, 1400, 6, "inputRadius", 2.0f},
-        {"softness 50 at 700", [](SettingObject& s) { s.setSoftnessAmmount(50); }, 700, 6, "inputRadius", 1.0f},
-        {"vibrance -30", [](SettingObject& s) { s.setVibranceAmmount(-30); }, 700, 8, "inputAmount", -0.3f},
-        {"gamma 25", [](SettingObject& s) { s.setGammaAmount(25); }, 700, 9, "inputPower", 2.0f},
-        {"hue 114.65", [](SettingObject& s) { s.setHueAmmount(114.65f); }, 700, 10, "inputAngle", float(double(114.65f) / 114.65)},
-        {"saturation 50", [](SettingObject& s) { s.setSaturateAmmount(50); }, 700, 0, nullptr, 0},
-        {"saturation 100", [](SettingObject& s) { s.setSaturateAmmount(100); }, 700, 11, "inputSaturation", 2.0f},
-        {"saturation 0", [](SettingObject& s) { s.setSaturateAmmount(0); }, 700, 11, "inputSaturation", 0.0f},
-        {"denoise 20", [](SettingObject& s) { s.setDenoiseAmmount(20); }, 700, 12, "inputNoiseLevel", 0.02f},
+        {"contrast 0", [](SettingObject& s) { s.setContrast(0); }, 700, 0, nullptr, 0},
+        {"contrast 80", [](SettingObject& s) { s.setContrast(80); }, 700, 1, "inputContrast", 1.1f},
+        {"highlight 100 shadow 0", [](SettingObject& s) { s.setHighlights(100); }, 700, 0, nullptr, 0},
+        {"shadow 10", [](SettingObject& s) { s.setShadows(10); }, 700, 2, "inputShadowAmount", 0.1f},
+        {"shadow 10 keeps highlight 1", [](SettingObject& s) { s.setShadows(10); }, 700, 2, "inputHighlightAmount", 1.0f},
+        {"highlight 60", [](SettingObject& s) { s.setHighlights(60); }, 700, 2, "inputHighlightAmount", 0.6f},
+        {"brightness 50", [](SettingObject& s) { s.setBrightness(50); }, 700, 3, "inputBrightness", 0.05f},
+        {"exposure 25", [](SettingObject& s) { s.setExposure(25); }, 700, 4, "inputEV", 1.0f},
+        {"sharpness 50 at 1400", [](SettingObject& s) { s.setSharpness(50); }, 1400, 5, "inputSharpness", 2.0f},
+        {"softness 50 at 1400", [](SettingObject& s) { s.setSoftness(50); }, 1400, 6, "inputRadius", 2.0f},
+        {"softness 50 at 700", [](SettingObject& s) { s.setSoftness(50); }, 700, 6, "inputRadius", 1.0f},
+        {"vibrance -30", [](SettingObject& s) { s.setVibrance(-30); }, 700, 8, "inputAmount", -0.3f},
+        {"gamma 25", [](SettingObject& s) { s.setGamma(25); }, 700, 9, "inputPower", 2.0f},
+        {"hue 114.65", [](SettingObject& s) { s.setHue(114.65f); }, 700, 10, "inputAngle", float(double(114.65f) / 114.65)},
+        {"saturation 50", [](SettingObject& s) { s.setSaturation(50); }, 700, 0, nullptr, 0},
+        {"saturation 100", [](SettingObject& s) { s.setSaturation(100); }, 700, 11, "inputSaturation", 2.0f},
+        {"saturation 0", [](SettingObject& s) { s.setSaturation(0); }, 700, 11, "inputSaturation", 0.0f},
+        {"denoise 20", [](SettingObject& s) { s.setDenoise(20); }, 700, 12, "inputNoiseLevel", 0.02f},
     };
     for (const auto& c : cases) {
         const ChainPlan plan = planChain(panelWith(c.change), QSizeF(c.width, c.width * 0.75));
@@ -96,14 +96,14 @@ TEST(ChainPlan, DerivedValuesAndNeutralSkipping)
 
 TEST(ChainPlan, TemperatureForty)
 {
-    const ChainPlan plan = planChain(panelWith([](SettingObject& s) { s.setTempAmount(40); }), QSizeF(800, 600));
+    const ChainPlan plan = planChain(panelWith([](SettingObject& s) { s.setTemperature(40); }), QSizeF(800, 600));
     const GraphStep* step = stepNumbered(plan, 7);
     ASSERT_TRUE(step);
     ASSERT_EQ(step->vectors.size(), 2u);
     EXPECT_EQ(step->vectors[0].second, QPointF(6500, 0));
     EXPECT_EQ(step->vectors[1].second, QPointF(7500, 0));
-    EXPECT_TRUE(planChain(panelWith([](SettingObject& s) { s.setTintAmount(0); }), QSizeF(8, 6)).graph.empty());
-    const ChainPlan tinted = planChain(panelWith([](SettingObject& s) { s.setTintAmount(5); }), QSizeF(8, 6));
+    EXPECT_TRUE(planChain(panelWith([](SettingObject& s) { s.setTint(0); }), QSizeF(8, 6)).graph.empty());
+    const ChainPlan tinted = planChain(panelWith([](SettingObject& s) { s.setTint(5); }), QSizeF(8, 6));
     const GraphStep* tint = stepNumbered(tinted, 7); // points into `tinted`, which must outlive it
     ASSERT_TRUE(tint);
     EXPECT_EQ(tint->vectors[1].second, QPointF(6500, 20));
@@ -112,22 +112,22 @@ TEST(ChainPlan, TemperatureForty)
 TEST(ChainPlan, StepsKeepTheirOrder)
 {
     SettingObject s = SettingObject::panelDefaults();
-    s.setContrastAmmount(10);
-    s.setShadowAmmount(10);
-    s.setBrightnessAmmount(10);
-    s.setExposureAmmount(10);
-    s.setSharpnessAmmount(10);
-    s.setSoftnessAmmount(10);
-    s.setTempAmount(10);
-    s.setVibranceAmmount(10);
-    s.setGammaAmount(10);
-    s.setHueAmmount(10);
-    s.setSaturateAmmount(60);
-    s.setDenoiseAmmount(10);
-    s.setVioletColorAmmountLuminance(5);
-    s.setRedColorAmmountSaturation(5);
-    s.setBlueColorAmmountHue(5);
-    s.setRedColorAmmountHue(5);
+    s.setContrast(10);
+    s.setShadows(10);
+    s.setBrightness(10);
+    s.setExposure(10);
+    s.setSharpness(10);
+    s.setSoftness(10);
+    s.setTemperature(10);
+    s.setVibrance(10);
+    s.setGamma(10);
+    s.setHue(10);
+    s.setSaturation(60);
+    s.setDenoise(10);
+    s.setVioletLuminance(5);
+    s.setRedSaturation(5);
+    s.setBlueHue(5);
+    s.setRedHue(5);
     const ChainPlan plan = planChain(s, QSizeF(700, 500));
     ASSERT_EQ(plan.graph.size(), 12u);
     for (int i = 0; i < 12; ++i)
@@ -143,12 +143,12 @@ TEST(ChainPlan, StepsKeepTheirOrder)
 
 TEST(ChainPlan, Vignette)
 {
-    const ChainPlan plan = planChain(panelWith([](SettingObject& s) { s.setVignetteAmount(50); }), QSizeF(1500, 1000));
+    const ChainPlan plan = planChain(panelWith([](SettingObject& s) { s.setVignette(50); }), QSizeF(1500, 1000));
     ASSERT_TRUE(plan.vignette);
     EXPECT_EQ(plan.vignetteRadius, 150.0f); // size 20 is a tenth of the width
     EXPECT_EQ(plan.vignetteCenter, QPointF(750, 500));
     EXPECT_EQ(plan.vignetteIntensity, 0.5f);
-    EXPECT_FALSE(planChain(panelWith([](SettingObject& s) { s.setVignetteSizeAmmount(70); }), QSizeF(1500, 1000)).vignette);
+    EXPECT_FALSE(planChain(panelWith([](SettingObject& s) { s.setVignetteSize(70); }), QSizeF(1500, 1000)).vignette);
 }
 
 TEST(Chain, NullOrEmptyPictureGivesNothing)
@@ -156,7 +156,7 @@ TEST(Chain, NullOrEmptyPictureGivesNothing)
     EXPECT_TRUE(chain(Picture(), SettingObject::panelDefaults()).isNull());
     Picture empty = solid(4, 4, {1, 2, 3, 255});
     empty.setSize(QSizeF(4, 0));
-    EXPECT_TRUE(chain(empty, panelWith([](SettingObject& s) { s.setExposureAmmount(10); })).isNull());
+    EXPECT_TRUE(chain(empty, panelWith([](SettingObject& s) { s.setExposure(10); })).isNull());
 }
 
 TEST(Chain, PanelDefaultsReturnThePictureUnchanged)
@@ -169,7 +169,7 @@ TEST(Chain, PanelDefaultsReturnThePictureUnchanged)
     EXPECT_TRUE(sameBytes(chain(p, panelWith([](SettingObject& s) {
                               s.setHdrAmount(80);
                               s.setApplyContrastCorrection(true);
-                              s.setStrPresetTitle(QStringLiteral("x"));
+                              s.setPresetTitle(QStringLiteral("x"));
                           })),
                           p));
 }
@@ -177,8 +177,8 @@ TEST(Chain, PanelDefaultsReturnThePictureUnchanged)
 TEST(Chain, NegativeGlowAndZeroVignetteLeaveThePicture)
 {
     const Picture p = colourful(60, 40);
-    EXPECT_TRUE(sameBytes(chain(p, panelWith([](SettingObject& s) { s.setGlowAmmount(-50); })), p));
-    EXPECT_TRUE(sameBytes(chain(p, panelWith([](SettingObject& s) { s.setVignetteSizeAmmount(90); })), p));
+    EXPECT_TRUE(sameBytes(chain(p, panelWith([](SettingObject& s) { s.setGlow(-50); })), p));
+    EXPECT_TRUE(sameBytes(chain(p, panelWith([](SettingObject& s) { s.setVignetteSize(90); })), p));
 }
 
 TEST(Chain, GlowBrightensAroundLightAreas)
@@ -190,7 +190,7 @@ TEST(Chain, GlowBrightensAroundLightAreas)
         for (int x = 30; x < 40; ++x)
             std::fill_n(img.scanLine(y) + 4 * x, 3, 240);
     const Picture p(img);
-    const Picture out = chain(p, panelWith([](SettingObject& s) { s.setGlowAmmount(80); }));
+    const Picture out = chain(p, panelWith([](SettingObject& s) { s.setGlow(80); }));
     EXPECT_GT(at(out, 26, 20)[0], at(p, 26, 20)[0]); // light spills next to the bright square
     EXPECT_EQ(at(out, 400, 2), at(p, 400, 2));       // far away nothing changes
     EXPECT_EQ(at(out, 400, 2)[3], 255);
@@ -203,9 +203,9 @@ TEST(Chain, ColourFilterModeDoesNotChangeTheResult)
     for (int mode = 0; mode < 3; ++mode)
         results[mode] = chain(p, panelWith([&](SettingObject& s) {
             s.setColorFilterMode(mode);
-            s.setGreenColorAmmountHue(40);
-            s.setRedColorAmmountSaturation(-30);
-            s.setBlueColorAmmountLuminance(60);
+            s.setGreenHue(40);
+            s.setRedSaturation(-30);
+            s.setBlueLuminance(60);
         }));
     EXPECT_FALSE(sameBytes(results[0], p));
     EXPECT_TRUE(sameBytes(results[0], results[1]));
@@ -215,30 +215,30 @@ TEST(Chain, ColourFilterModeDoesNotChangeTheResult)
 TEST(Chain, MatchesItsStepsDoneOneByOne)
 {
     const Picture p = colourful(50, 30);
-    const Picture exposed = chain(p, panelWith([](SettingObject& s) { s.setExposureAmmount(25); }));
-    EXPECT_TRUE(sameBytes(exposed, utils().adjustExposureOfImage(p, 1.0f)));
+    const Picture exposed = chain(p, panelWith([](SettingObject& s) { s.setExposure(25); }));
+    EXPECT_TRUE(sameBytes(exposed, filtered("exposureAdjust", p, [](Filter& f) { f.setValue(kInputEVKey, 1.0f); })));
 
-    const Picture vignetted = chain(p, panelWith([](SettingObject& s) { s.setVignetteAmount(100); }));
-    EXPECT_TRUE(sameBytes(vignetted, utils().vignetteWithCenter(p, QPointF(25, 15), 5.0f, 1.0f)));
+    const Picture vignetted = chain(p, panelWith([](SettingObject& s) { s.setVignette(100); }));
+    EXPECT_TRUE(sameBytes(vignetted, withVignette(p, QPointF(25, 15), 5.0f, 1.0f)));
 
-    const Picture coloured = chain(p, panelWith([](SettingObject& s) { s.setYellowColorAmmountSaturation(50); }));
-    EXPECT_TRUE(sameBytes(coloured, utils().saturationAdjustWithColor(p, ColorKey::Yellow, 50)));
+    const Picture coloured = chain(p, panelWith([](SettingObject& s) { s.setYellowSaturation(50); }));
+    EXPECT_TRUE(sameBytes(coloured, colourStep(p, ColourOperation::Saturation, ColorKey::Yellow, 50)));
 
     // A run of per-colour steps, each on the previous result, in the chain's order.
     const Picture run = chain(p, panelWith([](SettingObject& s) {
-        s.setRedColorAmmountHue(200);
-        s.setYellowColorAmmountHue(-150);
-        s.setGreenColorAmmountSaturation(-60);
-        s.setCyanColorAmmountSaturation(80);
-        s.setRedColorAmmountLuminance(300);
-        s.setVioletColorAmmountLuminance(-200);
+        s.setRedHue(200);
+        s.setYellowHue(-150);
+        s.setGreenSaturation(-60);
+        s.setCyanSaturation(80);
+        s.setRedLuminance(300);
+        s.setVioletLuminance(-200);
     }));
-    Picture expected = utils().hueAdjustWithColor(p, ColorKey::Red, 200);
-    expected = utils().hueAdjustWithColor(expected, ColorKey::Yellow, -150);
-    expected = utils().saturationAdjustWithColor(expected, ColorKey::Green, -60);
-    expected = utils().saturationAdjustWithColor(expected, ColorKey::Cyan, 80);
-    expected = utils().LuminanceAdjustWithColor(expected, ColorKey::Red, 300);
-    expected = utils().LuminanceAdjustWithColor(expected, ColorKey::Violet, -200);
+    Picture expected = colourStep(p, ColourOperation::Hue, ColorKey::Red, 200);
+    expected = colourStep(expected, ColourOperation::Hue, ColorKey::Yellow, -150);
+    expected = colourStep(expected, ColourOperation::Saturation, ColorKey::Green, -60);
+    expected = colourStep(expected, ColourOperation::Saturation, ColorKey::Cyan, 80);
+    expected = colourStep(expected, ColourOperation::Luminance, ColorKey::Red, 300);
+    expected = colourStep(expected, ColourOperation::Luminance, ColorKey::Violet, -200);
     EXPECT_FALSE(sameBytes(run, p));
     EXPECT_TRUE(sameBytes(run, expected));
 }
@@ -248,24 +248,24 @@ TEST(Chain, EveryStepAtOnceKeepsSizeAndOpacity)
     // Large enough for the passes to split over threads.
     const Picture p = colourful(900, 600);
     SettingObject s = SettingObject::panelDefaults();
-    s.setContrastAmmount(30);
-    s.setHighlightAmmount(70);
-    s.setShadowAmmount(30);
-    s.setBrightnessAmmount(20);
-    s.setExposureAmmount(5);
-    s.setSharpnessAmmount(40);
-    s.setSoftnessAmmount(10);
-    s.setTempAmount(20);
-    s.setTintAmount(3);
-    s.setVibranceAmmount(40);
-    s.setGammaAmount(-3);
-    s.setHueAmmount(10);
-    s.setSaturateAmmount(60);
-    s.setDenoiseAmmount(20);
-    s.setGlowAmmount(30);
-    s.setVignetteAmount(40);
-    s.setRedColorAmmountHue(20);
-    s.setGreenColorAmmountLuminance(-40);
+    s.setContrast(30);
+    s.setHighlights(70);
+    s.setShadows(30);
+    s.setBrightness(20);
+    s.setExposure(5);
+    s.setSharpness(40);
+    s.setSoftness(10);
+    s.setTemperature(20);
+    s.setTint(3);
+    s.setVibrance(40);
+    s.setGamma(-3);
+    s.setHue(10);
+    s.setSaturation(60);
+    s.setDenoise(20);
+    s.setGlow(30);
+    s.setVignette(40);
+    s.setRedHue(20);
+    s.setGreenLuminance(-40);
     const Picture out = chain(p, s);
     ASSERT_FALSE(out.isNull());
     EXPECT_EQ(out.size(), p.size());
@@ -281,9 +281,9 @@ TEST(Chain, KeepsThePixelGridOfAPictureWithTwoPixelsAPoint)
     Picture p = colourful(200, 100);
     p.setSize(QSizeF(100, 50));
     const Picture out = chain(p, panelWith([](SettingObject& s) {
-        s.setSoftnessAmmount(50);
-        s.setVignetteAmount(50);
-        s.setBlueColorAmmountHue(50);
+        s.setSoftness(50);
+        s.setVignette(50);
+        s.setBlueHue(50);
     }));
     ASSERT_FALSE(out.isNull());
     EXPECT_EQ(out.size(), QSizeF(100, 50));
@@ -321,10 +321,10 @@ TEST(Chain, OverflowAndHugeRadiiTogether)
         const char* what;
         std::function<void(SettingObject&)> change;
     } cases[] = {
-        {"contrast 1e20, shadow 50", [](SettingObject& s) { s.setContrastAmmount(1e20f); s.setShadowAmmount(50); }},
-        {"softness 3.4e38", [](SettingObject& s) { s.setSoftnessAmmount(3.4e38f); }},
-        {"glow 3.4e38", [](SettingObject& s) { s.setGlowAmmount(3.4e38f); }},
-        {"softness and glow 5e10", [](SettingObject& s) { s.setSoftnessAmmount(5e10f); s.setGlowAmmount(5e10f); }},
+        {"contrast 1e20, shadow 50", [](SettingObject& s) { s.setContrast(1e20f); s.setShadows(50); }},
+        {"softness 3.4e38", [](SettingObject& s) { s.setSoftness(3.4e38f); }},
+        {"glow 3.4e38", [](SettingObject& s) { s.setGlow(3.4e38f); }},
+        {"softness and glow 5e10", [](SettingObject& s) { s.setSoftness(5e10f); s.setGlow(5e10f); }},
         {"everything at 1e20", [](SettingObject& s) {
              for (const SettingObject::Field& field : SettingObject::fields())
                  if (const auto* member = std::get_if<float SettingObject::*>(&field.member))

@@ -2,7 +2,7 @@
 #include "adjust/filter_graph.h"
 #include "adjust/filters.h"
 #include "adjust/tests/test_pictures.h"
-#include "adjust/utils.h"
+#include "adjust/mask_blend.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ FilterImage output(const char* name, const Picture& in, const std::function<void
 {
     auto f = Filter::filterWithName(QLatin1String(name));
     EXPECT_TRUE(f) << name;
-    f->setImage(kCIInputImageKey, FilterImage::fromPicture(in));
+    f->setImage(kInputImageKey, FilterImage::fromPicture(in));
     set(*f);
     return f->outputImage();
 }
@@ -44,27 +44,27 @@ float luma(const cv::Vec4f& p)
 TEST(FilterLayer, KnowsTheThirteenFiltersAndTheirDefaults)
 {
     EXPECT_EQ(Filter::filterNames().size(), 13);
-    EXPECT_FALSE(Filter::filterWithName(QStringLiteral("CINoSuchFilter")));
+    EXPECT_FALSE(Filter::filterWithName(QStringLiteral("noSuchFilter")));
 
-    auto exposure = Filter::filterWithName(QStringLiteral("CIExposureAdjust"));
-    EXPECT_DOUBLE_EQ(exposure->value(kCIInputEVKey), 0.5);
-    exposure->setValue(kCIInputEVKey, 2.0);
+    auto exposure = Filter::filterWithName(QStringLiteral("exposureAdjust"));
+    EXPECT_DOUBLE_EQ(exposure->value(kInputEVKey), 0.5);
+    exposure->setValue(kInputEVKey, 2.0);
     exposure->setDefaults();
-    EXPECT_DOUBLE_EQ(exposure->value(kCIInputEVKey), 0.5);
+    EXPECT_DOUBLE_EQ(exposure->value(kInputEVKey), 0.5);
 
-    auto sharpen = Filter::filterWithName(QStringLiteral("CISharpenLuminance"));
-    EXPECT_DOUBLE_EQ(sharpen->value(kCIInputSharpnessKey), 0.4);
-    EXPECT_DOUBLE_EQ(sharpen->value(kCIInputRadiusKey), 1.69);
-    EXPECT_DOUBLE_EQ(Filter::filterWithName(QStringLiteral("CIGaussianBlur"))->value(kCIInputRadiusKey), 10.0);
-    EXPECT_EQ(Filter::filterWithName(QStringLiteral("CITemperatureAndTint"))->vector(QStringLiteral("inputNeutral")),
+    auto sharpen = Filter::filterWithName(QStringLiteral("sharpenLuminance"));
+    EXPECT_DOUBLE_EQ(sharpen->value(kInputSharpnessKey), 0.4);
+    EXPECT_DOUBLE_EQ(sharpen->value(kInputRadiusKey), 1.69);
+    EXPECT_DOUBLE_EQ(Filter::filterWithName(QStringLiteral("gaussianBlur"))->value(kInputRadiusKey), 10.0);
+    EXPECT_EQ(Filter::filterWithName(QStringLiteral("temperatureAndTint"))->vector(QStringLiteral("inputNeutral")),
               QPointF(6500, 0));
 
     // No input image, no output; clearing drops the images.
     EXPECT_TRUE(exposure->outputImage().isNull());
-    exposure->setImage(kCIInputImageKey, FilterImage::fromPicture(solid(2, 2, {9, 9, 9, 255})));
+    exposure->setImage(kInputImageKey, FilterImage::fromPicture(solid(2, 2, {9, 9, 9, 255})));
     EXPECT_FALSE(exposure->outputImage().isNull());
     exposure->clearImages();
-    EXPECT_TRUE(exposure->image(kCIInputImageKey).isNull());
+    EXPECT_TRUE(exposure->image(kInputImageKey).isNull());
 }
 
 TEST(FilterLayer, RenderingWithoutFiltersGivesThePictureBack)
@@ -96,17 +96,17 @@ TEST(FilterLayer, SrgbRoundTripAndHueByFullTurnAreIdentities)
     for (int i = 0; i < 256; ++i)
         EXPECT_EQ(std::lround(linearToSrgb(srgbToLinear(i / 255.0f)) * 255.0f), i);
     const Picture p = allLevels();
-    const Picture turned = apply("CIHueAdjust", p, [](Filter& f) { f.setValue(kCIInputAngleKey, 2 * M_PI); });
+    const Picture turned = apply("hueAdjust", p, [](Filter& f) { f.setValue(kInputAngleKey, 2 * M_PI); });
     EXPECT_TRUE(sameBytes(turned, p));
 }
 
 TEST(FilterLayer, ConsecutivePointFiltersShareOnePass)
 {
     const FilterImage base = FilterImage::fromPicture(colourful(8, 8));
-    auto a = Filter::filterWithName(QStringLiteral("CIExposureAdjust"));
-    a->setImage(kCIInputImageKey, base);
-    auto b = Filter::filterWithName(QStringLiteral("CIGammaAdjust"));
-    b->setImage(kCIInputImageKey, a->outputImage());
+    auto a = Filter::filterWithName(QStringLiteral("exposureAdjust"));
+    a->setImage(kInputImageKey, base);
+    auto b = Filter::filterWithName(QStringLiteral("gammaAdjust"));
+    b->setImage(kInputImageKey, a->outputImage());
     b->setValue(QStringLiteral("inputPower"), 1.5);
     const FilterImage fused = b->outputImage(); // keeps the node alive while it is read
     const FilterNode& node = *fused.node();
@@ -119,7 +119,7 @@ TEST(FilterLayer, ColorControls)
 {
     const Picture p = allLevels();
     // Saturation 0: grey pixels.
-    const Picture grey = apply("CIColorControls", p, [](Filter& f) { f.setValue(QStringLiteral("inputSaturation"), 0); });
+    const Picture grey = apply("colorControls", p, [](Filter& f) { f.setValue(QStringLiteral("inputSaturation"), 0); });
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 256; ++x) {
             const Rgba px = at(grey, x, y);
@@ -132,7 +132,7 @@ TEST(FilterLayer, ColorControls)
                                      uchar(std::lround(linearToSrgb(0.1f) * 255)), 255});
     const cv::Mat in = evaluateNode(*FilterImage::fromPicture(one).node());
     const cv::Vec4f before = in.at<cv::Vec4f>(0, 0);
-    const cv::Vec4f after = evaluateNode(*output("CIColorControls", one, [](Filter& f) {
+    const cv::Vec4f after = evaluateNode(*output("colorControls", one, [](Filter& f) {
                                              f.setValue(QStringLiteral("inputSaturation"), 2);
                                          }).node())
                                 .at<cv::Vec4f>(0, 0);
@@ -140,11 +140,11 @@ TEST(FilterLayer, ColorControls)
     EXPECT_NEAR(after[1] - luma(before), 2 * (before[1] - luma(before)), 1e-6);
 
     // Brightness adds and contrast scales about mid-grey, both on encoded values.
-    const cv::Vec4f brighter = evaluateNode(*output("CIColorControls", one, [](Filter& f) {
+    const cv::Vec4f brighter = evaluateNode(*output("colorControls", one, [](Filter& f) {
                                                 f.setValue(QStringLiteral("inputBrightness"), 0.1);
                                             }).node())
                                    .at<cv::Vec4f>(0, 0);
-    const cv::Vec4f contrasted = evaluateNode(*output("CIColorControls", one, [](Filter& f) {
+    const cv::Vec4f contrasted = evaluateNode(*output("colorControls", one, [](Filter& f) {
                                                   f.setValue(QStringLiteral("inputContrast"), 1.5);
                                               }).node())
                                      .at<cv::Vec4f>(0, 0);
@@ -154,7 +154,7 @@ TEST(FilterLayer, ColorControls)
         EXPECT_NEAR(linearToSrgb(contrasted[ch]), (encoded - 0.5f) * 1.5f + 0.5f, 1e-4);
     }
     const Picture midGrey = solid(1, 1, {128, 128, 128, 255});
-    const Rgba stays = at(apply("CIColorControls", midGrey, [](Filter& f) { f.setValue(QStringLiteral("inputContrast"), 3); }), 0, 0);
+    const Rgba stays = at(apply("colorControls", midGrey, [](Filter& f) { f.setValue(QStringLiteral("inputContrast"), 3); }), 0, 0);
     EXPECT_NEAR(stays[0], 128, 1);
 }
 
@@ -163,9 +163,9 @@ TEST(FilterLayer, ExposureAndGammaActOnLinearValues)
     const Picture p = allLevels();
     const cv::Mat in = evaluateNode(*FilterImage::fromPicture(p).node());
     const cv::Mat doubled =
-        evaluateNode(*output("CIExposureAdjust", p, [](Filter& f) { f.setValue(kCIInputEVKey, 1.0); }).node());
+        evaluateNode(*output("exposureAdjust", p, [](Filter& f) { f.setValue(kInputEVKey, 1.0); }).node());
     const cv::Mat squared = evaluateNode(
-        *output("CIGammaAdjust", p, [](Filter& f) { f.setValue(QStringLiteral("inputPower"), 2.0); }).node());
+        *output("gammaAdjust", p, [](Filter& f) { f.setValue(QStringLiteral("inputPower"), 2.0); }).node());
     for (int y = 0; y < in.rows; ++y)
         for (int x = 0; x < in.cols; ++x)
             for (int c = 0; c < 3; ++c) {
@@ -178,13 +178,13 @@ TEST(FilterLayer, ExposureAndGammaActOnLinearValues)
 TEST(FilterLayer, HueTurnKeepsLuminanceAndTurnsRedTowardsYellow)
 {
     const Picture red = solid(1, 1, {200, 30, 30, 255});
-    const Picture turned = apply("CIHueAdjust", red, [](Filter& f) { f.setValue(kCIInputAngleKey, 0.5); });
+    const Picture turned = apply("hueAdjust", red, [](Filter& f) { f.setValue(kInputAngleKey, 0.5); });
     const Rgba px = at(turned, 0, 0);
     EXPECT_GT(px[1], 30); // green rises first on the way to yellow
     EXPECT_GT(px[0], px[2]);
     const cv::Vec4f a = evaluateNode(*FilterImage::fromPicture(red).node()).at<cv::Vec4f>(0, 0);
-    const cv::Vec4f b = evaluateNode(*output("CIHueAdjust", red, [](Filter& f) {
-                                         f.setValue(kCIInputAngleKey, 1.3);
+    const cv::Vec4f b = evaluateNode(*output("hueAdjust", red, [](Filter& f) {
+                                         f.setValue(kInputAngleKey, 1.3);
                                      }).node())
                             .at<cv::Vec4f>(0, 0);
     auto yiqY = [](const cv::Vec4f& v) { return 0.299f * v[0] + 0.587f * v[1] + 0.114f * v[2]; };
@@ -195,13 +195,13 @@ TEST(FilterLayer, TemperatureAndTint)
 {
     const Picture grey = solid(2, 2, {128, 128, 128, 255});
     auto withTarget = [&](QPointF target) {
-        return at(apply("CITemperatureAndTint", grey,
+        return at(apply("temperatureAndTint", grey,
                         [&](Filter& f) { f.setVector(QStringLiteral("inputTargetNeutral"), target); }),
                   0, 0);
     };
     // Equal neutrals change nothing.
     const Picture p = colourful(16, 16);
-    EXPECT_TRUE(sameBytes(apply("CITemperatureAndTint", p, [](Filter& f) {
+    EXPECT_TRUE(sameBytes(apply("temperatureAndTint", p, [](Filter& f) {
                               f.setVector(QStringLiteral("inputNeutral"), QPointF(5000, 10));
                               f.setVector(QStringLiteral("inputTargetNeutral"), QPointF(5000, 10));
                           }),
@@ -221,7 +221,7 @@ TEST(FilterLayer, TemperatureAndTint)
 TEST(FilterLayer, VibranceFavoursWeakColours)
 {
     const Picture p = row({{128, 128, 128, 255}, {150, 120, 110, 255}, {230, 20, 10, 255}});
-    const Picture out = apply("CIVibrance", p, [](Filter& f) { f.setValue(QStringLiteral("inputAmount"), 1.0); });
+    const Picture out = apply("vibrance", p, [](Filter& f) { f.setValue(QStringLiteral("inputAmount"), 1.0); });
     EXPECT_EQ(at(out, 0, 0), at(p, 0, 0));
     auto spread = [](Rgba c) { return int(std::max({c[0], c[1], c[2]})) - int(std::min({c[0], c[1], c[2]})); };
     const double weakGain = double(spread(at(out, 1, 0))) / spread(at(p, 1, 0));
@@ -235,7 +235,7 @@ TEST(FilterLayer, GaussianBlurKeepsConstantsAndEdges)
 {
     const Picture flat = solid(64, 48, {90, 140, 200, 255});
     for (double radius : {1.0, 4.0, 25.0}) {
-        const Picture out = apply("CIGaussianBlur", flat, [&](Filter& f) { f.setValue(kCIInputRadiusKey, radius); });
+        const Picture out = apply("gaussianBlur", flat, [&](Filter& f) { f.setValue(kInputRadiusKey, radius); });
         EXPECT_TRUE(sameBytes(out, flat)) << radius;
     }
     // The edges are repeated beyond the frame: a white border stays white.
@@ -244,7 +244,7 @@ TEST(FilterLayer, GaussianBlurKeepsConstantsAndEdges)
     for (int y = 15; y < 25; ++y)
         for (int x = 15; x < 25; ++x)
             std::fill_n(img.scanLine(y) + 4 * x, 3, 0);
-    const Picture blurred = apply("CIGaussianBlur", Picture(img), [](Filter& f) { f.setValue(kCIInputRadiusKey, 2.0); });
+    const Picture blurred = apply("gaussianBlur", Picture(img), [](Filter& f) { f.setValue(kInputRadiusKey, 2.0); });
     EXPECT_EQ(at(blurred, 0, 0), (Rgba{255, 255, 255, 255}));
     EXPECT_LT(at(blurred, 20, 20)[0], at(blurred, 16, 20)[0]);
     EXPECT_LT(at(blurred, 16, 20)[0], at(blurred, 13, 20)[0]);
@@ -256,7 +256,7 @@ TEST(FilterLayer, GaussianBlurOfATransparentLayerFadesOut)
     QImage img(30, 30, Picture::kFormat);
     img.fill(Qt::transparent);
     std::fill_n(img.scanLine(0), 4 * 3, 255); // an opaque white corner
-    const Picture out = apply("CIGaussianBlur", Picture(img), [](Filter& f) { f.setValue(kCIInputRadiusKey, 2.0); });
+    const Picture out = apply("gaussianBlur", Picture(img), [](Filter& f) { f.setValue(kInputRadiusKey, 2.0); });
     EXPECT_LT(at(out, 0, 0)[3], 200); // transparency beyond the frame pulls it down
     EXPECT_GT(at(out, 2, 2)[3], 0);
     EXPECT_EQ(at(out, 29, 29), (Rgba{0, 0, 0, 0}));
@@ -265,8 +265,8 @@ TEST(FilterLayer, GaussianBlurOfATransparentLayerFadesOut)
 TEST(FilterLayer, SharpenLuminanceAndNoiseReduction)
 {
     const Picture flat = solid(32, 32, {100, 120, 140, 255});
-    EXPECT_TRUE(sameBytes(apply("CISharpenLuminance", flat, [](Filter& f) { f.setValue(kCIInputSharpnessKey, 3.0); }), flat));
-    EXPECT_TRUE(sameBytes(apply("CINoiseReduction", flat, [](Filter&) {}), flat));
+    EXPECT_TRUE(sameBytes(apply("sharpenLuminance", flat, [](Filter& f) { f.setValue(kInputSharpnessKey, 3.0); }), flat));
+    EXPECT_TRUE(sameBytes(apply("noiseReduction", flat, [](Filter&) {}), flat));
 
     // An edge gets steeper.
     QImage edge(32, 8, Picture::kFormat);
@@ -277,7 +277,7 @@ TEST(FilterLayer, SharpenLuminanceAndNoiseReduction)
             s[0] = s[1] = s[2] = v;
             s[3] = 255;
         }
-    const Picture sharp = apply("CISharpenLuminance", Picture(edge), [](Filter& f) { f.setValue(kCIInputSharpnessKey, 1.0); });
+    const Picture sharp = apply("sharpenLuminance", Picture(edge), [](Filter& f) { f.setValue(kInputSharpnessKey, 1.0); });
     EXPECT_LT(at(sharp, 15, 4)[0], 80);
     EXPECT_GT(at(sharp, 16, 4)[0], 160);
     EXPECT_EQ(at(sharp, 2, 4)[0], 80);
@@ -292,9 +292,9 @@ TEST(FilterLayer, SharpenLuminanceAndNoiseReduction)
             s[0] = s[1] = s[2] = v;
             s[3] = 255;
         }
-    const Picture denoised = apply("CINoiseReduction", Picture(noisy), [](Filter& f) {
+    const Picture denoised = apply("noiseReduction", Picture(noisy), [](Filter& f) {
         f.setValue(QStringLiteral("inputNoiseLevel"), 0.05);
-        f.setValue(kCIInputSharpnessKey, 0.0);
+        f.setValue(kInputSharpnessKey, 0.0);
     });
     auto deviation = [](const Picture& p, int x0) {
         double sum = 0, sum2 = 0;
@@ -316,11 +316,11 @@ TEST(FilterLayer, SharpenLuminanceAndNoiseReduction)
 TEST(FilterLayer, HighlightShadowAdjust)
 {
     const Picture p = colourful(40, 30);
-    const FilterImage neutral = output("CIHighlightShadowAdjust", p, [](Filter&) {});
+    const FilterImage neutral = output("highlightShadowAdjust", p, [](Filter&) {});
     EXPECT_TRUE(sameBytes(render(neutral), p));
 
     const Picture dark = solid(20, 20, {30, 20, 10, 255});
-    const Rgba lifted = at(apply("CIHighlightShadowAdjust", dark, [](Filter& f) {
+    const Rgba lifted = at(apply("highlightShadowAdjust", dark, [](Filter& f) {
                                f.setValue(QStringLiteral("inputShadowAmount"), 1.0);
                            }),
                            10, 10);
@@ -329,7 +329,7 @@ TEST(FilterLayer, HighlightShadowAdjust)
     EXPECT_GT(lifted[1], lifted[2]);
 
     const Picture bright = solid(20, 20, {240, 235, 230, 255});
-    const Rgba pulled = at(apply("CIHighlightShadowAdjust", bright, [](Filter& f) {
+    const Rgba pulled = at(apply("highlightShadowAdjust", bright, [](Filter& f) {
                                f.setValue(QStringLiteral("inputHighlightAmount"), 0.3);
                            }),
                            10, 10);
@@ -340,9 +340,9 @@ TEST(FilterLayer, VignetteChangesNothingInsideTheRadius)
 {
     const Picture p = colourful(100, 80);
     auto vignette = [&](double intensity) {
-        return apply("CIVignetteEffect", p, [&](Filter& f) {
+        return apply("vignetteEffect", p, [&](Filter& f) {
             f.setVector(QStringLiteral("inputCenter"), QPointF(50, 40));
-            f.setValue(kCIInputRadiusKey, 20);
+            f.setValue(kInputRadiusKey, 20);
             f.setValue(QStringLiteral("inputIntensity"), intensity);
         });
     };
@@ -365,20 +365,23 @@ TEST(FilterLayer, BlendWithMaskAndSourceOver)
 {
     const Picture front = colourful(20, 10);
     const Picture back = solid(20, 10, {10, 200, 30, 255});
-    const Utils& u = Utils::sharedUtils();
-    EXPECT_TRUE(sameBytes(u.blendWithAlphaMask(front, 0, back, solid(20, 10, {255, 255, 255, 255})), front));
-    EXPECT_TRUE(sameBytes(u.blendWithAlphaMask(front, 0, back, solid(20, 10, {0, 0, 0, 255})), back));
+    EXPECT_TRUE(sameBytes(blendThroughMask(front, back, solid(20, 10, {255, 255, 255, 255})), front));
+    EXPECT_TRUE(sameBytes(blendThroughMask(front, back, solid(20, 10, {0, 0, 0, 255})), back));
     // Where the mask does not reach, the background shows.
-    const Picture half = u.blendWithAlphaMask(front, 0, back, solid(10, 10, {255, 255, 255, 255}));
+    const Picture half = blendThroughMask(front, back, solid(10, 10, {255, 255, 255, 255}));
     EXPECT_EQ(at(half, 3, 3), at(front, 3, 3));
     EXPECT_EQ(at(half, 15, 3), at(back, 15, 3));
     // A mid-grey mask mixes about half and half.
-    const Picture mixed = u.blendWithAlphaMask(solid(4, 4, {255, 255, 255, 255}), 0, solid(4, 4, {0, 0, 0, 255}),
-                                               solid(4, 4, {128, 128, 128, 255}));
+    const Picture mixed = blendThroughMask(solid(4, 4, {255, 255, 255, 255}), solid(4, 4, {0, 0, 0, 255}),
+                                            solid(4, 4, {128, 128, 128, 255}));
     EXPECT_NEAR(at(mixed, 1, 1)[0], 186, 3); // half of linear white, encoded
 
-    EXPECT_TRUE(sameBytes(u.blendImage(back, QStringLiteral("CISourceOverCompositing"), front), front));
-    EXPECT_TRUE(sameBytes(u.blendImage(back, QStringLiteral("CISourceOverCompositing"), solid(20, 10, {0, 0, 0, 0})), back));
+    auto over = [&back](const Picture& top) {
+        return apply("sourceOverCompositing", top,
+                     [&back](Filter& f) { f.setImage(kInputBackgroundImageKey, FilterImage::fromPicture(back)); });
+    };
+    EXPECT_TRUE(sameBytes(over(front), front));
+    EXPECT_TRUE(sameBytes(over(solid(20, 10, {0, 0, 0, 0})), back));
 }
 
 namespace {
@@ -423,7 +426,7 @@ TEST(FilterLayer, DarkLevelsThroughTheGraphMatchTheFormula)
     // output pixel is rounded afresh; dark levels are where a coarse encode slips.
     const Picture p = allLevels();
     for (const double ev : {-0.01, 0.013, -1.7}) {
-        const Picture out = apply("CIExposureAdjust", p, [&](Filter& f) { f.setValue(kCIInputEVKey, ev); });
+        const Picture out = apply("exposureAdjust", p, [&](Filter& f) { f.setValue(kInputEVKey, ev); });
         const float gain = float(std::exp2(double(float(ev))));
         for (int x = 0; x < 256; ++x) {
             const float linear = float(srgbDecodeExact(x / 255.0)) * gain;

@@ -1,6 +1,7 @@
+#include "adjust/chain.h"
 #include "adjust/per_colour.h"
+#include "adjust/setting_object.h"
 #include "adjust/tests/test_pictures.h"
-#include "adjust/utils.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,15 @@ namespace {
 
 bool inBand(ColorKey key, float hue)
 {
-    const float lo = utils().getMinHueLimitForColor(key), hi = utils().getMaxHueLimitForColor(key);
-    return (hue >= lo && hue < hi) || (key == ColorKey::Red && hue >= 0.95f);
+    return tonelift::bandOfHue(hue) == uint8_t(key);
+}
+
+// One per-colour setting alone, through the adjustment chain.
+Picture perColour(const Picture& p, void (SettingObject::*set)(float), float amount)
+{
+    SettingObject settings = SettingObject::panelDefaults();
+    (settings.*set)(amount);
+    return tonelift::adjustedPicture(p, settings);
 }
 
 // Red, yellow, green, cyan, blue, magenta, a translucent blue, grey.
@@ -43,24 +51,34 @@ TEST(PerColour, HuesOfPureColoursAndTheirBands)
         {{0, 0, 0, 255}, 0.0f, ColorKey::Red},             // greys fall in red
         {{200, 200, 200, 255}, 0.0f, ColorKey::Red},
     };
-    const ColorKey all[] = {ColorKey::Red, ColorKey::Yellow, ColorKey::Green,
-                            ColorKey::Cyan, ColorKey::Blue, ColorKey::Violet};
     for (const auto& c : cases) {
         const float hue = rgbToHsl(c.rgb[0], c.rgb[1], c.rgb[2]).h;
         EXPECT_NEAR(hue, c.hue, 1e-4) << int(c.rgb[0]) << "," << int(c.rgb[1]) << "," << int(c.rgb[2]);
-        for (ColorKey key : all)
-            EXPECT_EQ(inBand(key, hue), key == c.band) << int(key) << " hue " << hue;
+        EXPECT_EQ(tonelift::bandOfHue(hue), uint8_t(c.band)) << "hue " << hue;
     }
-    EXPECT_EQ(utils().getMinHueLimitForColor(ColorKey::Other), 0.0f);
-    EXPECT_EQ(utils().getMaxHueLimitForColor(ColorKey::Other), 0.0f);
-    EXPECT_EQ(utils().getMaxHueLimitForColor(ColorKey::Blue), 0.725f);
+}
+
+TEST(PerColour, EachBandStartsAtItsLimit)
+{
+    const struct {
+        float hue;
+        ColorKey band;
+    } edges[] = {
+        {0.0f, ColorKey::Red},     {0.0899f, ColorKey::Red},   {0.09f, ColorKey::Yellow},
+        {0.1999f, ColorKey::Yellow}, {0.2f, ColorKey::Green},  {0.3699f, ColorKey::Green},
+        {0.37f, ColorKey::Cyan},   {0.5499f, ColorKey::Cyan},  {0.55f, ColorKey::Blue},
+        {0.7249f, ColorKey::Blue}, {0.725f, ColorKey::Violet}, {0.9499f, ColorKey::Violet},
+        {0.95f, ColorKey::Red},    {1.0f, ColorKey::Red},
+    };
+    for (const auto& e : edges)
+        EXPECT_EQ(tonelift::bandOfHue(e.hue), uint8_t(e.band)) << "hue " << e.hue;
 }
 
 TEST(PerColour, LuminanceOfRedClampsBlackAndWhite)
 {
     const Picture p = row({{0, 0, 0, 255}, {255, 255, 255, 255}});
     for (float amount : {100.0f, 1.0f, -50.0f, 800.0f}) {
-        const Picture out = utils().LuminanceAdjustWithColor(p, ColorKey::Red, amount);
+        const Picture out = perColour(p, &SettingObject::setRedLuminance, amount);
         EXPECT_EQ(at(out, 0, 0), (Rgba{25, 25, 25, 255})) << amount;
         EXPECT_EQ(at(out, 1, 0), (Rgba{229, 229, 229, 255})) << amount;
     }
@@ -70,7 +88,7 @@ TEST(PerColour, LuminanceDoublesLightnessUpToTheClamp)
 {
     // (0, 153, 0): green with lightness 0.3 -> 0.6 with amount 800.
     const Picture p = row({{0, 153, 0, 255}, {0, 230, 0, 255}});
-    const Picture out = utils().LuminanceAdjustWithColor(p, ColorKey::Green, 800);
+    const Picture out = perColour(p, &SettingObject::setGreenLuminance, 800);
     EXPECT_NEAR(rgbToHsl(at(out, 0, 0)[0], at(out, 0, 0)[1], at(out, 0, 0)[2]).l, 0.6f, 0.005f);
     EXPECT_NEAR(rgbToHsl(at(out, 1, 0)[0], at(out, 1, 0)[1], at(out, 1, 0)[2]).l, 0.9f, 0.005f);
 }
@@ -78,9 +96,9 @@ TEST(PerColour, LuminanceDoublesLightnessUpToTheClamp)
 TEST(PerColour, PixelsOutsideTheBandKeepTheirBytes)
 {
     const Picture p = mixed();
-    const Picture outs[] = {utils().hueAdjustWithColor(p, ColorKey::Green, 100),
-                            utils().saturationAdjustWithColor(p, ColorKey::Green, -100),
-                            utils().LuminanceAdjustWithColor(p, ColorKey::Green, 300)};
+    const Picture outs[] = {perColour(p, &SettingObject::setGreenHue, 100),
+                            perColour(p, &SettingObject::setGreenSaturation, -100),
+                            perColour(p, &SettingObject::setGreenLuminance, 300)};
     for (const Picture& out : outs) {
         ASSERT_EQ(out.image().size(), p.image().size());
         EXPECT_EQ(out.size(), p.size());
@@ -99,29 +117,32 @@ TEST(PerColour, HueAndSaturationTakeTheFilteredPixels)
 {
     const Picture p = mixed();
     // Amount 100 turns by 100 x 3.14 / 600 radians, about 0.523.
-    const Picture filtered = utils().hueImage(p, float(100 * 3.14 / 600.0));
-    const Picture out = utils().hueAdjustWithColor(p, ColorKey::Green, 100);
-    EXPECT_EQ(at(out, 2, 0), at(filtered, 2, 0));
-    EXPECT_EQ(at(out, 8, 0), at(filtered, 8, 0));
+    const float angle = float(100 * 3.14 / 600.0);
+    const Picture turned =
+        filtered("hueAdjust", p, [angle](tonelift::Filter& f) { f.setValue(tonelift::kInputAngleKey, angle); });
+    const Picture out = perColour(p, &SettingObject::setGreenHue, 100);
+    EXPECT_EQ(at(out, 2, 0), at(turned, 2, 0));
+    EXPECT_EQ(at(out, 8, 0), at(turned, 8, 0));
 
     // Saturation -100 greys the band.
-    const Picture grey = utils().saturationAdjustWithColor(p, ColorKey::Green, -100);
+    const Picture grey = perColour(p, &SettingObject::setGreenSaturation, -100);
     for (int x : {2, 8}) {
         const Rgba px = at(grey, x, 0);
         EXPECT_EQ(px[0], px[1]) << x;
         EXPECT_EQ(px[1], px[2]) << x;
     }
-    EXPECT_TRUE(sameBytes(utils().saturationAdjustWithColor(p, ColorKey::Other, -100), p));
+    // No field asks for the band of no colour; asked directly, it changes nothing.
+    EXPECT_TRUE(sameBytes(colourStep(p, tonelift::ColourOperation::Saturation, ColorKey::Other, -100), p));
 }
 
 TEST(PerColour, NullPictureGivesNothingAndTheInputStays)
 {
-    EXPECT_TRUE(utils().hueAdjustWithColor(Picture(), ColorKey::Red, 10).isNull());
-    EXPECT_TRUE(utils().LuminanceAdjustWithColor(Picture(), ColorKey::Red, 10).isNull());
+    EXPECT_TRUE(perColour(Picture(), &SettingObject::setRedHue, 10).isNull());
+    EXPECT_TRUE(perColour(Picture(), &SettingObject::setRedLuminance, 10).isNull());
     const Picture p = mixed();
     const QImage copy = p.image().copy();
-    utils().LuminanceAdjustWithColor(p, ColorKey::Red, 300);
-    utils().hueAdjustWithColor(p, ColorKey::Red, 300);
+    perColour(p, &SettingObject::setRedLuminance, 300);
+    perColour(p, &SettingObject::setRedHue, 300);
     EXPECT_EQ(p.image(), copy);
 }
 
@@ -134,9 +155,6 @@ TEST(PerColour, ShortcutsAgreeWithTheFullConversion)
                 const tonelift::Hsl hsl = rgbToHsl(uint8_t(r), uint8_t(g), uint8_t(b));
                 ASSERT_EQ(tonelift::hueOf(uint8_t(r), uint8_t(g), uint8_t(b)), hsl.h) << r << "," << g << "," << b;
                 ASSERT_EQ(tonelift::lightnessOf(uint8_t(r), uint8_t(g), uint8_t(b)), hsl.l);
-                for (ColorKey key : {ColorKey::Red, ColorKey::Yellow, ColorKey::Green, ColorKey::Cyan,
-                                     ColorKey::Blue, ColorKey::Violet})
-                    ASSERT_EQ(tonelift::bandOfHue(hsl.h) == uint8_t(key), inBand(key, hsl.h)) << hsl.h;
             }
     for (const Rgba c : {Rgba{255, 0, 0, 255}, Rgba{255, 255, 0, 255}, Rgba{0, 255, 255, 255}, Rgba{255, 0, 255, 255},
                          Rgba{255, 255, 255, 255}, Rgba{0, 0, 0, 255}})

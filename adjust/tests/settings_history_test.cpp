@@ -8,7 +8,7 @@ namespace {
 SettingObject withExposure(float exposure)
 {
     SettingObject record = SettingObject::panelDefaults();
-    record.setExposureAmmount(exposure);
+    record.setExposure(exposure);
     return record;
 }
 
@@ -26,9 +26,9 @@ protected:
 
     float shownExposure() const
     {
-        return history.arrayMonitoredActions()[size_t(history.indexMonitoredActionShow())]
-            .settingObj()
-            .exposureAmmount();
+        return history.entries()[size_t(history.currentIndex())]
+            .settings()
+            .exposure();
     }
 
     SettingsHistory history;
@@ -37,33 +37,33 @@ protected:
 TEST_F(History, RecordingShowsTheNewestEntry)
 {
     EXPECT_EQ(history.count(), 3);
-    EXPECT_EQ(history.indexMonitoredActionShow(), 2);
+    EXPECT_EQ(history.currentIndex(), 2);
     EXPECT_EQ(history.buttons(), (HistoryButtons{true, false, true}));
     EXPECT_EQ(history.stepForward(), nullptr);  // already at the newest
-    EXPECT_EQ(history.indexMonitoredActionShow(), 2);
+    EXPECT_EQ(history.currentIndex(), 2);
 }
 
 TEST_F(History, SteppingBackToTheStartAndNoFurther)
 {
     const SettingObject* applied = history.stepBack();
     ASSERT_NE(applied, nullptr);
-    EXPECT_FLOAT_EQ(applied->exposureAmmount(), 10);
+    EXPECT_FLOAT_EQ(applied->exposure(), 10);
     EXPECT_EQ(history.buttons(), (HistoryButtons{true, true, true}));
 
     applied = history.stepBack();
     ASSERT_NE(applied, nullptr);
-    EXPECT_FLOAT_EQ(applied->exposureAmmount(), 0);
-    EXPECT_FLOAT_EQ(applied->saturateAmmount(), 50);  // the panel's defaults again
-    EXPECT_EQ(history.indexMonitoredActionShow(), 0);
+    EXPECT_FLOAT_EQ(applied->exposure(), 0);
+    EXPECT_FLOAT_EQ(applied->saturation(), 50);  // the panel's defaults again
+    EXPECT_EQ(history.currentIndex(), 0);
     EXPECT_EQ(history.buttons(), (HistoryButtons{false, true, true}));
 
     EXPECT_EQ(history.stepBack(), nullptr);
-    EXPECT_EQ(history.indexMonitoredActionShow(), 0);
+    EXPECT_EQ(history.currentIndex(), 0);
     EXPECT_EQ(history.buttons(), (HistoryButtons{false, true, true}));
 
     applied = history.stepForward();
     ASSERT_NE(applied, nullptr);
-    EXPECT_FLOAT_EQ(applied->exposureAmmount(), 10);
+    EXPECT_FLOAT_EQ(applied->exposure(), 10);
     EXPECT_EQ(history.buttons(), (HistoryButtons{true, true, true}));
     history.stepForward();
     EXPECT_EQ(history.buttons(), (HistoryButtons{true, false, true}));
@@ -75,12 +75,12 @@ TEST_F(History, AChangeAfterSteppingBackKeepsTheLaterStates)
     history.stepBack();
     history.record(withExposure(-5));
     EXPECT_EQ(history.count(), 4);
-    EXPECT_EQ(history.indexMonitoredActionShow(), 3);
+    EXPECT_EQ(history.currentIndex(), 3);
     EXPECT_EQ(history.buttons(), (HistoryButtons{true, false, true}));
 
     const SettingObject* applied = history.stepBack();
     ASSERT_NE(applied, nullptr);
-    EXPECT_FLOAT_EQ(applied->exposureAmmount(), 20);  // the last state before stepping back
+    EXPECT_FLOAT_EQ(applied->exposure(), 20);  // the last state before stepping back
     EXPECT_FLOAT_EQ(shownExposure(), 20);
 }
 
@@ -88,9 +88,9 @@ TEST_F(History, ResetKeepsOnlyTheFirstEntry)
 {
     const SettingObject* applied = history.backToStart();
     ASSERT_NE(applied, nullptr);
-    EXPECT_FLOAT_EQ(applied->exposureAmmount(), 0);
+    EXPECT_FLOAT_EQ(applied->exposure(), 0);
     EXPECT_EQ(history.count(), 1);
-    EXPECT_EQ(history.indexMonitoredActionShow(), 0);
+    EXPECT_EQ(history.currentIndex(), 0);
     EXPECT_EQ(history.buttons(), HistoryButtons());
     EXPECT_EQ(history.backToStart(), nullptr);  // one entry: nothing to do
     EXPECT_EQ(history.count(), 1);
@@ -102,7 +102,7 @@ TEST(SettingsHistory, EmptyListStepsNowhere)
     EXPECT_EQ(history.stepBack(), nullptr);
     EXPECT_EQ(history.stepForward(), nullptr);
     EXPECT_EQ(history.backToStart(), nullptr);
-    EXPECT_EQ(history.indexMonitoredActionShow(), 0);
+    EXPECT_EQ(history.currentIndex(), 0);
 }
 
 TEST(SettingsHistory, ButtonsAfterARunFollowTheList)

@@ -2,7 +2,8 @@
 
 // Small pictures for the filter, per-colour and chain tests.
 
-#include "adjust/utils.h"
+#include "adjust/filters.h"
+#include "adjust/per_colour.h"
 #include "platform/picture.h"
 
 #include <QColor>
@@ -10,14 +11,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace testpics {
-
-inline const Utils& utils()
-{
-    return Utils::sharedUtils();
-}
 
 using Rgba = std::array<uint8_t, 4>; // premultiplied bytes as stored
 
@@ -77,6 +74,27 @@ inline Picture colourful(int w, int h)
 inline bool sameBytes(const Picture& a, const Picture& b)
 {
     return a.image().size() == b.image().size() && a.image() == b.image();
+}
+
+// A picture through one filter with inputs set by `set`, rendered at the
+// picture's size: what the chain does for a single step.
+inline Picture filtered(const char* name, const Picture& picture, const std::function<void(tonelift::Filter&)>& set)
+{
+    auto filter = tonelift::Filter::filterWithName(QLatin1String(name));
+    if (!filter)
+        return {};
+    filter->setImage(tonelift::kInputImageKey, tonelift::FilterImage::fromPicture(picture));
+    set(*filter);
+    return tonelift::renderFilterImage(filter->outputImage(), picture.size(), QPointF(0, 0),
+                                       QRectF(QPointF(0, 0), picture.size()));
+}
+
+// One per-colour operation on its own, its bands found afresh.
+inline Picture colourStep(const Picture& picture, tonelift::ColourOperation operation, ColorKey color, float amount)
+{
+    std::vector<uint8_t> bands;
+    tonelift::computeBands(picture.image(), bands);
+    return tonelift::adjustColourBand(picture, operation, color, amount, bands);
 }
 
 } // namespace testpics

@@ -98,13 +98,13 @@ TEST_F(Launched, EditMenuStepsTheHistoryOnlyWhenItsButtonMayAct)
     screen()->panel().recordHistoryStep();
     screen()->panel().recordHistoryStep();
     action("actionUndo")->trigger();
-    EXPECT_EQ(screen()->panel().history().indexMonitoredActionShow(), 0);
+    EXPECT_EQ(screen()->panel().history().currentIndex(), 0);
     action("actionRedo")->trigger();
-    EXPECT_EQ(screen()->panel().history().indexMonitoredActionShow(), 1);
+    EXPECT_EQ(screen()->panel().history().currentIndex(), 1);
     // While a run is under way the steps wait.
     screen()->enterRunningMode();
     action("actionUndo")->trigger();
-    EXPECT_EQ(screen()->panel().history().indexMonitoredActionShow(), 1);
+    EXPECT_EQ(screen()->panel().history().currentIndex(), 1);
 }
 
 TEST_F(Launched, CloseCommandClosesTheWindowAndEndsTheProgram)

@@ -7,7 +7,7 @@
 #include "window/title_bar_view.h"
 #include "window/window_zoom.h"
 #include "controls/custom_text_field.h"
-#include "controls/img_button.h"
+#include "controls/image_button.h"
 #include "document/picture_formats.h"
 #include "document/picture_loader.h"
 #include "screen/main_screen_view_controller.h"

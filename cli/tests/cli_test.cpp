@@ -123,10 +123,10 @@ TEST_F(SettingsFile, MissingKeysKeepThePanelDefaults)
 
     const auto some = read(R"({"contrastAmmount": 12, "applyContrastCorrection": true})");
     ASSERT_TRUE(some);
-    EXPECT_EQ(some->contrastAmmount(), 12.0f);
+    EXPECT_EQ(some->contrast(), 12.0f);
     EXPECT_TRUE(some->applyContrastCorrection());
-    EXPECT_EQ(some->vignetteSizeAmmount(), 20.0f);
-    EXPECT_EQ(some->HdrAmount(), 15.0f);
+    EXPECT_EQ(some->vignetteSize(), 20.0f);
+    EXPECT_EQ(some->hdrAmount(), 15.0f);
     EXPECT_TRUE(some->applyColorCorrection());
 
     // A history entry's archive and a full record's archive read as well.
@@ -138,7 +138,7 @@ TEST_F(SettingsFile, MissingKeysKeepThePanelDefaults)
     EXPECT_EQ(*full, record);
     const auto entry = read(R"({"settingObj": {"HdrAmount": 55}})");
     ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->HdrAmount(), 55.0f);
+    EXPECT_EQ(entry->hdrAmount(), 55.0f);
     EXPECT_TRUE(warnings.isEmpty());
 }
 
@@ -169,8 +169,8 @@ TEST_F(SettingsFile, UnknownKeysAreReported)
 {
     const auto record = read(R"({"contrastAmount": 10, "applyHDR": 1})");
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->contrastAmmount(), 0.0f);
-    EXPECT_TRUE(record->applyHDR());
+    EXPECT_EQ(record->contrast(), 0.0f);
+    EXPECT_TRUE(record->applyHdr());
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].contains("contrastAmount"));
 }

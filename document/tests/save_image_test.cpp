@@ -4,6 +4,7 @@
 #include "document/opened_photo.h"
 #include "document/photo_file.h"
 #include "document/picture_loader.h"
+#include "document/picture_writer.h"
 #include "document/tests/test_exif.h"
 #include "document/tests/test_files.h"
 
@@ -15,6 +16,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 
 #include <exiv2/exiv2.hpp>
 
@@ -380,4 +382,28 @@ TEST_F(SaveImageRoundTrip, MetadataIsTheOneReadWhenOpened)
     ASSERT_TRUE(openImage(sourcePath)->exifData().empty());
     const QString path = save("jpeg", QStringLiteral("remembered.jpg"));
     EXPECT_EQ(exifText(*openImage(path), "Exif.Image.Model"), "iPhone 6");
+}
+
+TEST(EngineInputFile, ScratchPngIsExact)
+{
+    // Sizes that make one band, several bands and uneven bands of rows.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (QSize size : {QSize(1, 1), QSize(3, 200), QSize(97, 1000), QSize(640, 333)}) {
+        QImage bitmap(size, Picture::kFormat);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                bitmap.setPixel(x, y, qRgb((x * 7 + y) & 255, (y * 3) & 255, (x ^ y) & 255));
+        const QString path = folder.filePath(QStringLiteral("in%1.png").arg(size.height()));
+        SaveOptions scratch;
+        scratch.scratch = true; // encoded for speed, as the engine's input is
+        ASSERT_TRUE(saveImageInSelectedFormat(*saveFormatForType(QStringLiteral("png")), path, bitmap, scratch).saved);
+        const QImage back = QImage(path).convertToFormat(Picture::kFormat);
+        EXPECT_TRUE(back == bitmap) << size.width() << "x" << size.height();
+        const cv::Mat decoded = cv::imread(path.toStdString(), cv::IMREAD_COLOR);
+        ASSERT_EQ(decoded.cols, size.width());
+        const cv::Vec3b last = decoded.at<cv::Vec3b>(size.height() - 1, size.width() - 1);
+        const QRgb expected = bitmap.pixel(size.width() - 1, size.height() - 1);
+        EXPECT_EQ(last, cv::Vec3b(qBlue(expected), qGreen(expected), qRed(expected)));
+    }
 }

@@ -68,9 +68,9 @@ TEST(RefreshTable, NamesEveryFieldOnceAndGivesTheDeepestStageOfAChange)
         RefreshStage stage;
     } cases[] = {
         {"nothing", [](SettingObject&) {}, RefreshStage::MaskBlendOnly},
-        {"title", [](SettingObject& s) { s.setStrPresetTitle("Action Monitor"); }, RefreshStage::MaskBlendOnly},
-        {"exposure", [](SettingObject& s) { s.setExposureAmmount(12); }, RefreshStage::AdjustmentsOnly},
-        {"red luminance", [](SettingObject& s) { s.setRedColorAmmountLuminance(-20); }, RefreshStage::AdjustmentsOnly},
+        {"title", [](SettingObject& s) { s.setPresetTitle("Action Monitor"); }, RefreshStage::MaskBlendOnly},
+        {"exposure", [](SettingObject& s) { s.setExposure(12); }, RefreshStage::AdjustmentsOnly},
+        {"red luminance", [](SettingObject& s) { s.setRedLuminance(-20); }, RefreshStage::AdjustmentsOnly},
         {"colour-filter mode", [](SettingObject& s) { s.setColorFilterMode(0); }, RefreshStage::AdjustmentsOnly},
         {"HDR amount", [](SettingObject& s) { s.setHdrAmount(40); }, RefreshStage::EngineAndAdjustments},
         {"colour correction", [](SettingObject& s) { s.setApplyColorCorrection(false); },
@@ -78,7 +78,7 @@ TEST(RefreshTable, NamesEveryFieldOnceAndGivesTheDeepestStageOfAChange)
         {"contrast and exposure",
          [](SettingObject& s) {
              s.setApplyContrastCorrection(true);
-             s.setExposureAmmount(5);
+             s.setExposure(5);
          },
          RefreshStage::EngineAndAdjustments},
     };
@@ -100,7 +100,7 @@ TEST(PreviewSession, RunsInMemoryAndGivesTheFileWaysPictureByteForByte)
     EXPECT_GT(s.session.pixelsProcessRate(), 0);
 
     // An adjustment reuses the engine's result; the picture is still the file way's.
-    settings.setExposureAmmount(30);
+    settings.setExposure(30);
     EXPECT_EQ(s.session.stageFor(settings), RefreshStage::AdjustmentsOnly);
     ASSERT_TRUE(s.render(settings));
     EXPECT_EQ(s.session.engineRuns(), 1);
@@ -108,7 +108,7 @@ TEST(PreviewSession, RunsInMemoryAndGivesTheFileWaysPictureByteForByte)
 
     // A new name changes no pixel: the kept result comes back as it is.
     const qint64 kept = s.session.adjustedResult().image().cacheKey();
-    settings.setStrPresetTitle("Action Monitor");
+    settings.setPresetTitle("Action Monitor");
     EXPECT_EQ(s.session.stageFor(settings), RefreshStage::MaskBlendOnly);
     ASSERT_TRUE(s.render(settings));
     EXPECT_EQ(s.session.adjustedResult().image().cacheKey(), kept);

@@ -67,7 +67,7 @@ TEST(BrushStamps, StampsAreWhiteRoundCentredAndFallOff)
     EXPECT_LT(qAlpha(loadBrushStamp(50).pixel(probe, c)), qAlpha(loadBrushStamp(100).pixel(probe, c)));
 }
 
-TEST(AKPaintControl, PointSizeAndSpacingFollowWidthAndHardness)
+TEST(PaintControl, PointSizeAndSpacingFollowWidthAndHardness)
 {
     const struct {
         float width;
@@ -76,8 +76,8 @@ TEST(AKPaintControl, PointSizeAndSpacingFollowWidthAndHardness)
         float spacing;
     } cases[] = {{50, 0.5f, 66, 6.6f}, {50, 1.0f, 51, 5.1f}, {50, 0.0f, 81, 8.1f}, {10, 0.25f, 14.7f, 1.47f}};
     for (const auto& c : cases) {
-        AKPaintView view;
-        AKPaintControl control(&view);
+        PaintView view;
+        PaintControl control(&view);
         control.setHardness(c.hardness);
         control.setLineWidth(c.width);
         EXPECT_FLOAT_EQ(view.pointSize(), c.pointSize) << c.width << " " << c.hardness;
@@ -85,16 +85,16 @@ TEST(AKPaintControl, PointSizeAndSpacingFollowWidthAndHardness)
     }
 }
 
-TEST(AKPaintControl, DefaultsReachThePaintView)
+TEST(PaintControl, DefaultsReachThePaintView)
 {
-    AKPaintView view;
+    PaintView view;
     view.setEraser(true);
-    AKPaintControl control(&view);
+    PaintControl control(&view);
     EXPECT_EQ(control.lineWidth(), 50.0f);
     EXPECT_EQ(control.alpha(), 0.5f);
     EXPECT_EQ(control.hardness(), 0.5f);
     EXPECT_FALSE(control.eraser());
-    EXPECT_EQ(control.color(), (AKColor{0, 0, 0, 0}));
+    EXPECT_EQ(control.color(), (PaintColor{0, 0, 0, 0}));
     EXPECT_EQ(view.pointSize(), 66.0f);
     EXPECT_EQ(view.brushPixelStep(), 6.6f);
     EXPECT_EQ(view.hardness(), 0.5f);
@@ -103,10 +103,10 @@ TEST(AKPaintControl, DefaultsReachThePaintView)
     EXPECT_EQ(view.brush(), loadBrushStamp(50));
 }
 
-TEST(AKPaintControl, HardnessAloneChangesTheStampButNotTheSize)
+TEST(PaintControl, HardnessAloneChangesTheStampButNotTheSize)
 {
-    AKPaintView view;
-    AKPaintControl control(&view);
+    PaintView view;
+    PaintControl control(&view);
     control.setHardness(1.0f);
     EXPECT_EQ(view.brush(), loadBrushStamp(100));
     EXPECT_EQ(view.pointSize(), 66.0f);
@@ -116,21 +116,21 @@ TEST(AKPaintControl, HardnessAloneChangesTheStampButNotTheSize)
 
     control.setColor({1, 1, 0, 1});
     control.setEraser(true);
-    EXPECT_EQ(view.brushColor(), (AKColor{1, 1, 0, 1}));
+    EXPECT_EQ(view.brushColor(), (PaintColor{1, 1, 0, 1}));
     EXPECT_TRUE(view.eraser());
 }
 
-TEST(AKPaintControl, StampIgnoresEraserAndAlpha)
+TEST(PaintControl, StampIgnoresEraserAndAlpha)
 {
-    const QImage plain = AKPaintControl::brushImageWithHardness(0.42f, false, 0.5f);
+    const QImage plain = PaintControl::brushImageWithHardness(0.42f, false, 0.5f);
     EXPECT_EQ(plain, loadBrushStamp(42));
-    EXPECT_EQ(AKPaintControl::brushImageWithHardness(0.42f, true, 0.5f), plain);
-    EXPECT_EQ(AKPaintControl::brushImageWithHardness(0.42f, false, 0.0f), plain);
+    EXPECT_EQ(PaintControl::brushImageWithHardness(0.42f, true, 0.5f), plain);
+    EXPECT_EQ(PaintControl::brushImageWithHardness(0.42f, false, 0.0f), plain);
 }
 
-TEST(AKPaintStep, ArrayFormRoundTripsEveryField)
+TEST(PaintStep, ArrayFormRoundTripsEveryField)
 {
-    const AKPaintStep step({0.1f, 0.7f, 0.3333333f, 0.9f}, QPointF(0.1, 1.0 / 3.0), QPointF(-0.25, 1.5), 0.0440001f,
+    const PaintStep step({0.1f, 0.7f, 0.3333333f, 0.9f}, QPointF(0.1, 1.0 / 3.0), QPointF(-0.25, 1.5), 0.0440001f,
                            0.37f, true, 0.5f, 6.6f);
     const QVariantList data = step.data();
     ASSERT_EQ(data.size(), 11);
@@ -139,43 +139,43 @@ TEST(AKPaintStep, ArrayFormRoundTripsEveryField)
     EXPECT_EQ(data.at(8).toBool(), true);
     EXPECT_EQ(data.at(10).toFloat(), 6.6f);
 
-    const AKPaintStep back(data);
+    const PaintStep back(data);
     EXPECT_EQ(back, step);
     EXPECT_EQ(back.start(), step.start());
     EXPECT_EQ(back.color(), step.color());
 }
 
-TEST(AKPaintStep, PointTextsAreReadLeniently)
+TEST(PaintStep, PointTextsAreReadLeniently)
 {
     EXPECT_EQ(pointFromString(QStringLiteral("{3, -4.5}")), QPointF(3, -4.5));
     EXPECT_EQ(pointFromString(QStringLiteral(" {1e-3,2} ")), QPointF(0.001, 2));
     for (const char* bad : {"", "{1}", "3, 4", "{a, b}", "{1, 2, 3}"})
         EXPECT_EQ(pointFromString(QString::fromLatin1(bad)), QPointF()) << bad;
     // A short array is a caller's mistake; it reads as far as it goes.
-    const AKPaintStep partial(QVariantList{QStringLiteral("{0.5, 0.25}")});
+    const PaintStep partial(QVariantList{QStringLiteral("{0.5, 0.25}")});
     EXPECT_EQ(partial.start(), QPointF());
     EXPECT_EQ(partial.pointSize(), 0.0f);
 }
 
-TEST(AKPaintSession, ListsAreSharedAndEmptiedInPlace)
+TEST(PaintSession, ListsAreSharedAndEmptiedInPlace)
 {
-    AKPaintSession first;
-    AKPaintSession second;
-    first.addStep(AKPaintStep({}, {0.1, 0.1}, {0.2, 0.2}, 0.1f, 0.5f, false, 0.5f, 6.6f));
+    PaintSession first;
+    PaintSession second;
+    first.addStep(PaintStep({}, {0.1, 0.1}, {0.2, 0.2}, 0.1f, 0.5f, false, 0.5f, 6.6f));
     second.setSteps(first.steps());
     EXPECT_EQ(second.steps(), first.steps());
 
-    second.addStep(AKPaintStep());
+    second.addStep(PaintStep());
     EXPECT_EQ(first.steps()->size(), 2u);
 
     // Reading an array empties the shared list before filling it.
-    AKPaintSession source;
-    source.addStep(AKPaintStep({1, 0, 0, 1}, {0.3, 0.4}, {0.5, 0.6}, 0.2f, 1.0f, true, 0.5f, 3.0f));
+    PaintSession source;
+    source.addStep(PaintStep({1, 0, 0, 1}, {0.3, 0.4}, {0.5, 0.6}, 0.2f, 1.0f, true, 0.5f, 3.0f));
     second.setDataArray(source.dataArray());
     ASSERT_EQ(first.steps()->size(), 1u);
     EXPECT_EQ(first.steps()->front(), source.steps()->front());
 
-    const AKPaintSession rebuilt(source.dataArray());
+    const PaintSession rebuilt(source.dataArray());
     EXPECT_EQ(*rebuilt.steps(), *source.steps());
 
     second.clear();

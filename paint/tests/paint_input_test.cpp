@@ -5,10 +5,10 @@
 
 namespace {
 
-using Notices = std::vector<AKPaintNotice>;
-constexpr auto kEnded = AKPaintNotice::DrawingEnded;
-constexpr auto kOut = AKPaintNotice::MouseOut;
-constexpr auto kIn = AKPaintNotice::MouseIn;
+using Notices = std::vector<PaintNotice>;
+constexpr auto kEnded = PaintNotice::DrawingEnded;
+constexpr auto kOut = PaintNotice::MouseOut;
+constexpr auto kIn = PaintNotice::MouseIn;
 
 struct PaintViewFixture : ::testing::Test {
     PaintViewFixture()
@@ -18,13 +18,13 @@ struct PaintViewFixture : ::testing::Test {
         control.setColor({1, 1, 0, 1});
     }
 
-    AKPaintView view;
-    AKPaintControl control{&view};
+    PaintView view;
+    PaintControl control{&view};
 };
 
 }  // namespace
 
-TEST(AKPaintNotices, NamesAreTheProcessWideOnes)
+TEST(PaintNotices, NamesAreTheProcessWideOnes)
 {
     EXPECT_STREQ(noticeName(kEnded), "notificationBurshDrawedRegionUpdated");
     EXPECT_STREQ(noticeName(kOut), "notificationMouseout");
@@ -35,9 +35,9 @@ TEST_F(PaintViewFixture, EnterAndLeaveAreReportedOncePerVisit)
 {
     EXPECT_EQ(view.mouseEntered(false).notices, Notices{kIn});
     EXPECT_TRUE(view.mouseEntered(false).notices.empty());
-    const AKPaintInputResult leave = view.mouseExited();
+    const PaintInputResult leave = view.mouseExited();
     EXPECT_EQ(leave.notices, Notices{kOut});
-    EXPECT_EQ(leave.cursor, AKCursorRequest::Arrow);
+    EXPECT_EQ(leave.cursor, CursorRequest::Arrow);
     EXPECT_TRUE(view.mouseExited().notices.empty());
     EXPECT_EQ(view.mouseEntered(false).notices, Notices{kIn});
 }
@@ -55,8 +55,8 @@ TEST_F(PaintViewFixture, ReleaseOutsideEndsTheStrokeThenReportsTheLeave)
     EXPECT_FALSE(view.isDragging());
 
     // The drag outside is recorded as it is, beyond 1, and not drawn.
-    ASSERT_EQ(view.arrAllPoints()->size(), 3u);
-    EXPECT_DOUBLE_EQ(view.arrAllPoints()->back().end().x(), 1.25);
+    ASSERT_EQ(view.allSteps()->size(), 3u);
+    EXPECT_DOUBLE_EQ(view.allSteps()->back().end().x(), 1.25);
     // Coming back is a fresh visit.
     EXPECT_EQ(view.mouseEntered(false).notices, Notices{kIn});
     view.mouseDown({10, 10});
@@ -71,12 +71,12 @@ TEST_F(PaintViewFixture, FullImageModeAndDisabledInterfaceRecordNothing)
     view.mouseDragged({20, 10});
     EXPECT_TRUE(view.mouseUp(false).notices.empty());
     EXPECT_TRUE(view.mouseExited().notices.empty());
-    EXPECT_TRUE(view.arrAllPoints()->empty());
+    EXPECT_TRUE(view.allSteps()->empty());
 
     view.setToolType(kToolTypeErase);
-    const AKPaintInputResult disabled = view.mouseEntered(true);
+    const PaintInputResult disabled = view.mouseEntered(true);
     EXPECT_TRUE(disabled.notices.empty());
-    EXPECT_EQ(disabled.cursor, AKCursorRequest::Arrow);
+    EXPECT_EQ(disabled.cursor, CursorRequest::Arrow);
     EXPECT_FALSE(view.isMouseInside());
 }
 
@@ -84,12 +84,12 @@ TEST_F(PaintViewFixture, ClickRecordsOneStepDrawnAsOneStamp)
 {
     control.setLineWidth(10.0f);  // point size 13.2
     view.mouseDown({100.5, 50.5});
-    ASSERT_EQ(view.arrAllPoints()->size(), 1u);
-    const AKPaintStep& click = view.arrAllPoints()->front();
+    ASSERT_EQ(view.allSteps()->size(), 1u);
+    const PaintStep& click = view.allSteps()->front();
     EXPECT_EQ(click.start(), click.end());
     EXPECT_DOUBLE_EQ(click.start().x(), 100.5 / 200);
     EXPECT_FLOAT_EQ(click.pointSize(), 13.2f / 200);
-    EXPECT_EQ(click.color(), (AKColor{1, 1, 0, 1}));
+    EXPECT_EQ(click.color(), (PaintColor{1, 1, 0, 1}));
 
     // One round dab around the click point, nothing else.
     int painted = 0;
@@ -116,27 +116,27 @@ TEST_F(PaintViewFixture, EveryStepIsRecordedOnceAfterLeavingAndComingBack)
 
     // What the main screen does as the pointer leaves and comes back.
     view.clearDrawing();
-    view.restoreDrawedPoints(view.arrAllPoints());
-    ASSERT_EQ(view.paintSession().steps(), view.arrAllPoints());
+    view.redrawSteps(view.allSteps());
+    ASSERT_EQ(view.paintSession().steps(), view.allSteps());
 
     view.mouseDown({60, 50});
     view.mouseDragged({100, 60});
     view.mouseDragged({140, 40});
     view.mouseUp(true);
-    ASSERT_EQ(view.arrAllPoints()->size(), 5u);
+    ASSERT_EQ(view.allSteps()->size(), 5u);
 
     // The overlay as painted equals the record redrawn from scratch.
     const QImage painted = view.canvas().readBack();
-    AKPaintView fresh;
+    PaintView fresh;
     fresh.setFrameSize(view.frameSize());
-    fresh.restoreDrawedPoints(view.arrAllPoints());
+    fresh.redrawSteps(view.allSteps());
     EXPECT_EQ(fresh.canvas().readBack(), painted);
 
     // And a second round trip stays the same.
     view.clearDrawing();
-    view.restoreDrawedPoints(view.arrAllPoints());
+    view.redrawSteps(view.allSteps());
     view.mouseDown({150, 20});
-    EXPECT_EQ(view.arrAllPoints()->size(), 6u);
+    EXPECT_EQ(view.allSteps()->size(), 6u);
 }
 
 TEST_F(PaintViewFixture, CursorCheckAsksForTheBrushOnlyWhenItCan)
@@ -146,14 +146,14 @@ TEST_F(PaintViewFixture, CursorCheckAsksForTheBrushOnlyWhenItCan)
         bool inside;
         bool activeKey;
         bool disabled;
-        AKCursorRequest cursor;
+        CursorRequest cursor;
     } cases[] = {
-        {kToolTypePaint, true, true, false, AKCursorRequest::Brush},
-        {kToolTypeErase, true, true, false, AKCursorRequest::Brush},
-        {kToolTypeFullImage, true, true, false, AKCursorRequest::Keep},
-        {kToolTypePaint, true, true, true, AKCursorRequest::Arrow},
-        {kToolTypePaint, false, true, false, AKCursorRequest::Keep},
-        {kToolTypePaint, true, false, true, AKCursorRequest::Keep},
+        {kToolTypePaint, true, true, false, CursorRequest::Brush},
+        {kToolTypeErase, true, true, false, CursorRequest::Brush},
+        {kToolTypeFullImage, true, true, false, CursorRequest::Keep},
+        {kToolTypePaint, true, true, true, CursorRequest::Arrow},
+        {kToolTypePaint, false, true, false, CursorRequest::Keep},
+        {kToolTypePaint, true, false, true, CursorRequest::Keep},
     };
     for (const auto& c : cases) {
         view.setToolType(c.tool);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr AKColor kYellow{1.0f, 1.0f, 0.0f, 1.0f};
+constexpr PaintColor kYellow{1.0f, 1.0f, 0.0f, 1.0f};
 
 // A one-texel opaque stamp: with point size 1 each stamp marks the one pixel
 // whose centre lies in its square, which makes stamp positions easy to read.
@@ -19,7 +19,7 @@ QImage dotStamp()
     return dot;
 }
 
-void useDotBrush(AKPaintCanvasView& view, float spacing)
+void useDotBrush(PaintCanvasView& view, float spacing)
 {
     view.setBrush(dotStamp());
     view.setPointSize(1.0f);
@@ -63,15 +63,15 @@ std::vector<int> runStarts(const PaintCanvas& canvas, int row)
     return starts;
 }
 
-AKPaintStep step(QPointF start, QPointF end, float pointSize, float spacing, bool eraser = false,
-                 AKColor color = kYellow, float hardness = 1.0f)
+PaintStep step(QPointF start, QPointF end, float pointSize, float spacing, bool eraser = false,
+                 PaintColor color = kYellow, float hardness = 1.0f)
 {
-    return AKPaintStep(color, start, end, pointSize, hardness, eraser, 0.5f, spacing);
+    return PaintStep(color, start, end, pointSize, hardness, eraser, 0.5f, spacing);
 }
 
-AKPaintStepListRef listOf(std::initializer_list<AKPaintStep> steps)
+SharedPaintSteps listOf(std::initializer_list<PaintStep> steps)
 {
-    return std::make_shared<AKPaintStepList>(steps);
+    return std::make_shared<PaintStepList>(steps);
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ TEST(PaintCanvas, ABatchDrawnInTwoBandsGivesThePixelsOfOnePass)
             canvas.setStamp(loadBrushStamp(pass * 30));
             canvas.setPointSize(30.0f + pass * 7.5f);
             canvas.setBlend(pass == 2 ? PaintCanvas::Blend::Erase : PaintCanvas::Blend::Paint);
-            canvas.setColor(pass == 2 ? AKColor{0, 0, 0, 1} : AKColor{1.0f, 0.3f * pass, 0.0f, 0.7f});
+            canvas.setColor(pass == 2 ? PaintColor{0, 0, 0, 1} : PaintColor{1.0f, 0.3f * pass, 0.0f, 0.7f});
             canvas.drawPoints(points.data() + pass * 200, 100);
         }
     };
@@ -150,9 +150,9 @@ TEST(PaintCanvas, PaintOverPaintKeepsPremultipliedOrder)
     EXPECT_EQ(canvas.pixel(1, 1)[2], 0);
 }
 
-TEST(AKPaintView, SegmentStampsFromStartAndLeavesTheEndOut)
+TEST(PaintView, SegmentStampsFromStartAndLeavesTheEndOut)
 {
-    AKPaintView view;
+    PaintView view;
     view.setFrameSize({100, 10});
     // 2.5 spacings: stamps at t = 0, 1/3, 2/3, the end is not stamped.
     useDotBrush(view, 10.0f);
@@ -161,7 +161,7 @@ TEST(AKPaintView, SegmentStampsFromStartAndLeavesTheEndOut)
     EXPECT_EQ(paintedPixels(view.canvas()), 3);
 
     // A zero-length segment is one stamp at its start.
-    AKPaintView dot;
+    PaintView dot;
     dot.setFrameSize({100, 10});
     useDotBrush(dot, 10.0f);
     dot.renderLineFromPoint({60.5, 2.5}, {60.5, 2.5});
@@ -169,14 +169,14 @@ TEST(AKPaintView, SegmentStampsFromStartAndLeavesTheEndOut)
     EXPECT_EQ(paintedPixels(dot.canvas()), 1);
 
     // A damaged spacing still draws, and finitely.
-    AKPaintView damaged;
+    PaintView damaged;
     damaged.setFrameSize({100, 10});
     useDotBrush(damaged, 0.0f);
     damaged.renderLineFromPoint({0.5, 0.5}, {99.5, 0.5});
     EXPECT_EQ(paintedPixels(damaged.canvas()), 100);
 }
 
-TEST(AKPaintView, StepsWithAnEndOutsideTheFrameAreSkippedWhole)
+TEST(PaintView, StepsWithAnEndOutsideTheFrameAreSkippedWhole)
 {
     const struct {
         QPointF start;
@@ -193,9 +193,9 @@ TEST(AKPaintView, StepsWithAnEndOutsideTheFrameAreSkippedWhole)
         {{0.5, 0.5}, {0.5, -0.2}, false},
     };
     for (const auto& c : cases) {
-        AKPaintView view;
+        PaintView view;
         view.setFrameSize({50, 40});
-        view.restoreDrawedPoints(listOf({step(c.start, c.end, 0.1f, 2.0f)}));
+        view.redrawSteps(listOf({step(c.start, c.end, 0.1f, 2.0f)}));
         EXPECT_EQ(paintedPixels(view.canvas()) > 0, c.drawn) << c.start.x() << "," << c.start.y() << " to "
                                                              << c.end.x() << "," << c.end.y();
         QPointF start;
@@ -204,19 +204,19 @@ TEST(AKPaintView, StepsWithAnEndOutsideTheFrameAreSkippedWhole)
     }
 }
 
-TEST(AKPaintView, RecordOnATwiceWiderCanvasDoublesTheStampButKeepsTheSpacing)
+TEST(PaintView, RecordOnATwiceWiderCanvasDoublesTheStampButKeepsTheSpacing)
 {
     // A hard 20-pixel dab on a 100-wide view, and a thin line of 1-pixel stamps 10 pixels apart.
-    const AKPaintStepListRef record = listOf({
+    const SharedPaintSteps record = listOf({
         step({0.3, 0.5}, {0.3, 0.5}, 0.2f, 10.0f),
         step({0.125, 0.125}, {0.625, 0.125}, 0.01f, 10.0f),
     });
     std::vector<int> dabWidths;
     std::vector<std::vector<int>> lineRuns;
     for (double width : {100.0, 200.0}) {
-        AKPaintView view;
+        PaintView view;
         view.setFrameSize({width, 100});
-        view.restoreDrawedPoints(record);
+        view.redrawSteps(record);
         EXPECT_EQ(view.paintSession().steps(), record);  // adopted, not copied
         const std::set<int> dab = paintedColumns(view.canvas(), 50);
         dabWidths.push_back(static_cast<int>(dab.size()));
@@ -232,23 +232,23 @@ TEST(AKPaintView, RecordOnATwiceWiderCanvasDoublesTheStampButKeepsTheSpacing)
     }
 }
 
-TEST(AKPaintViewForHiddenDrawing, PaintsBlackErasesAndReadsBackOnWhite)
+TEST(HiddenPaintCanvas, PaintsBlackErasesAndReadsBackOnWhite)
 {
-    AKPaintViewForHiddenDrawing hidden;
-    hidden.setFramecontainer({0, 0, 40, 30});
+    HiddenPaintCanvas hidden;
+    hidden.setFrameRect({0, 0, 40, 30});
     EXPECT_EQ(hidden.canvas().width(), 40);
     EXPECT_EQ(hidden.canvas().height(), 30);
 
-    const AKPaintStep paint = step({0.5, 0.5}, {0.5, 0.5}, 0.5f, 2.0f, false, kYellow, 0.5f);
-    const AKPaintStepListRef record = listOf({paint});
-    hidden.restoreDrawedPoints(record, true);
+    const PaintStep paint = step({0.5, 0.5}, {0.5, 0.5}, 0.5f, 2.0f, false, kYellow, 0.5f);
+    const SharedPaintSteps record = listOf({paint});
+    hidden.redrawSteps(record, true);
     const uint8_t* centre = hidden.canvas().pixel(20, 15);
     EXPECT_EQ(centre[0], 0);  // black, whatever the paint colour
     EXPECT_EQ(centre[1], 0);
     EXPECT_EQ(centre[3], 255);
     EXPECT_EQ(hidden.canvas().pixel(0, 0)[3], 0);
 
-    QImage mask = hidden.snapshotWithWhiteBg().image();
+    QImage mask = hidden.snapshotOnWhite().image();
     ASSERT_EQ(mask.size(), QSize(40, 30));
     EXPECT_EQ(mask.pixel(20, 15), qRgb(0, 0, 0));
     EXPECT_EQ(mask.pixel(0, 0), qRgb(255, 255, 255));
@@ -267,44 +267,44 @@ TEST(AKPaintViewForHiddenDrawing, PaintsBlackErasesAndReadsBackOnWhite)
 
     // An erase step over it leaves transparent pixels, which read as white.
     record->push_back(step({0.5, 0.5}, {0.5, 0.5}, 0.5f, 2.0f, true));
-    hidden.restoreDrawedPoints(record, true);
+    hidden.redrawSteps(record, true);
     EXPECT_EQ(hidden.canvas().pixel(20, 15)[3], 0);
-    mask = hidden.snapshotWithWhiteBg().image();
+    mask = hidden.snapshotOnWhite().image();
     EXPECT_EQ(mask.pixel(20, 15), qRgb(255, 255, 255));
 
     // Half-transparent paint gives half coverage; on white the clear is white.
-    hidden.restoreDrawedPoints(listOf({step({0.5, 0.5}, {0.5, 0.5}, 0.5f, 2.0f, false, {1, 1, 0, 0.5f})}), true);
+    hidden.redrawSteps(listOf({step({0.5, 0.5}, {0.5, 0.5}, 0.5f, 2.0f, false, {1, 1, 0, 0.5f})}), true);
     EXPECT_EQ(hidden.canvas().pixel(20, 15)[3], 128);
-    hidden.restoreDrawedPoints(listOf({}), false);
+    hidden.redrawSteps(listOf({}), false);
     EXPECT_EQ(hidden.canvas().pixel(3, 3)[3], 255);
-    hidden.clearOnlyDrawedColor();
+    hidden.clearPixels();
     EXPECT_EQ(hidden.canvas().pixel(3, 3)[0], 255);
 
-    AKPaintViewForHiddenDrawing empty;
+    HiddenPaintCanvas empty;
     EXPECT_TRUE(empty.snapshot().isNull());
-    EXPECT_TRUE(empty.snapshotWithWhiteBg().isNull());
+    EXPECT_TRUE(empty.snapshotOnWhite().isNull());
 }
 
-TEST(AKPaintView, ClearsKeepTheRecordAndTheBrushOfTheLastStep)
+TEST(PaintView, ClearsKeepTheRecordAndTheBrushOfTheLastStep)
 {
-    AKPaintView view;
+    PaintView view;
     view.setFrameSize({60, 60});
-    const AKPaintStepListRef record = listOf({
+    const SharedPaintSteps record = listOf({
         step({0.2, 0.2}, {0.3, 0.2}, 0.1f, 2.0f, false, kYellow, 0.3f),
         step({0.5, 0.5}, {0.6, 0.5}, 0.2f, 3.0f, true, {0, 1, 0, 1}, 0.8f),
         step({1.5, 0.5}, {0.6, 0.5}, 0.4f, 4.0f),  // outside: does not count
     });
-    view.restoreDrawedPoints(record);
+    view.redrawSteps(record);
     EXPECT_GT(paintedPixels(view.canvas()), 0);
 
-    view.clearOnlyDrawedColor();
+    view.clearPixels();
     EXPECT_EQ(paintedPixels(view.canvas()), 0);
     EXPECT_EQ(view.paintSession().steps(), record);
     EXPECT_EQ(view.hardness(), 0.8f);
     EXPECT_TRUE(view.eraser());
     EXPECT_FLOAT_EQ(view.pointSize(), 12.0f);
     EXPECT_EQ(view.brushPixelStep(), 3.0f);
-    EXPECT_EQ(view.brushColor(), (AKColor{0, 1, 0, 1}));
+    EXPECT_EQ(view.brushColor(), (PaintColor{0, 1, 0, 1}));
 
     view.clearDrawing();
     EXPECT_TRUE(view.paintSession().steps()->empty());

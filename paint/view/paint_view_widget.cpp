@@ -8,7 +8,7 @@
 #include <QPixmap>
 #include <QTimer>
 
-AKPaintViewWidget::AKPaintViewWidget(QWidget* parent) : QWidget(parent)
+PaintViewWidget::PaintViewWidget(QWidget* parent) : QWidget(parent)
 {
     setObjectName("paintView");
     setAttribute(Qt::WA_TranslucentBackground);
@@ -19,11 +19,11 @@ AKPaintViewWidget::AKPaintViewWidget(QWidget* parent) : QWidget(parent)
     // The cursor check runs for the life of the view.
     cursorTimer_ = new QTimer(this);
     cursorTimer_->setInterval(kCursorCheckMs);
-    connect(cursorTimer_, &QTimer::timeout, this, &AKPaintViewWidget::checkMouseAfterDelay);
+    connect(cursorTimer_, &QTimer::timeout, this, &PaintViewWidget::checkMouseAfterDelay);
     cursorTimer_->start();
 }
 
-void AKPaintViewWidget::paintEvent(QPaintEvent*)
+void PaintViewWidget::paintEvent(QPaintEvent*)
 {
     const PaintCanvas& canvas = view_.canvas();
     if (canvas.width() == 0 || canvas.height() == 0)
@@ -36,14 +36,14 @@ void AKPaintViewWidget::paintEvent(QPaintEvent*)
     painter.drawImage(QPoint(0, 0), pixels);
 }
 
-void AKPaintViewWidget::resizeEvent(QResizeEvent*)
+void PaintViewWidget::resizeEvent(QResizeEvent*)
 {
     // The surface follows the frame and starts empty; the owner redraws the record.
     if (QSizeF(size()) != view_.frameSize())
         view_.setFrameSize(size());
 }
 
-void AKPaintViewWidget::mousePressEvent(QMouseEvent* event)
+void PaintViewWidget::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
@@ -52,7 +52,7 @@ void AKPaintViewWidget::mousePressEvent(QMouseEvent* event)
     apply(view_.mouseDown(event->position()));
 }
 
-void AKPaintViewWidget::mouseMoveEvent(QMouseEvent* event)
+void PaintViewWidget::mouseMoveEvent(QMouseEvent* event)
 {
     if (!pressed_ || !(event->buttons() & Qt::LeftButton))
         return;
@@ -66,7 +66,7 @@ void AKPaintViewWidget::mouseMoveEvent(QMouseEvent* event)
     }
 }
 
-void AKPaintViewWidget::mouseReleaseEvent(QMouseEvent* event)
+void PaintViewWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !pressed_)
         return;
@@ -74,12 +74,12 @@ void AKPaintViewWidget::mouseReleaseEvent(QMouseEvent* event)
     apply(view_.mouseUp(rect().contains(event->position().toPoint())));
 }
 
-void AKPaintViewWidget::enterEvent(QEnterEvent*)
+void PaintViewWidget::enterEvent(QEnterEvent*)
 {
     apply(view_.mouseEntered(uiDisabled()));
 }
 
-void AKPaintViewWidget::leaveEvent(QEvent*)
+void PaintViewWidget::leaveEvent(QEvent*)
 {
     // During a drag the crossings are reported from the moves.
     if (pressed_)
@@ -87,35 +87,35 @@ void AKPaintViewWidget::leaveEvent(QEvent*)
     apply(view_.mouseExited());
 }
 
-void AKPaintViewWidget::apply(const AKPaintInputResult& result)
+void PaintViewWidget::apply(const PaintInputResult& result)
 {
     // Repaint first, so that observers see the step on screen.
     update();
     applyCursor(result.cursor);
-    for (AKPaintNotice notice : result.notices) {
+    for (PaintNotice notice : result.notices) {
         switch (notice) {
-        case AKPaintNotice::DrawingEnded:
+        case PaintNotice::DrawingEnded:
             emit strokeEnded();
             break;
-        case AKPaintNotice::MouseOut:
+        case PaintNotice::MouseOut:
             emit pointerLeft();
             break;
-        case AKPaintNotice::MouseIn:
+        case PaintNotice::MouseIn:
             emit pointerEntered();
             break;
         }
     }
 }
 
-void AKPaintViewWidget::applyCursor(AKCursorRequest request)
+void PaintViewWidget::applyCursor(CursorRequest request)
 {
     switch (request) {
-    case AKCursorRequest::Keep:
+    case CursorRequest::Keep:
         break;
-    case AKCursorRequest::Arrow:
+    case CursorRequest::Arrow:
         setCursor(Qt::ArrowCursor);
         break;
-    case AKCursorRequest::Brush: {
+    case CursorRequest::Brush: {
         const QPointF hotSpot = view_.cursorHotSpot();
         setCursor(QCursor(QPixmap::fromImage(view_.cursorImage()), int(hotSpot.x()), int(hotSpot.y())));
         brushCursorSize_ = view_.pointSize();
@@ -125,17 +125,17 @@ void AKPaintViewWidget::applyCursor(AKCursorRequest request)
     }
 }
 
-bool AKPaintViewWidget::pointerInside() const
+bool PaintViewWidget::pointerInside() const
 {
     return isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
 }
 
-void AKPaintViewWidget::checkMouseAfterDelay()
+void PaintViewWidget::checkMouseAfterDelay()
 {
     const bool active = (!appActive_ || appActive_()) && window() && window()->isActiveWindow();
-    const AKCursorRequest request = view_.checkMouseAfterDelay(pointerInside(), active, uiDisabled());
+    const CursorRequest request = view_.checkMouseAfterDelay(pointerInside(), active, uiDisabled());
     // The same brush again would redraw the cursor picture ten times a second.
-    if (request == AKCursorRequest::Brush && cursor().shape() == Qt::BitmapCursor &&
+    if (request == CursorRequest::Brush && cursor().shape() == Qt::BitmapCursor &&
         brushCursorSize_ == view_.pointSize() && brushCursorEraser_ == view_.eraser())
         return;
     applyCursor(request);

@@ -12,16 +12,16 @@ class QTimer;
 // the visible canvas at 60 % opacity, turns drags into steps while painting
 // or erasing, signals the pointer's entering and leaving and each ended
 // stroke, and keeps the brush cursor over the picture.
-class AKPaintViewWidget : public QWidget {
+class PaintViewWidget : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kOverlayOpacity = 0.6;
     static constexpr int kCursorCheckMs = 100;
 
-    explicit AKPaintViewWidget(QWidget* parent = nullptr);
+    explicit PaintViewWidget(QWidget* parent = nullptr);
 
-    AKPaintView& paintView() { return view_; }
-    const AKPaintView& paintView() const { return view_; }
+    PaintView& paintView() { return view_; }
+    const PaintView& paintView() const { return view_; }
 
     // Whether the interface is disabled (full-image mode); read, never written.
     void setUiDisabledSource(std::function<bool()> source) { uiDisabled_ = std::move(source); }
@@ -48,12 +48,12 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void apply(const AKPaintInputResult& result);
-    void applyCursor(AKCursorRequest request);
+    void apply(const PaintInputResult& result);
+    void applyCursor(CursorRequest request);
     bool uiDisabled() const { return uiDisabled_ && uiDisabled_(); }
     bool pointerInside() const;
 
-    AKPaintView view_;
+    PaintView view_;
     QTimer* cursorTimer_ = nullptr;
     std::function<bool()> uiDisabled_;
     std::function<bool()> appActive_;

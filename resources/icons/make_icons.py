@@ -171,7 +171,7 @@ def pictures():
     return out
 
 
-# Slices for titled IMGButtons: a rounded plate 28 high cut into a start cap,
+# Slices for titled ImageButtons: a rounded plate 28 high cut into a start cap,
 # a middle that stretches and an end cap. The on-state plate is a translucent
 # accent glaze: the hover overlay (on-state start and middle with the hover end
 # cap) is drawn over the title, which must stay readable through it.

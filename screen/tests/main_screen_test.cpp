@@ -1,6 +1,6 @@
 #include "adjust/panel/panel_slider.h"
 #include "controls/custom_button.h"
-#include "controls/img_button.h"
+#include "controls/image_button.h"
 #include "screen/main_screen_view_controller.h"
 #include "screen/mask_controller.h"
 #include "screen/window_controls.h"
@@ -114,7 +114,7 @@ TEST_F(MainScreen, InitialSetUpTooltipsAndState)
     EXPECT_TRUE(controller.maskController().isPaintingDisabled());
     EXPECT_TRUE(named<QAbstractButton>("btnFullImg")->isChecked());
     EXPECT_FALSE(named<QAbstractButton>("btnDrawMask")->isChecked());
-    EXPECT_TRUE(PanelController::resetPreset().applyHDR());
+    EXPECT_TRUE(PanelController::resetPreset().applyHdr());
     EXPECT_TRUE(PanelController::resetPreset().applyColorCorrection());
     EXPECT_FALSE(PanelController::resetPreset().applyContrastCorrection());
     auto* amount = named<PanelSlider>("sliderHDRAmount");
@@ -217,7 +217,7 @@ TEST_P(MainScreenHistory, DefaultModeHistoryButtons)
     controller.enterRunningMode();
     enterDefaultModeWithHistory(c.entries, c.index);
     EXPECT_EQ(controller.panel().history().count(), c.entries);
-    EXPECT_EQ(controller.panel().history().indexMonitoredActionShow(), c.index);
+    EXPECT_EQ(controller.panel().history().currentIndex(), c.index);
     EXPECT_EQ(named("btnPreviousStep")->isEnabled(), c.undo);
     EXPECT_EQ(named("btnNextStep")->isEnabled(), c.redo);
     EXPECT_EQ(named("btnResetSteps")->isEnabled(), c.reset);
@@ -259,8 +259,8 @@ TEST_F(MainScreen, HistoryButtonsStepThePanel)
     EXPECT_DOUBLE_EQ(exposure->doubleValue(), 10);
 
     const SettingObject snapshot = controller.panel().settingsSnapshot("Action Monitor");
-    EXPECT_FLOAT_EQ(snapshot.exposureAmmount(), 10);
-    EXPECT_FLOAT_EQ(snapshot.HdrAmount(), 15);
+    EXPECT_FLOAT_EQ(snapshot.exposure(), 10);
+    EXPECT_FLOAT_EQ(snapshot.hdrAmount(), 15);
     EXPECT_TRUE(snapshot.applyColorCorrection());
     EXPECT_EQ(snapshot.colorFilterMode(), kColorFilterSaturation);
     EXPECT_FALSE(snapshot.dateString().isEmpty());
@@ -277,7 +277,7 @@ TEST_F(MainScreen, WindowButtonsSendNothingWhileRunning)
 {
     controller.enterRunningMode();
     for (const char* name : {"btnCloseWindow", "btnMinimizeWindow", "btnZoomWindow"}) {
-        auto* b = named<IMGButton>(name);
+        auto* b = named<ImageButton>(name);
         QSignalSpy clicks(b, &QAbstractButton::clicked);
         QTest::mouseClick(b, Qt::LeftButton);
         EXPECT_EQ(clicks.count(), 0) << name;
@@ -392,7 +392,7 @@ TEST_F(MainScreen, HoveringTheCompareButtonShowsTheBeforePicture)
 TEST_F(MainScreen, ToolbarButtonsActOnEveryClick)
 {
     QSignalSpy open(&controller, &MainScreenViewController::openPanelRequested);
-    auto* add = named<IMGButton>("btnAddPhoto");
+    auto* add = named<ImageButton>("btnAddPhoto");
     for (int i = 0; i < 3; ++i)
         QTest::mouseClick(add, Qt::LeftButton);
     EXPECT_EQ(open.count(), 3);

@@ -42,11 +42,11 @@ int distance(QRgb a, QRgb b)
 // Hears the paint view's three signals in the order they are sent.
 class NoticeLog : public QObject {
 public:
-    explicit NoticeLog(AKPaintViewWidget* widget)
+    explicit NoticeLog(PaintViewWidget* widget)
     {
-        connect(widget, &AKPaintViewWidget::strokeEnded, this, [this] { names << "strokeEnded"; });
-        connect(widget, &AKPaintViewWidget::pointerLeft, this, [this] { names << "pointerLeft"; });
-        connect(widget, &AKPaintViewWidget::pointerEntered, this, [this] { names << "pointerEntered"; });
+        connect(widget, &PaintViewWidget::strokeEnded, this, [this] { names << "strokeEnded"; });
+        connect(widget, &PaintViewWidget::pointerLeft, this, [this] { names << "pointerLeft"; });
+        connect(widget, &PaintViewWidget::pointerEntered, this, [this] { names << "pointerEntered"; });
     }
     QStringList names;
 };
@@ -65,7 +65,7 @@ protected:
     }
 
     MaskController& mask() { return controller.maskController(); }
-    AKPaintViewWidget* paintWidget() { return mask().paintViewWidget(); }
+    PaintViewWidget* paintWidget() { return mask().paintViewWidget(); }
     QAbstractButton* button(const char* name) { return window.findChild<QAbstractButton*>(name); }
     PanelSlider* slider(const char* name) { return window.findChild<PanelSlider*>(name); }
 
@@ -148,7 +148,7 @@ TEST_F(MaskScreen, ReleaseOutsideThePictureEndsTheStrokeThenReportsTheLeave)
     EXPECT_EQ(log.names,
               (QStringList{"pointerEntered", "strokeEnded", "pointerLeft"}));
     // The step outside stays in the record, beyond the right edge.
-    const AKPaintStepListRef& record = mask().paintView().arrAllPoints();
+    const SharedPaintSteps& record = mask().paintView().allSteps();
     ASSERT_EQ(record->size(), 3u);
     EXPECT_GT(record->back().end().x(), 1.0);
     // The screen cleared the overlay when the pointer left, and kept the record.
@@ -164,7 +164,7 @@ TEST_F(MaskScreen, FullImageModeLetsTheMouseThroughAndPostsNothing)
     drag({10, 10}, {60, 10});
     leave();
     EXPECT_TRUE(log.names.isEmpty());
-    EXPECT_TRUE(mask().paintView().arrAllPoints()->empty());
+    EXPECT_TRUE(mask().paintView().allSteps()->empty());
 }
 
 TEST_F(MaskScreen, ModesKeepStrokesAndBrushButAlwaysStartWithPaint)
@@ -182,7 +182,7 @@ TEST_F(MaskScreen, ModesKeepStrokesAndBrushButAlwaysStartWithPaint)
     slider("sliderBrushHardness")->setDoubleValue(31.6);
     enter();
     drag({20, 20}, {80, 40}, 3);
-    ASSERT_EQ(mask().paintView().arrAllPoints()->size(), 4u);
+    ASSERT_EQ(mask().paintView().allSteps()->size(), 4u);
 
     controller.maskController().chooseFullOrMask(button("btnFullImg"));
     EXPECT_EQ(mask().toolType(), kToolTypeFullImage);
@@ -196,10 +196,10 @@ TEST_F(MaskScreen, ModesKeepStrokesAndBrushButAlwaysStartWithPaint)
     EXPECT_EQ(mask().toolType(), kToolTypePaint);
     EXPECT_TRUE(qobject_cast<HighlightButton*>(button("btnPaint"))->isChecked());
     EXPECT_FALSE(mask().paintControl().eraser());
-    EXPECT_EQ(mask().paintView().arrAllPoints()->size(), 4u);
+    EXPECT_EQ(mask().paintView().allSteps()->size(), 4u);
     EXPECT_FLOAT_EQ(mask().paintControl().lineWidth(), 77.0f);
     EXPECT_FLOAT_EQ(mask().paintControl().hardness(), 0.32f);
-    EXPECT_FLOAT_EQ(mask().paintView().pointSize(), AKPaintControl::pointSizeFor(77.0f, 0.32f));
+    EXPECT_FLOAT_EQ(mask().paintView().pointSize(), PaintControl::pointSizeFor(77.0f, 0.32f));
 }
 
 TEST_F(MaskScreen, PaintBringsTheEffectAndEraseTakesItAway)

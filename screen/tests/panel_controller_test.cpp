@@ -46,7 +46,7 @@ public:
         openPhoto();
         QObject::connect(&controller.panel(), &PanelController::renderRequested, &controller, [this] {
             const SettingObject snapshot = controller.panel().currentSettings();
-            renders.push_back({snapshot.HdrAmount(), snapshot, controller.panel().history().count()});
+            renders.push_back({snapshot.hdrAmount(), snapshot, controller.panel().history().count()});
         });
         QCoreApplication::processEvents();
     }
@@ -89,7 +89,7 @@ public:
     }
 
     qint64 entries() const { return controller.panel().history().count(); }
-    qint64 position() const { return controller.panel().history().indexMonitoredActionShow(); }
+    qint64 position() const { return controller.panel().history().currentIndex(); }
     bool enabled(const char* name) const { return named(name)->isEnabled(); }
 
     ScriptedDialogs dialogs;
@@ -139,7 +139,7 @@ TEST_F(Panel, TypedHdrAmountRendersWithTheClampedStrength)
     type("txtHdrAmount", "5");
     ASSERT_EQ(renders.size(), 2u);
     EXPECT_EQ(renders[1].hdrAmount, 10);
-    EXPECT_FALSE(renders[1].snapshot.applyHDR());
+    EXPECT_FALSE(renders[1].snapshot.applyHdr());
 }
 
 TEST_F(Panel, LeavingAFieldUntouchedIsNoEdit)
@@ -175,7 +175,7 @@ TEST_F(Panel, SliderActsOnReleaseWhileItsFieldFollowsTheDrag)
     QTest::mouseRelease(glow, Qt::LeftButton, {}, pointOf(glow, 60));
     ASSERT_EQ(renders.size(), 1u);
     EXPECT_EQ(entries(), 2);
-    EXPECT_FLOAT_EQ(renders[0].snapshot.glowAmmount(), float(glow->doubleValue()));
+    EXPECT_FLOAT_EQ(renders[0].snapshot.glow(), float(glow->doubleValue()));
 
     // A key acts at once, like a release.
     glow->setFocus();
@@ -345,7 +345,7 @@ TEST_F(Panel, EngineResetGoesToTheWeakestStrengthAndTheDefaultSwitches)
 TEST_F(Panel, ToneResetCoversTheLightAndDetailGroup)
 {
     type("txtGlow", "40");
-    type("txtHightlights", "70");
+    type("txtHighlights", "70");
     click("btnResetToneSettings");
     EXPECT_DOUBLE_EQ(slider("sliderGlow")->doubleValue(), 0);
     EXPECT_DOUBLE_EQ(slider("sliderHighlights")->doubleValue(), 100);
@@ -478,17 +478,17 @@ TEST_F(Panel, EverySectionChangesTheRenderedPicture)
     const QImage unchanged = chained(opened);
     const std::vector<SectionCase> cases = {
         {"tone", [](Panel& p) { p.type("txtContrast", "60"); },
-         [](const SettingObject& s) { return s.contrastAmmount() == 60; }},
+         [](const SettingObject& s) { return s.contrast() == 60; }},
         {"light and detail", [](Panel& p) { p.type("txtExposure", "30"); },
-         [](const SettingObject& s) { return s.exposureAmmount() == 30; }},
+         [](const SettingObject& s) { return s.exposure() == 30; }},
         {"colour", [](Panel& p) { p.type("txtSaturation", "90"); },
-         [](const SettingObject& s) { return s.saturateAmmount() == 90; }},
+         [](const SettingObject& s) { return s.saturation() == 90; }},
         {"colour filter", [](Panel& p) { p.type("txtRedColorSaturation", "-80"); },
-         [](const SettingObject& s) { return s.redColorAmmountSaturation() == -80; }},
+         [](const SettingObject& s) { return s.redSaturation() == -80; }},
         {"vignette", [](Panel& p) { p.type("txtVignetteAmount", "80"); },
-         [](const SettingObject& s) { return s.vignetteAmount() == 80; }},
+         [](const SettingObject& s) { return s.vignette() == 80; }},
         {"noise", [](Panel& p) { p.type("txtDenoise", "20"); },
-         [](const SettingObject& s) { return s.denoiseAmmount() == 20; }},
+         [](const SettingObject& s) { return s.denoise() == 20; }},
     };
     for (const SectionCase& c : cases) {
         SCOPED_TRACE(c.section);

@@ -49,17 +49,17 @@ TEST(PanelBinding, RecordRoundTripAndSnapshotFlags)
     values.switches = {false, true};
     values.colorFilterMode = kColorFilterHue;
     const SettingObject record = PanelBinding::toRecord(values, "Action Monitor");
-    EXPECT_EQ(record.strPresetTitle(), "Action Monitor");
-    EXPECT_FLOAT_EQ(record.exposureAmmount(), 12);
-    EXPECT_FLOAT_EQ(record.greenColorAmmountLuminance(), -30);
+    EXPECT_EQ(record.presetTitle(), "Action Monitor");
+    EXPECT_FLOAT_EQ(record.exposure(), 12);
+    EXPECT_FLOAT_EQ(record.greenLuminance(), -30);
     EXPECT_FALSE(record.applyColorCorrection());
     EXPECT_TRUE(record.applyContrastCorrection());
-    EXPECT_TRUE(record.applyHDR());
+    EXPECT_TRUE(record.applyHdr());
     EXPECT_EQ(record.colorFilterMode(), kColorFilterHue);
     EXPECT_EQ(PanelBinding::fromRecord(record), values);
 
     slider(values, "sliderHDRAmount") = 10;  // the weakest strength is no HDR
-    EXPECT_FALSE(PanelBinding::toRecord(values, QString()).applyHDR());
+    EXPECT_FALSE(PanelBinding::toRecord(values, QString()).applyHdr());
 
     const QStringList texts = PanelBinding::texts(values);
     ASSERT_EQ(texts.size(), int(panelRows().size()));

@@ -62,7 +62,7 @@ TEST(PanelRows, NamesAreUniqueAndFollowTheTable)
     EXPECT_EQ(hdr->minimum, 10);
     EXPECT_EQ(hdr->maximum, 100);
     EXPECT_EQ(hdr->resetSection, 0);
-    EXPECT_EQ(panelRowForTextField("txtHightlights"), panelRowForSlider("sliderHighlights"));
+    EXPECT_EQ(panelRowForTextField("txtHighlights"), panelRowForSlider("sliderHighlights"));
     EXPECT_EQ(panelRowForSlider("sliderNothing"), nullptr);
 
     int perMode[3] = {0, 0, 0};
@@ -77,27 +77,28 @@ TEST(PanelRows, NamesAreUniqueAndFollowTheTable)
     EXPECT_EQ(perMode[kColorFilterLuminance], 6);
 }
 
-// Other readers (the settings file check) find a field's range by its name.
-TEST(PanelRows, EveryRowIsFoundByItsRecordField)
+// Other readers (the settings file check) find a field's range by its stored key.
+TEST(PanelRows, EveryRowIsFoundByItsStoredKey)
 {
     for (const PanelRow& row : panelRows()) {
-        EXPECT_EQ(panelRowForField(row.fieldName), &row) << row.fieldName;
-        // The name is the field's own: writing through the row shows under that key.
+        ASSERT_NE(row.key, nullptr) << row.sliderName;
+        EXPECT_EQ(panelRowForKey(row.key), &row) << row.key;
+        // The key is the field's own: writing through the row shows under that key.
         SettingObject record = SettingObject::unset();
         (record.*row.set)(7);
         bool found = false;
         for (const SettingObject::Field& field : SettingObject::fields()) {
             if (auto member = std::get_if<float SettingObject::*>(&field.member))
-                found = found || (QLatin1String(field.key) == QLatin1String(row.fieldName) && record.**member == 7);
+                found = found || (QLatin1String(field.key) == QLatin1String(row.key) && record.**member == 7);
         }
-        EXPECT_TRUE(found) << row.fieldName;
+        EXPECT_TRUE(found) << row.key;
     }
-    const PanelRow* hdr = panelRowForField("HdrAmount");
+    const PanelRow* hdr = panelRowForKey("HdrAmount");
     ASSERT_NE(hdr, nullptr);
     EXPECT_EQ(hdr->minimum, 10);
     EXPECT_EQ(hdr->maximum, 100);
-    EXPECT_EQ(panelRowForField("colorFilterMode"), nullptr);
-    EXPECT_EQ(panelRowForField("dateString"), nullptr);
+    EXPECT_EQ(panelRowForKey("colorFilterMode"), nullptr);
+    EXPECT_EQ(panelRowForKey("dateString"), nullptr);
 }
 
 TEST(PanelRows, TextFormats)

@@ -1,10 +1,9 @@
-#include "adjust/views/utils_views.h"
+#include "adjust/views/descendants_enabled.h"
 
 #include <QWidget>
 
-namespace {
+namespace tonelift {
 
-// Depth first over every descendant; the view itself is left as it is.
 void setDescendantsEnabled(QWidget* view, bool enabled)
 {
     if (!view)
@@ -15,20 +14,6 @@ void setDescendantsEnabled(QWidget* view, bool enabled)
         child->update();
         setDescendantsEnabled(child, enabled);
     }
-}
-
-} // namespace
-
-namespace tonelift {
-
-void disableSubViewsForView(QWidget* view)
-{
-    setDescendantsEnabled(view, false);
-}
-
-void enableSubViewsForView(QWidget* view)
-{
-    setDescendantsEnabled(view, true);
 }
 
 } // namespace tonelift

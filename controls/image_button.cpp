@@ -1,4 +1,4 @@
-#include "controls/img_button.h"
+#include "controls/image_button.h"
 
 #include "controls/focus_ring.h"
 #include "controls/named_image.h"
@@ -10,7 +10,7 @@
 #include <QToolTip>
 #include <QtMath>
 
-IMGButton::IMGButton(QWidget* parent)
+ImageButton::ImageButton(QWidget* parent)
     : QAbstractButton(parent)
 {
     setCheckable(true);
@@ -23,50 +23,32 @@ IMGButton::IMGButton(QWidget* parent)
     setCursor(Qt::PointingHandCursor);
 }
 
-IMGButton::~IMGButton() = default;
+ImageButton::~ImageButton() = default;
 
-void IMGButton::setButtonImages(
-    const QString& imgOnState_St, const QString& imgOnState_Md, const QString& imgOnState_En,
-    const QString& imgOnStateDwn_St, const QString& imgOnStateDwn_Md, const QString& imgOnStateDwn_En,
-    const QString& imgOnStateDis_St, const QString& imgOnStateDis_Md, const QString& imgOnStateDis_En,
-    const QString& imgOffState_St, const QString& imgOffState_Md, const QString& imgOffState_En,
-    const QString& imgOffStateDwn_St, const QString& imgOffStateDwn_Md, const QString& imgOffStateDwn_En,
-    const QString& imgOffStateDis_St, const QString& imgOffStateDis_Md, const QString& imgOffStateDis_En)
+void ImageButton::setImagesForBothStates(const QString& start, const QString& middle, const QString& end,
+                                         const QString& pressedStart, const QString& pressedMiddle,
+                                         const QString& pressedEnd, const QString& disabledStart,
+                                         const QString& disabledMiddle, const QString& disabledEnd)
 {
-    images_[OnState] = {imgOnState_St, imgOnState_Md, imgOnState_En};
-    images_[OnStateDwn] = {imgOnStateDwn_St, imgOnStateDwn_Md, imgOnStateDwn_En};
-    images_[OnStateDis] = {imgOnStateDis_St, imgOnStateDis_Md, imgOnStateDis_En};
-    images_[OffState] = {imgOffState_St, imgOffState_Md, imgOffState_En};
-    images_[OffStateDwn] = {imgOffStateDwn_St, imgOffStateDwn_Md, imgOffStateDwn_En};
-    images_[OffStateDis] = {imgOffStateDis_St, imgOffStateDis_Md, imgOffStateDis_En};
+    images_[On] = images_[Off] = {start, middle, end};
+    images_[OnPressed] = images_[OffPressed] = {pressedStart, pressedMiddle, pressedEnd};
+    images_[OnDisabled] = images_[OffDisabled] = {disabledStart, disabledMiddle, disabledEnd};
     isMouseDown_ = false;
     update();
 }
 
-void IMGButton::setButtonsImages(const QString& imgState_St, const QString& imgState_Md,
-                                 const QString& imgState_En, const QString& imgStateDwn_St,
-                                 const QString& imgStateDwn_Md, const QString& imgStateDwn_En,
-                                 const QString& imgStateDis_St, const QString& imgStateDis_Md,
-                                 const QString& imgStateDis_En)
-{
-    setButtonImages(imgState_St, imgState_Md, imgState_En, imgStateDwn_St, imgStateDwn_Md, imgStateDwn_En,
-                    imgStateDis_St, imgStateDis_Md, imgStateDis_En, imgState_St, imgState_Md, imgState_En,
-                    imgStateDwn_St, imgStateDwn_Md, imgStateDwn_En, imgStateDis_St, imgStateDis_Md,
-                    imgStateDis_En);
-}
-
-void IMGButton::setEndCapImages(const QString& offState, const QString& onState, const QString& mouseHover)
+void ImageButton::setEndCapImages(const QString& offState, const QString& onState, const QString& mouseHover)
 {
     for (auto& look : images_)
         look.fill(QString());
-    images_[OffState][En] = offState;
-    images_[OnState][En] = onState;
-    imgMouseHover_ = mouseHover;
+    images_[Off][End] = offState;
+    images_[On][End] = onState;
+    hoverImage_ = mouseHover;
     isMouseDown_ = false;
     update();
 }
 
-void IMGButton::setImageName(Look look, Slice slice, const QString& name)
+void ImageButton::setImageName(Look look, Slice slice, const QString& name)
 {
     if (look < 0 || look >= LookCount || slice < 0 || slice >= SliceCount)
         return;
@@ -74,33 +56,21 @@ void IMGButton::setImageName(Look look, Slice slice, const QString& name)
     update();
 }
 
-QString IMGButton::imageName(Look look, Slice slice) const
+QString ImageButton::imageName(Look look, Slice slice) const
 {
     if (look < 0 || look >= LookCount || slice < 0 || slice >= SliceCount)
         return {};
     return images_[look][slice];
 }
 
-void IMGButton::setImgMouseHover(const QString& name)
+void ImageButton::setHoverImage(const QString& name)
 {
-    imgMouseHover_ = name;
+    hoverImage_ = name;
     update();
 }
 
-void IMGButton::setMarginLeft(int v) { marginLeft_ = v; update(); }
-void IMGButton::setMarginRight(int v) { marginRight_ = v; update(); }
-void IMGButton::setMarginTop(int v) { marginTop_ = v; update(); }
-void IMGButton::setMarginBottom(int v) { marginBottom_ = v; update(); }
-void IMGButton::setMarginTopML(int v) { marginTopML_ = v; update(); }
-void IMGButton::setMarginBottomML(int v) { marginBottomML_ = v; update(); }
-void IMGButton::setColorOnState(const QColor& c) { colorOnState_ = c; update(); }
-void IMGButton::setColorOffState(const QColor& c) { colorOffState_ = c; update(); }
-void IMGButton::setColorOnStateDis(const QColor& c) { colorOnStateDis_ = c; update(); }
-void IMGButton::setColorOffStateDis(const QColor& c) { colorOffStateDis_ = c; update(); }
-void IMGButton::setMakeBoldFont(bool on) { makeBoldFont_ = on; update(); }
-void IMGButton::setMultiLineStr(const QString& separator) { multiLineStr_ = separator; update(); }
 
-TitleLayoutInput IMGButton::titleLayoutInput() const
+TitleLayoutInput ImageButton::titleLayoutInput() const
 {
     TitleLayoutInput in;
     in.title = text();
@@ -116,14 +86,14 @@ TitleLayoutInput IMGButton::titleLayoutInput() const
     return in;
 }
 
-TitleLayoutResult IMGButton::getAttributesForRect(const QRectF& rect, bool multi) const
+TitleLayoutResult ImageButton::titleLayoutForRect(const QRectF& rect, bool multi) const
 {
     TitleLayoutInput in = titleLayoutInput();
     in.rect = rect;
     return TitleLayout::compute(in, multi);
 }
 
-QSize IMGButton::sizeHint() const
+QSize ImageButton::sizeHint() const
 {
     if (text().isEmpty())
         return QSize(28, 28);
@@ -132,7 +102,7 @@ QSize IMGButton::sizeHint() const
                  qMax(28, qCeil(textSize.height()) + marginTop_ + marginBottom_));
 }
 
-bool IMGButton::event(QEvent* e)
+bool ImageButton::event(QEvent* e)
 {
     // A disabled button offers nothing: no tooltip as if it could be clicked.
     // (While pressed it is disabled too, but then no tooltip is due anyway.)
@@ -153,7 +123,7 @@ bool IMGButton::event(QEvent* e)
     return QAbstractButton::event(e);
 }
 
-void IMGButton::mousePressEvent(QMouseEvent* e)
+void ImageButton::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton) {
         e->ignore();
@@ -167,7 +137,7 @@ void IMGButton::mousePressEvent(QMouseEvent* e)
     emit pressed();
 }
 
-void IMGButton::mouseReleaseEvent(QMouseEvent* e)
+void ImageButton::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton) {
         e->ignore();
@@ -176,7 +146,7 @@ void IMGButton::mouseReleaseEvent(QMouseEvent* e)
     handleRelease(e->position());
 }
 
-void IMGButton::handleRelease(const QPointF& pos)
+void ImageButton::handleRelease(const QPointF& pos)
 {
     if (!isMouseDown_)
         return;
@@ -198,7 +168,7 @@ void IMGButton::handleRelease(const QPointF& pos)
     update();
 }
 
-void IMGButton::cancelPress()
+void ImageButton::cancelPress()
 {
     if (!isMouseDown_)
         return;
@@ -208,30 +178,30 @@ void IMGButton::cancelPress()
     emit released();
 }
 
-void IMGButton::hideEvent(QHideEvent* e)
+void ImageButton::hideEvent(QHideEvent* e)
 {
     QAbstractButton::hideEvent(e);
     cancelPress();
 }
 
-void IMGButton::changeEvent(QEvent* e)
+void ImageButton::changeEvent(QEvent* e)
 {
     QAbstractButton::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && !isActiveWindow())
         cancelPress();
 }
 
-void IMGButton::mouseMoveEvent(QMouseEvent* e)
+void ImageButton::mouseMoveEvent(QMouseEvent* e)
 {
     e->accept();
 }
 
-bool IMGButton::hitButton(const QPoint& pos) const
+bool ImageButton::hitButton(const QPoint& pos) const
 {
     return pos.x() >= 0 && pos.y() >= 0 && pos.x() <= width() && pos.y() <= height();
 }
 
-void IMGButton::enterEvent(QEnterEvent* e)
+void ImageButton::enterEvent(QEnterEvent* e)
 {
     QAbstractButton::enterEvent(e);
     isMouseHover_ = true;
@@ -240,7 +210,7 @@ void IMGButton::enterEvent(QEnterEvent* e)
     mouseEnteredButton();
 }
 
-void IMGButton::leaveEvent(QEvent* e)
+void ImageButton::leaveEvent(QEvent* e)
 {
     QAbstractButton::leaveEvent(e);
     isMouseHover_ = false;
@@ -249,7 +219,7 @@ void IMGButton::leaveEvent(QEvent* e)
     mouseExitedButton();
 }
 
-void IMGButton::paintEvent(QPaintEvent*)
+void ImageButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -257,41 +227,42 @@ void IMGButton::paintEvent(QPaintEvent*)
 
     const bool on = isChecked();
     Look look;
+    // The title: white, grey 96 when disabled.
     QColor textColor;
     if (isEnabled()) {
-        textColor = on ? colorOnState_ : colorOffState_;
-        look = on ? (isMouseDown_ ? OnStateDwn : OnState) : (isMouseDown_ ? OffStateDwn : OffState);
+        textColor = Qt::white;
+        look = on ? (isMouseDown_ ? OnPressed : On) : (isMouseDown_ ? OffPressed : Off);
     } else {
-        textColor = on ? colorOnStateDis_ : colorOffStateDis_;
-        look = on ? OnStateDis : OffStateDis;
+        textColor = QColor(96, 96, 96);
+        look = on ? OnDisabled : OffDisabled;
     }
 
     const QRectF bounds(rect());
-    NamedImage::drawThreePart(painter, bounds, images_[look][St], images_[look][Md], images_[look][En]);
+    NamedImage::drawThreePart(painter, bounds, images_[look][Start], images_[look][Middle], images_[look][End]);
 
     // Title.
     const TitleLayoutInput in = titleLayoutInput();
     if (!in.title.isEmpty()) {
         const TitleLayoutResult layout = TitleLayout::place(in, isMouseDown_);
-        mTitle_ = layout.text;
+        laidOutTitle_ = layout.text;
         painter.setFont(layout.font);
         painter.setPen(textColor);
         const int flags = Qt::AlignHCenter | Qt::AlignTop | (layout.twoLine ? Qt::TextWordWrap : 0);
         painter.drawText(layout.textRect, flags, layout.text);
     } else {
-        mTitle_.clear();
+        laidOutTitle_.clear();
     }
 
     // The hover look promises a click: not on a disabled button (the button's
     // own press disables it, and keeps the look).
     if (isMouseHover_ && !on && (isEnabled() || isMouseDown_))
-        NamedImage::drawThreePart(painter, bounds, images_[OnState][St], images_[OnState][Md], imgMouseHover_);
+        NamedImage::drawThreePart(painter, bounds, images_[On][Start], images_[On][Middle], hoverImage_);
 
     if (FocusRing::shows(this))
         FocusRing::draw(painter, bounds);
 }
 
-void IMGButton::keyPressEvent(QKeyEvent* e)
+void ImageButton::keyPressEvent(QKeyEvent* e)
 {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !e->isAutoRepeat()) {
         click();

@@ -1,4 +1,4 @@
-#include "adjust/views/utils_views.h"
+#include "adjust/views/descendants_enabled.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -28,10 +28,10 @@ struct WidgetTree {
 
 } // namespace
 
-TEST(UtilsViews, DisableReachesEveryDescendantButNotTheViewItself)
+TEST(DescendantsEnabled, DisableReachesEveryDescendantButNotTheViewItself)
 {
     WidgetTree tree;
-    tonelift::disableSubViewsForView(&tree.root);
+    tonelift::setDescendantsEnabled(&tree.root, false);
     EXPECT_TRUE(tree.root.isEnabled());
     for (QWidget* widget : tree.descendants()) {
         EXPECT_FALSE(widget->isEnabled()) << widget->metaObject()->className();
@@ -40,23 +40,23 @@ TEST(UtilsViews, DisableReachesEveryDescendantButNotTheViewItself)
     }
 }
 
-TEST(UtilsViews, EnableUndoesDisable)
+TEST(DescendantsEnabled, EnableUndoesDisable)
 {
     WidgetTree tree;
-    tonelift::disableSubViewsForView(&tree.root);
-    tonelift::enableSubViewsForView(&tree.root);
+    tonelift::setDescendantsEnabled(&tree.root, false);
+    tonelift::setDescendantsEnabled(&tree.root, true);
     for (QWidget* widget : tree.descendants())
         EXPECT_TRUE(widget->isEnabled()) << widget->metaObject()->className();
 }
 
-TEST(UtilsViews, SubtreeOnlyAndNullIsHarmless)
+TEST(DescendantsEnabled, SubtreeOnlyAndNullIsHarmless)
 {
     WidgetTree tree;
-    tonelift::disableSubViewsForView(tree.panel);
+    tonelift::setDescendantsEnabled(tree.panel, false);
     EXPECT_TRUE(tree.panel->isEnabled());
     EXPECT_FALSE(tree.button->isEnabled());
     EXPECT_FALSE(tree.slider->isEnabled());
     EXPECT_TRUE(tree.check->isEnabled());
-    tonelift::disableSubViewsForView(nullptr);
-    tonelift::enableSubViewsForView(nullptr);
+    tonelift::setDescendantsEnabled(nullptr, false);
+    tonelift::setDescendantsEnabled(nullptr, true);
 }

@@ -12,7 +12,7 @@
 // cap) chosen by its state (on/off = checked/unchecked), by whether it is being
 // pressed and by whether it is enabled, with a hover overlay and an auto-sized
 // title. The window buttons btnCloseWindow, btnMinimizeWindow and btnZoomWindow
-// are IMGButtons.
+// are ImageButtons.
 //
 // Pictures are names (see NamedImage): "close-normal" finds ":/icons/close-normal.svg".
 // A name that is not set leaves its slice empty.
@@ -32,36 +32,26 @@
 // disabled by a lost release.
 //
 // Typical use for a window button (only end caps and the hover picture):
-//     auto* close = new IMGButton(titleBar);
+//     auto* close = new ImageButton(titleBar);
 //     close->setEndCapImages("close-normal", "close-press", "close-hover");
-//     connect(close, &IMGButton::clicked, this, &Screen::btnCloseWindowTapped);
-class IMGButton : public QAbstractButton {
+//     connect(close, &ImageButton::clicked, this, &Screen::closeWindow);
+class ImageButton : public QAbstractButton {
     Q_OBJECT
 public:
     // The six looks of the picture grid.
-    enum Look { OnState, OnStateDwn, OnStateDis, OffState, OffStateDwn, OffStateDis, LookCount };
+    enum Look { On, OnPressed, OnDisabled, Off, OffPressed, OffDisabled, LookCount };
     // The three slices of each look.
-    enum Slice { St, Md, En, SliceCount };
+    enum Slice { Start, Middle, End, SliceCount };
 
-    explicit IMGButton(QWidget* parent = nullptr);
-    ~IMGButton() override;
+    explicit ImageButton(QWidget* parent = nullptr);
+    ~ImageButton() override;
 
-    // All 18 names in the grid's order: on, on pressed, on disabled, off, off
-    // pressed, off disabled; each as start, middle, end. Clears the pressed flag.
-    void setButtonImages(const QString& imgOnState_St, const QString& imgOnState_Md, const QString& imgOnState_En,
-                         const QString& imgOnStateDwn_St, const QString& imgOnStateDwn_Md,
-                         const QString& imgOnStateDwn_En, const QString& imgOnStateDis_St,
-                         const QString& imgOnStateDis_Md, const QString& imgOnStateDis_En,
-                         const QString& imgOffState_St, const QString& imgOffState_Md,
-                         const QString& imgOffState_En, const QString& imgOffStateDwn_St,
-                         const QString& imgOffStateDwn_Md, const QString& imgOffStateDwn_En,
-                         const QString& imgOffStateDis_St, const QString& imgOffStateDis_Md,
-                         const QString& imgOffStateDis_En);
-    // The same nine names for state on and state off. Clears the pressed flag.
-    void setButtonsImages(const QString& imgState_St, const QString& imgState_Md, const QString& imgState_En,
-                          const QString& imgStateDwn_St, const QString& imgStateDwn_Md,
-                          const QString& imgStateDwn_En, const QString& imgStateDis_St,
-                          const QString& imgStateDis_Md, const QString& imgStateDis_En);
+    // The same nine names for state on and state off: the three slices at
+    // rest, pressed and disabled. Clears the pressed flag.
+    void setImagesForBothStates(const QString& start, const QString& middle, const QString& end,
+                                const QString& pressedStart, const QString& pressedMiddle, const QString& pressedEnd,
+                                const QString& disabledStart, const QString& disabledMiddle,
+                                const QString& disabledEnd);
     // The window buttons' set-up: off (normal) and on (pressed) end caps and the
     // hover picture; every other slice cleared.
     void setEndCapImages(const QString& offState, const QString& onState, const QString& mouseHover);
@@ -70,35 +60,16 @@ public:
     QString imageName(Look look, Slice slice) const;
 
     // End cap of the hover overlay (drawn over the on-state start and middle).
-    void setImgMouseHover(const QString& name);
-    QString imgMouseHover() const { return imgMouseHover_; }
-    // Stored only.
-    void setImgMouseOut(const QString& name) { imgMouseOut_ = name; }
-    QString imgMouseOut() const { return imgMouseOut_; }
+    void setHoverImage(const QString& name);
+    QString hoverImage() const { return hoverImage_; }
 
-    // Title insets (default 5) and the two-line layout's top and bottom (default 2).
-    void setMarginLeft(int v);
-    void setMarginRight(int v);
-    void setMarginTop(int v);
-    void setMarginBottom(int v);
-    void setMarginTopML(int v);
-    void setMarginBottomML(int v);
+    // Title insets (5) and the two-line layout's top and bottom (2).
     int marginLeft() const { return marginLeft_; }
     int marginRight() const { return marginRight_; }
     int marginTop() const { return marginTop_; }
     int marginBottom() const { return marginBottom_; }
     int marginTopML() const { return marginTopML_; }
     int marginBottomML() const { return marginBottomML_; }
-
-    // Title colours: enabled (default white) and disabled (default grey 96).
-    void setColorOnState(const QColor& c);
-    void setColorOffState(const QColor& c);
-    void setColorOnStateDis(const QColor& c);
-    void setColorOffStateDis(const QColor& c);
-    QColor colorOnState() const { return colorOnState_; }
-    QColor colorOffState() const { return colorOffState_; }
-    QColor colorOnStateDis() const { return colorOnStateDis_; }
-    QColor colorOffStateDis() const { return colorOffStateDis_; }
 
     // Off: a click inside still flips the state but emits no clicked() (the
     // window buttons while a run is under way). Default on.
@@ -108,15 +79,13 @@ public:
     // Re-enable as soon as a click has been handled (default on).
     void setEnableImmediately(bool on) { enableImmediately_ = on; }
     bool enableImmediately() const { return enableImmediately_; }
-    // Allow the bold 20 title (default off).
-    void setMakeBoldFont(bool on);
+    // Whether the title may be bold 20 (never, so far).
     bool makeBoldFont() const { return makeBoldFont_; }
-    // Where a title may break into two lines (default one space).
-    void setMultiLineStr(const QString& separator);
+    // Where a title may break into two lines (one space).
     QString multiLineStr() const { return multiLineStr_; }
 
     // The title as last laid out (two-line: with its line break).
-    QString mTitle() const { return mTitle_; }
+    QString laidOutTitle() const { return laidOutTitle_; }
 
     // State on/off is the checked state; the button is always checkable.
     bool state() const { return isChecked(); }
@@ -128,7 +97,7 @@ public:
     // The title layout input for the current title, bounds and fields.
     TitleLayoutInput titleLayoutInput() const;
     // One title layout for rect, one-line or two-line (see TitleLayout::compute).
-    TitleLayoutResult getAttributesForRect(const QRectF& rect, bool multi) const;
+    TitleLayoutResult titleLayoutForRect(const QRectF& rect, bool multi) const;
 
     QSize sizeHint() const override;
 
@@ -158,23 +127,18 @@ private:
     void cancelPress();
 
     std::array<std::array<QString, SliceCount>, LookCount> images_;
-    QString imgMouseHover_;
-    QString imgMouseOut_;
+    QString hoverImage_;
     int marginLeft_ = 5;
     int marginRight_ = 5;
     int marginTop_ = 5;
     int marginBottom_ = 5;
     int marginTopML_ = 2;
     int marginBottomML_ = 2;
-    QColor colorOnState_{Qt::white};
-    QColor colorOffState_{Qt::white};
-    QColor colorOnStateDis_{96, 96, 96};
-    QColor colorOffStateDis_{96, 96, 96};
     bool enableImmediately_ = true;
     bool sendsAction_ = true;
     bool makeBoldFont_ = false;
     QString multiLineStr_ = QStringLiteral(" ");
-    QString mTitle_;
+    QString laidOutTitle_;
     bool isMouseDown_ = false;
     bool isMouseHover_ = false;
 };

@@ -1,4 +1,4 @@
-#include "controls/formatters.h"
+#include "controls/decimal_validator.h"
 
 namespace {
 
@@ -35,24 +35,15 @@ Scan scanDecimal(const QString& text)
 
 } // namespace
 
-OnlyDecimalNumberFormatter::OnlyDecimalNumberFormatter(QObject* parent)
+DecimalNumberValidator::DecimalNumberValidator(QObject* parent)
     : QValidator(parent)
 {
 }
 
-bool OnlyDecimalNumberFormatter::isPartialStringValid(const QString& partial) const
-{
-    QString text = partial;
-    int pos = 0;
-    return validate(text, pos) == Acceptable;
-}
-
-QValidator::State OnlyDecimalNumberFormatter::validate(QString& input, int&) const
+QValidator::State DecimalNumberValidator::validate(QString& input, int&) const
 {
     if (input.isEmpty())
         return Acceptable;
-    if (input.size() > maximumLength_)
-        return Invalid;
     switch (scanDecimal(input)) {
     case Scan::Number:
         return Acceptable;
@@ -64,18 +55,8 @@ QValidator::State OnlyDecimalNumberFormatter::validate(QString& input, int&) con
     return Invalid;
 }
 
-void OnlyDecimalNumberFormatter::fixup(QString& input) const
+void DecimalNumberValidator::fixup(QString& input) const
 {
-    if (!input.isEmpty() && input.size() <= maximumLength_ && scanDecimal(input) == Scan::Prefix)
+    if (!input.isEmpty() && scanDecimal(input) == Scan::Prefix)
         input.clear();
-}
-
-CustomTextFormatter::CustomTextFormatter(QObject* parent)
-    : QValidator(parent)
-{
-}
-
-QValidator::State CustomTextFormatter::validate(QString& input, int&) const
-{
-    return isPartialStringValid(input) ? Acceptable : Invalid;
 }

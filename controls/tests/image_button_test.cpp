@@ -1,5 +1,5 @@
 #include "controls/focus_ring.h"
-#include "controls/img_button.h"
+#include "controls/image_button.h"
 #include "controls/mouse_hover_button.h"
 
 #include <QApplication>
@@ -17,12 +17,12 @@
 
 namespace {
 
-class IMGButtonTest : public ::testing::Test {
+class ImageButtonTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         host.resize(200, 100);
-        button = new IMGButton(&host);
+        button = new ImageButton(&host);
         button->setGeometry(10, 10, 100, 40);
         host.show();
     }
@@ -31,10 +31,10 @@ protected:
     void release(QPoint at) { QTest::mouseRelease(button, Qt::LeftButton, {}, at); }
 
     QWidget host;
-    IMGButton* button = nullptr;
+    ImageButton* button = nullptr;
 };
 
-TEST_F(IMGButtonTest, ClickInsideSendsOnceAndFlipsTheState)
+TEST_F(ImageButtonTest, ClickInsideSendsOnceAndFlipsTheState)
 {
     QSignalSpy clicked(button, &QAbstractButton::clicked);
     press(QPoint(50, 20));
@@ -55,7 +55,7 @@ TEST_F(IMGButtonTest, ClickInsideSendsOnceAndFlipsTheState)
     EXPECT_FALSE(button->state());
 }
 
-TEST_F(IMGButtonTest, DoubleClickIsTwoClicks)
+TEST_F(ImageButtonTest, DoubleClickIsTwoClicks)
 {
     // What a window delivers: press, release, press, double-click, release.
     QSignalSpy clicked(button, &QAbstractButton::clicked);
@@ -71,7 +71,7 @@ TEST_F(IMGButtonTest, DoubleClickIsTwoClicks)
     EXPECT_TRUE(button->isEnabled());
 }
 
-TEST_F(IMGButtonTest, ReleaseOutsideSendsNothingAndKeepsTheState)
+TEST_F(ImageButtonTest, ReleaseOutsideSendsNothingAndKeepsTheState)
 {
     QSignalSpy clicked(button, &QAbstractButton::clicked);
     press(QPoint(50, 20));
@@ -87,9 +87,9 @@ struct EdgeCase {
     bool inside;
 };
 
-class IMGButtonEdge : public IMGButtonTest, public ::testing::WithParamInterface<EdgeCase> {};
+class ImageButtonEdge : public ImageButtonTest, public ::testing::WithParamInterface<EdgeCase> {};
 
-TEST_P(IMGButtonEdge, EdgesCountAsInside)
+TEST_P(ImageButtonEdge, EdgesCountAsInside)
 {
     const EdgeCase& c = GetParam();
     QSignalSpy clicked(button, &QAbstractButton::clicked);
@@ -100,13 +100,13 @@ TEST_P(IMGButtonEdge, EdgesCountAsInside)
     EXPECT_TRUE(button->isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, IMGButtonEdge,
+INSTANTIATE_TEST_SUITE_P(Positions, ImageButtonEdge,
                          ::testing::Values(EdgeCase{100, 20, true}, EdgeCase{50, 40, true}, EdgeCase{100, 40, true},
                                            EdgeCase{0, 0, true}, EdgeCase{101, 20, false},
                                            EdgeCase{50, 41, false}, EdgeCase{-1, 20, false},
                                            EdgeCase{50, -1, false}));
 
-TEST_F(IMGButtonTest, WithoutEnableImmediatelyStaysDisabledUntilTheOwnerEnablesIt)
+TEST_F(ImageButtonTest, WithoutEnableImmediatelyStaysDisabledUntilTheOwnerEnablesIt)
 {
     QSignalSpy clicked(button, &QAbstractButton::clicked);
     button->setEnableImmediately(false);
@@ -125,7 +125,7 @@ TEST_F(IMGButtonTest, WithoutEnableImmediatelyStaysDisabledUntilTheOwnerEnablesI
     EXPECT_EQ(clicked.count(), 2);
 }
 
-TEST_F(IMGButtonTest, WithoutAnActionTheClickOnlyFlipsTheState)
+TEST_F(ImageButtonTest, WithoutAnActionTheClickOnlyFlipsTheState)
 {
     QSignalSpy clicked(button, &QAbstractButton::clicked);
     button->setSendsAction(false);
@@ -136,7 +136,7 @@ TEST_F(IMGButtonTest, WithoutAnActionTheClickOnlyFlipsTheState)
     EXPECT_TRUE(button->isEnabled());
 }
 
-TEST_F(IMGButtonTest, PressWhoseReleaseIsLostDoesNotLeaveItDisabled)
+TEST_F(ImageButtonTest, PressWhoseReleaseIsLostDoesNotLeaveItDisabled)
 {
     QSignalSpy clicked(button, &QAbstractButton::clicked);
     press(QPoint(50, 20));
@@ -147,7 +147,7 @@ TEST_F(IMGButtonTest, PressWhoseReleaseIsLostDoesNotLeaveItDisabled)
     EXPECT_EQ(clicked.count(), 0);
 }
 
-TEST_F(IMGButtonTest, DisabledButtonIgnoresThePress)
+TEST_F(ImageButtonTest, DisabledButtonIgnoresThePress)
 {
     QSignalSpy clicked(button, &QAbstractButton::clicked);
     button->setEnabled(false);
@@ -159,11 +159,11 @@ TEST_F(IMGButtonTest, DisabledButtonIgnoresThePress)
 }
 
 // Solid pictures in a temporary folder, so a drawing pass can be read back.
-class IMGButtonDrawing : public IMGButtonTest {
+class ImageButtonDrawing : public ImageButtonTest {
 protected:
     void SetUp() override
     {
-        IMGButtonTest::SetUp();
+        ImageButtonTest::SetUp();
         ASSERT_TRUE(dir.isValid());
         for (const auto& [name, color] : {std::pair{"off", Qt::red}, std::pair{"on", Qt::yellow},
                                           std::pair{"offdis", Qt::green}, std::pair{"ondis", Qt::cyan},
@@ -175,11 +175,11 @@ protected:
             paths[QString::fromLatin1(name)] = path;
         }
         // Only end caps, as the window buttons are set up.
-        button->setImageName(IMGButton::OffState, IMGButton::En, paths["off"]);
-        button->setImageName(IMGButton::OnState, IMGButton::En, paths["on"]);
-        button->setImageName(IMGButton::OffStateDis, IMGButton::En, paths["offdis"]);
-        button->setImageName(IMGButton::OnStateDis, IMGButton::En, paths["ondis"]);
-        button->setImgMouseHover(paths["hover"]);
+        button->setImageName(ImageButton::Off, ImageButton::End, paths["off"]);
+        button->setImageName(ImageButton::On, ImageButton::End, paths["on"]);
+        button->setImageName(ImageButton::OffDisabled, ImageButton::End, paths["offdis"]);
+        button->setImageName(ImageButton::OnDisabled, ImageButton::End, paths["ondis"]);
+        button->setHoverImage(paths["hover"]);
     }
 
     // The end cap is square at the button's height, so (80, 20) lies inside it.
@@ -200,7 +200,7 @@ protected:
     QHash<QString, QString> paths;
 };
 
-TEST_F(IMGButtonDrawing, PicksTheLookByStatePressAndEnabled)
+TEST_F(ImageButtonDrawing, PicksTheLookByStatePressAndEnabled)
 {
     EXPECT_EQ(endCapColor(), QColor(Qt::red));
     press(QPoint(50, 20));
@@ -213,7 +213,7 @@ TEST_F(IMGButtonDrawing, PicksTheLookByStatePressAndEnabled)
     EXPECT_EQ(QColor(button->grab().toImage().pixel(10, 20)), button->palette().window().color());
 }
 
-TEST_F(IMGButtonDrawing, HoverOverlayOnlyInTheOffState)
+TEST_F(ImageButtonDrawing, HoverOverlayOnlyInTheOffState)
 {
     hover(true);
     EXPECT_TRUE(button->isMouseHover());
@@ -226,7 +226,7 @@ TEST_F(IMGButtonDrawing, HoverOverlayOnlyInTheOffState)
     EXPECT_EQ(endCapColor(), QColor(Qt::red));
 }
 
-TEST_F(IMGButtonDrawing, DisabledButtonShowsNoHoverAndNoTooltip)
+TEST_F(ImageButtonDrawing, DisabledButtonShowsNoHoverAndNoTooltip)
 {
     button->setToolTip("Save");
     button->setEnabled(false);
@@ -245,7 +245,7 @@ TEST_F(IMGButtonDrawing, DisabledButtonShowsNoHoverAndNoTooltip)
     QToolTip::hideText();
 }
 
-TEST_F(IMGButtonDrawing, TabGivesAFocusRingAndSpaceOrReturnClicks)
+TEST_F(ImageButtonDrawing, TabGivesAFocusRingAndSpaceOrReturnClicks)
 {
     EXPECT_EQ(button->focusPolicy(), Qt::TabFocus) << "a click must not leave a ring behind";
     const auto hasRing = [this] {
@@ -310,7 +310,7 @@ TEST(MouseHoverButton, TellsItsDelegateAboutEnterAndLeave)
     EXPECT_EQ(delegate.entered, 1);
 }
 
-TEST(MouseHoverButton, ClicksLikeAnIMGButton)
+TEST(MouseHoverButton, ClicksLikeAnImageButton)
 {
     QWidget host;
     auto* button = new MouseHoverButton(&host);
