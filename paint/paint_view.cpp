@@ -234,21 +234,6 @@ Picture PaintCanvasView::snapshotOnWhite() const
     return Picture(image);
 }
 
-// ---- notices ------------------------------------------------------------------
-
-const char* noticeName(PaintNotice notice)
-{
-    switch (notice) {
-    case PaintNotice::DrawingEnded:
-        return "notificationBurshDrawedRegionUpdated";
-    case PaintNotice::MouseOut:
-        return "notificationMouseout";
-    case PaintNotice::MouseIn:
-        return "notificationMouseIn";
-    }
-    return "";
-}
-
 // ---- the visible paint view ---------------------------------------------------
 
 PaintView::PaintView() : allSteps_(std::make_shared<PaintStepList>()) {}

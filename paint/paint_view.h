@@ -128,8 +128,6 @@ struct PaintInputResult {
     std::vector<PaintNotice> notices;
     CursorRequest cursor = CursorRequest::Keep;
 };
-// The process-wide notification name of a notice.
-const char* noticeName(PaintNotice notice);
 
 // The visible paint view: shows the strokes over the preview, records the
 // user's drags as steps while painting or erasing, and keeps every step the

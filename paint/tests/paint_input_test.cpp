@@ -24,13 +24,6 @@ struct PaintViewFixture : ::testing::Test {
 
 }  // namespace
 
-TEST(PaintNotices, NamesAreTheProcessWideOnes)
-{
-    EXPECT_STREQ(noticeName(kEnded), "notificationBurshDrawedRegionUpdated");
-    EXPECT_STREQ(noticeName(kOut), "notificationMouseout");
-    EXPECT_STREQ(noticeName(kIn), "notificationMouseIn");
-}
-
 TEST_F(PaintViewFixture, EnterAndLeaveAreReportedOncePerVisit)
 {
     EXPECT_EQ(view.mouseEntered(false).notices, Notices{kIn});
