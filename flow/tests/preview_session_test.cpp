@@ -5,8 +5,11 @@
 #include "flow/export_flow.h"
 #include "flow/temporary_folder.h"
 #include "flow/tests/pixel_bytes.h"
+#include "document/tests/dng_fixture.h"
 
 #include <QDir>
+#include <QFile>
+#include <QPainter>
 #include <QImageReader>
 #include <QSet>
 #include <QTemporaryDir>
@@ -188,4 +191,35 @@ TEST(PreviewSession, SaveUsesTheOpenedPhotoAndCloseLetsEverythingGo)
     EXPECT_FALSE(s.session.hasWaitingOpens());
     EXPECT_FALSE(s.session.render(settings));
     EXPECT_EQ(photo.use_count(), 1); // the test's copy is the last one
+}
+
+TEST(PreviewSession, SaveOfAnOpenedRawNeedsNoSecondReadingOrDevelopment)
+{
+    // A RAW opened in the session is developed from the bytes read at opening;
+    // with the file gone, Save still has everything it needs.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    DngFixture fixture;
+    fixture.scene = QImage(96, 64, QImage::Format_RGB32);
+    fixture.scene.fill(QColor(90, 140, 200));
+    QPainter(&fixture.scene).fillRect(0, 0, 48, 32, QColor(230, 200, 60));
+    const QString raw = QDir(folder.path()).filePath("camera.dng");
+    ASSERT_TRUE(writeDng(raw, fixture));
+
+    PreviewSession session;
+    QString reason;
+    ASSERT_TRUE(session.open(raw, &reason)) << reason.toStdString();
+    const std::shared_ptr<const OpenedPhoto> photo = session.photo();
+    ASSERT_TRUE(QFile::remove(raw));
+
+    const SettingObject settings = SettingObject::panelDefaults();
+    const RunResult full = runExport(*photo, settings, privateTemporaryFolder());
+    ASSERT_TRUE(full.ok()) << full.error.toStdString();
+    EXPECT_EQ(full.picture.image().size(), photo->pixelSize());
+    EXPECT_EQ(full.picture.image().size(), photo->picture().image().size());
+    const QString destination = QDir(folder.path()).filePath("saved.png");
+    const SaveResult saved = saveEnhancedImageInDirectoryPath(destination, full.picture, *photo,
+                                                              *saveFormatForType(QStringLiteral("png")), 0.9f);
+    ASSERT_TRUE(saved.saved) << saved.error.toStdString();
+    EXPECT_EQ(QImageReader(destination).size(), photo->pixelSize());
 }
