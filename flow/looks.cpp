@@ -23,21 +23,22 @@ const LookRecipe kRecipes[] = {
      }},
     {"Vivid", "Rich, lively colour over a moderate HDR lift.",
      [](SettingObject& s) {
-         s.setHdrAmount(15);
-         s.setVibrance(30);
-         s.setSaturation(58);
+         s.setHdrAmount(30);
+         s.setApplyColorCorrection(false);
+         s.setVibrance(45);
+         s.setSaturation(62);
          s.setContrast(10);
      }},
     {"Dramatic", "Strong local contrast and darker skies for a moody scene.",
      [](SettingObject& s) {
-         s.setHdrAmount(85);
+         s.setHdrAmount(70);
          s.setApplyColorCorrection(false);
          s.setApplyContrastCorrection(true);
          s.setContrast(35);
          s.setExposure(-5);
          s.setHighlights(75);
          s.setSaturation(36);
-         s.setSharpness(30);
+         s.setSharpness(15);
          s.setVignette(-55);
      }},
     {"Deep Shadows", "Opens dark areas while keeping the highlights in hand.",
@@ -53,9 +54,9 @@ const LookRecipe kRecipes[] = {
      [](SettingObject& s) {
          s.setHdrAmount(20);
          s.setApplyColorCorrection(false);
-         s.setGlow(55);
+         s.setGlow(40);
          s.setSoftness(40);
-         s.setBrightness(25);
+         s.setBrightness(15);
          s.setContrast(-20);
          s.setSaturation(52);
      }},
