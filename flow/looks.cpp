@@ -29,7 +29,7 @@ const LookRecipe kRecipes[] = {
          s.setSaturation(62);
          s.setContrast(10);
      }},
-    {"Dramatic", "Strong local contrast and darker skies for a moody scene.",
+    {"Dramatic", "Strong local contrast and darker edges for a moody scene.",
      [](SettingObject& s) {
          s.setHdrAmount(70);
          s.setApplyColorCorrection(false);
@@ -39,7 +39,7 @@ const LookRecipe kRecipes[] = {
          s.setHighlights(75);
          s.setSaturation(36);
          s.setSharpness(15);
-         s.setVignette(-55);
+         s.setVignette(40);
      }},
     {"Deep Shadows", "Opens dark areas while keeping the highlights in hand.",
      [](SettingObject& s) {
@@ -60,7 +60,7 @@ const LookRecipe kRecipes[] = {
          s.setContrast(-20);
          s.setSaturation(52);
      }},
-    {"Architecture", "Crisp lines and clean, neutral colour for buildings.",
+    {"Architecture", "Crisp lines and clean, muted colour for buildings.",
      [](SettingObject& s) {
          s.setHdrAmount(60);
          s.setApplyColorCorrection(false);

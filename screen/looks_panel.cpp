@@ -43,12 +43,22 @@ QPushButton:disabled { color: rgba(255,255,255,70); background: #2a2a2a; border-
 
 const QStringList kLookFileFilters = {QStringLiteral("Looks (*.json)")};
 
+// The same picture whether or not its look is selected: the view's tint of a
+// selected icon would change the look's colours.
+QIcon iconOf(const QPixmap& pixmap)
+{
+    QIcon icon;
+    icon.addPixmap(pixmap, QIcon::Normal);
+    icon.addPixmap(pixmap, QIcon::Selected);
+    return icon;
+}
+
 // A grey card in the thumbnail's place until it is drawn.
 QIcon placeholderIcon()
 {
     QPixmap pixmap(kIconWidth, kIconHeight);
     pixmap.fill(QColor(60, 60, 60));
-    return QIcon(pixmap);
+    return iconOf(pixmap);
 }
 
 // Sliders and switches as the panel shows them; the colour mixer's mode is a
@@ -190,8 +200,7 @@ void LooksPanel::showThumbnail(int index, const Picture& thumbnail)
 {
     if (index < 0 || index >= list_->count() || index >= int(looks_.size()) || thumbnail.isNull())
         return;
-    QPixmap pixmap = QPixmap::fromImage(thumbnail.image());
-    list_->item(index)->setIcon(QIcon(pixmap));
+    list_->item(index)->setIcon(iconOf(QPixmap::fromImage(thumbnail.image())));
 }
 
 void LooksPanel::applyLook(int row)
