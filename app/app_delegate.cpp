@@ -5,7 +5,10 @@
 #include "app/main_window.h"
 #include "app/promotion_window.h"
 #include "app/rating_prompt.h"
+#include "app/remembered_state.h"
+#include "platform/dialogs.h"
 #include "screen/export_controller.h"
+#include "screen/looks_panel.h"
 #include "screen/main_screen_view_controller.h"
 #include "screen/panel_controller.h"
 #include "screen/window_controls.h"
@@ -15,6 +18,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -113,6 +117,7 @@ void AppDelegate::openMainWindow()
     if (!windowController_) {
         windowController_ = std::make_unique<MainWinController>(buildMainMenu());
         addWindowKeys();
+        setupRememberedState();
     }
     windowController_->showWindow();
 }
@@ -140,6 +145,7 @@ QMenuBar* AppDelegate::buildMainMenu()
         {"&Edit", "actionUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), &AppDelegate::undo},
         {"&Edit", "actionRedo", "&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &AppDelegate::redo},
         {"&View", "actionFullScreen", "&Full Screen", QKeySequence(Qt::Key_F11), &AppDelegate::toggleFullScreen},
+        {"&View", "actionLooks", "&Looks", QKeySequence(Qt::Key_L), &AppDelegate::toggleLooks},
         {"&Help", "actionHelp", "Tonelift &Help", QKeySequence::HelpContents, &AppDelegate::showHelp},
         {"&Help", "actionRateUs", "&Rate Us", QKeySequence(), &AppDelegate::rateUs},
         {"&Help", "actionMorePhotoTools", "More Photo Tools\u2026", QKeySequence(), &AppDelegate::showPromotionWindow},
@@ -158,6 +164,11 @@ QMenuBar* AppDelegate::buildMainMenu()
         if (QLatin1String(item.name) == QLatin1String("actionClose")
             || QLatin1String(item.name) == QLatin1String("actionSaveAs"))
             current->addSeparator();
+        if (QLatin1String(item.name) == QLatin1String("actionOpen")) {
+            recentMenu_ = current->addMenu(QStringLiteral("Open &Recent"));
+            recentMenu_->setObjectName("menuOpenRecent");
+            connect(recentMenu_, &QMenu::aboutToShow, this, &AppDelegate::fillRecentMenu);
+        }
         // Redo answers both common keys.
         if (QLatin1String(item.name) == QLatin1String("actionRedo"))
             action->setShortcuts({item.shortcut, QKeySequence(Qt::CTRL | Qt::Key_Y)});
@@ -233,6 +244,81 @@ void AppDelegate::toggleFullScreen()
 {
     if (windowController_)
         windowController_->mainScreenViewController()->windowControls().toggleFullScreen();
+}
+
+void AppDelegate::setupRememberedState()
+{
+    remembered_ = std::make_unique<RememberedState>(settings_);
+    MainScreenViewController* screen = windowController_->mainScreenViewController();
+    remembered_->restoreWindow(windowController_->windowMain(), screen->looksPanel());
+    remembered_->watchWindow(windowController_->windowMain(), screen->looksPanel());
+    // A photo whose first result showed goes first in Open Recent.
+    connect(screen, &MainScreenViewController::photoOpenEnded, this, [this, screen] {
+        if (screen->session().isOpen())
+            remembered_->addRecentPhoto(screen->session().path());
+    });
+}
+
+void AppDelegate::fillRecentMenu()
+{
+    if (!recentMenu_ || !remembered_)
+        return;
+    recentMenu_->clear();
+    const QStringList missing = remembered_->pruneMissingRecentPhotos();
+    const QStringList photos = remembered_->recentPhotos();
+    for (int i = 0; i < photos.size(); ++i) {
+        const QString& path = photos[i];
+        // &1 to &9, then &0: one key each.
+        QString title = QFileInfo(path).fileName().replace(QLatin1Char('&'), QStringLiteral("&&"));
+        if (i < 10)
+            title = QStringLiteral("&%1  %2").arg((i + 1) % 10).arg(title);
+        QAction* action = recentMenu_->addAction(title);
+        action->setToolTip(path);
+        action->setStatusTip(path);
+        connect(action, &QAction::triggered, this, [this, path] { openRecentPhoto(path); });
+    }
+    if (!missing.isEmpty()) {
+        recentMenu_->addSeparator();
+        QAction* note = recentMenu_->addAction(missing.size() == 1
+                                                   ? QStringLiteral("%1 is gone and was removed").arg(QFileInfo(missing.first()).fileName())
+                                                   : QStringLiteral("%1 photos that are gone were removed").arg(missing.size()));
+        note->setObjectName("actionRecentPruned");
+        note->setEnabled(false);
+    }
+    if (photos.isEmpty() && missing.isEmpty()) {
+        QAction* none = recentMenu_->addAction(QStringLiteral("No Recent Photos"));
+        none->setEnabled(false);
+    }
+    if (!photos.isEmpty()) {
+        recentMenu_->addSeparator();
+        QAction* clear = recentMenu_->addAction(QStringLiteral("&Clear Menu"));
+        clear->setObjectName("actionClearRecent");
+        connect(clear, &QAction::triggered, this, [this] { remembered_->clearRecentPhotos(); });
+    }
+}
+
+void AppDelegate::openRecentPhoto(const QString& path)
+{
+    if (!windowController_)
+        return;
+    MainScreenViewController* screen = windowController_->mainScreenViewController();
+    if (!QFileInfo(path).isFile()) {
+        // Gone since the menu was filled.
+        remembered_->pruneMissingRecentPhotos();
+        screen->dialogs().showAlertWithTitle(QStringLiteral("Can't open image file"),
+                                             QStringLiteral("%1 is no longer there; it was removed from Open Recent.")
+                                                 .arg(QFileInfo(path).fileName()));
+        return;
+    }
+    screen->openPhotoFromCommandLine(path);
+}
+
+void AppDelegate::toggleLooks()
+{
+    if (!windowController_)
+        return;
+    if (LooksPanel* looks = windowController_->mainScreenViewController()->looksPanel())
+        looks->setVisible(!looks->isVisible());
 }
 
 void AppDelegate::leaveFullScreen()

@@ -12,7 +12,9 @@
 class MainWinController;
 class PromotionWindow;
 class RatingPrompt;
+class RememberedState;
 class QAction;
+class QMenu;
 class QMenuBar;
 class QWidget;
 
@@ -52,6 +54,11 @@ public:
     // F11 toggles full screen; Esc only leaves it.
     void toggleFullScreen();
     void leaveFullScreen();
+    // L shows and hides the looks panel.
+    void toggleLooks();
+    // File > Open Recent: the photo at that place of the list.
+    void openRecentPhoto(const QString& path);
+    RememberedState* rememberedState() const { return remembered_.get(); }
 
     // Window closing: queued from the close of any window.
     void handleWindowClose(QWidget* window);
@@ -79,6 +86,9 @@ private:
     // The rating check at launch, the prompt after saves and the promotion window.
     void setupRatingAndPromotion();
     void addWindowKeys();
+    // The recent photos, the window's frame and the looks panel of the last run.
+    void setupRememberedState();
+    void fillRecentMenu();
 
     std::unique_ptr<MainWinController> windowController_;
     QMenuBar* mainMenu_ = nullptr;
@@ -88,6 +98,8 @@ private:
     std::function<bool(const QUrl&)> urlOpener_;
     QSettings settings_;
     std::unique_ptr<RatingPrompt> rating_;
+    std::unique_ptr<RememberedState> remembered_;
+    QMenu* recentMenu_ = nullptr;
     QPointer<PromotionWindow> promotion_;
     std::function<void(const QString&, const QString&)> aboutPresenter_;
 };

@@ -2,6 +2,7 @@
 
 #include "app/initial_frame.h"
 #include "app/main_window.h"
+#include "app/remembering_dialogs.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "resources/resource_names.h"
 #include "screen/main_screen_view_controller.h"
@@ -17,7 +18,7 @@
 MainWinController::MainWinController(QMenuBar* mainMenu, QObject* parent) : QObject(parent)
 {
     windowMain_ = new MainWindow;
-    dialogs_ = std::make_unique<QtDialogs>(windowMain_);
+    dialogs_ = std::make_unique<RememberingDialogs>(windowMain_);
     windowMain_->setWindowIcon(QIcon(ToneliftResources::applicationIconPath()));
     if (mainMenu)
         mainMenu->setParent(windowMain_);

@@ -6,6 +6,7 @@
 #include "document/picture_loader.h"
 #include "document/picture_source.h"
 #include "flow/export_flow.h"
+#include "flow/looks_store.h"
 #include "flow/quoted_path.h"
 #include "flow/temporary_folder.h"
 #include "help/tonelift_cli_help.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -54,6 +56,7 @@ struct RenderOptions {
     QString input;
     QString output;
     QString settingsPath;
+    QString lookName;
     float quality = kDefaultJpegQuality;
     bool verbose = false;
     // Batch: every positional argument is an input.
@@ -76,20 +79,61 @@ private:
     QElapsedTimer timer_;
 };
 
-// The settings file's record, or the panel's defaults without one; its
-// warnings go to stderr. Nothing, with the error printed, when it is unusable.
+// The look's record (the panel's defaults without one) with the settings
+// file's keys over it; its warnings go to stderr. Nothing, with the error
+// printed, when it is unusable. The look is known to exist: the arguments
+// were checked before.
 std::optional<SettingObject> settingsOf(const RenderOptions& options)
 {
+    SettingObject base = SettingObject::panelDefaults();
+    if (!options.lookName.isEmpty()) {
+        QString error;
+        const std::optional<Look> look = LooksStore(LooksStore::defaultFolder()).find(options.lookName, &error);
+        if (!look) {
+            fail(error);
+            return std::nullopt;
+        }
+        base = look->settings;
+    }
     if (options.settingsPath.isEmpty())
-        return SettingObject::panelDefaults();
+        return base;
     QString error;
     QStringList warnings;
-    std::optional<SettingObject> read = readSettingsFile(options.settingsPath, &error, &warnings);
+    std::optional<SettingsFileContent> read = readSettingsFileContent(options.settingsPath, base, &error, &warnings);
     for (const QString& warning : warnings)
         printLine(stderr, QStringLiteral("tonelift-cli: warning: ") + warning);
-    if (!read)
+    if (!read) {
         fail(error);
-    return read;
+        return std::nullopt;
+    }
+    return read->settings;
+}
+
+// The looks --look takes: the built-in ones, then the person's with their
+// files, then the files of the looks folder that are not looks, with why.
+int listLooks(bool namesOnly)
+{
+    const LooksStore store(LooksStore::defaultFolder());
+    const LooksStore::Listing own = store.list();
+    if (namesOnly) {
+        for (const Look& look : builtInLooks())
+            printLine(stdout, look.name);
+        for (const Look& look : own.looks)
+            printLine(stdout, look.name);
+        return 0;
+    }
+    int width = 0;
+    for (const Look& look : builtInLooks())
+        width = std::max(width, int(look.name.size()));
+    for (const Look& look : own.looks)
+        width = std::max(width, int(look.name.size()));
+    for (const Look& look : builtInLooks())
+        printLine(stdout, QStringLiteral("%1  built-in  %2").arg(look.name, -width).arg(look.description));
+    for (const Look& look : own.looks)
+        printLine(stdout, QStringLiteral("%1  own       %2").arg(look.name, -width).arg(look.path));
+    for (const LooksStore::Unreadable& file : own.unreadable)
+        printLine(stderr, QStringLiteral("tonelift-cli: warning: unreadable look %1: %2").arg(quotedPath(file.path), file.reason));
+    return 0;
 }
 
 int render(const RenderOptions& options)
@@ -307,6 +351,13 @@ int runToneliftCli(const QStringList& arguments)
         return info(arguments[1]);
     }
 
+    if (command == QLatin1String("looks")) {
+        const bool namesOnly = arguments.size() == 2 && arguments[1] == QLatin1String("--names");
+        if (arguments.size() != 1 && !namesOnly)
+            return usageError(QStringLiteral("looks takes no arguments but --names"));
+        return listLooks(namesOnly);
+    }
+
     if (command != QLatin1String("render"))
         return usageError(QStringLiteral("unknown command '%1'").arg(command));
 
@@ -319,6 +370,10 @@ int runToneliftCli(const QStringList& arguments)
             if (!takeOptionValue(arguments, i, QStringLiteral("--settings"), &options.settingsPath)
                 || options.settingsPath.isEmpty())
                 return usageError(QStringLiteral("--settings needs a file"));
+        } else if (argument == QLatin1String("--look") || argument.startsWith(QLatin1String("--look="))) {
+            if (!takeOptionValue(arguments, i, QStringLiteral("--look"), &options.lookName)
+                || options.lookName.trimmed().isEmpty())
+                return usageError(QStringLiteral("--look needs a look's name (tonelift-cli looks lists them)"));
         } else if (argument == QLatin1String("--quality") || argument.startsWith(QLatin1String("--quality="))) {
             if (!takeOptionValue(arguments, i, QStringLiteral("--quality"), &qualityText))
                 return usageError(QStringLiteral("--quality needs a number from 0 to 1"));
@@ -340,6 +395,12 @@ int runToneliftCli(const QStringList& arguments)
         } else {
             positional.append(argument);
         }
+    }
+    // A look that does not exist is a mistake in the command, found before any work.
+    if (!options.lookName.isEmpty() && !LooksStore(LooksStore::defaultFolder()).find(options.lookName)) {
+        printLine(stderr, QStringLiteral("tonelift-cli: no look named '%1' (tonelift-cli looks lists them)")
+                              .arg(printableKey(options.lookName)));
+        return kExitUsage;
     }
     if (!options.outDir.isEmpty()) {
         if (positional.isEmpty())

@@ -4,10 +4,12 @@
 #include "flow/quoted_path.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 #include <variant>
@@ -81,7 +83,42 @@ QString printableKey(const QString& key)
     return shown;
 }
 
+namespace {
+
+const QLatin1String kVersionKey("version");
+const QLatin1String kTitleKey("title");
+const QLatin1String kHistoryEntryKey("settingObj");
+
+QString tooLargeMessage(const QString& path)
+{
+    return QStringLiteral("settings file %1 is larger than %2 KB; a settings file is a few KB")
+        .arg(quotedPath(path))
+        .arg(kSettingsFileLimitBytes / 1024);
+}
+
+} // namespace
+
 std::optional<SettingObject> readSettingsFile(const QString& path, QString* error, QStringList* warnings)
+{
+    std::optional<SettingsFileContent> content =
+        readSettingsFileContent(path, SettingObject::panelDefaults(), error, warnings);
+    if (!content)
+        return std::nullopt;
+    return content->settings;
+}
+
+std::optional<SettingObject> readSettingsBytes(const QByteArray& bytes, const QString& path, QString* error,
+                                               QStringList* warnings)
+{
+    std::optional<SettingsFileContent> content =
+        readSettingsContent(bytes, path, SettingObject::panelDefaults(), error, warnings);
+    if (!content)
+        return std::nullopt;
+    return content->settings;
+}
+
+std::optional<SettingsFileContent> readSettingsFileContent(const QString& path, const SettingObject& base,
+                                                           QString* error, QStringList* warnings)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -94,9 +131,7 @@ std::optional<SettingObject> readSettingsFile(const QString& path, QString* erro
     const QByteArray bytes = file.read(kSettingsFileLimitBytes + 1);
     if (bytes.size() > kSettingsFileLimitBytes) {
         if (error)
-            *error = QStringLiteral("settings file %1 is larger than %2 KB; a settings file is a few KB")
-                         .arg(quotedPath(path))
-                         .arg(kSettingsFileLimitBytes / 1024);
+            *error = tooLargeMessage(path);
         return std::nullopt;
     }
     if (file.error() != QFileDevice::NoError) {
@@ -104,21 +139,35 @@ std::optional<SettingObject> readSettingsFile(const QString& path, QString* erro
             *error = QStringLiteral("cannot read settings file %1: %2").arg(quotedPath(path), file.errorString());
         return std::nullopt;
     }
-    return readSettingsBytes(bytes, path, error, warnings);
+    return readSettingsContent(bytes, path, base, error, warnings);
 }
 
-std::optional<SettingObject> readSettingsBytes(const QByteArray& bytes, const QString& path, QString* error,
-                                               QStringList* warnings)
+const std::vector<SettingsMigration>& settingsMigrations()
+{
+    // When the keys change, version 2 begins: add the step that makes a
+    // version 1 archive into a version 2 one here, and raise kSettingsFileVersion.
+    static const std::vector<SettingsMigration> steps;
+    return steps;
+}
+
+QJsonObject migratedSettingsArchive(QJsonObject archive, int fromVersion, const std::vector<SettingsMigration>& steps)
+{
+    for (int version = std::max(fromVersion, 1); version < int(steps.size()) + 1; ++version)
+        archive = steps[size_t(version - 1)](archive);
+    return archive;
+}
+
+std::optional<SettingsFileContent> readSettingsContent(const QByteArray& bytes, const QString& path,
+                                                       const SettingObject& base, QString* error,
+                                                       QStringList* warnings)
 {
     auto failWith = [error](const QString& text) {
         if (error)
             *error = text;
-        return std::optional<SettingObject>();
+        return std::optional<SettingsFileContent>();
     };
     if (bytes.size() > kSettingsFileLimitBytes)
-        return failWith(QStringLiteral("settings file %1 is larger than %2 KB; a settings file is a few KB")
-                            .arg(quotedPath(path))
-                            .arg(kSettingsFileLimitBytes / 1024));
+        return failWith(tooLargeMessage(path));
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
@@ -129,8 +178,29 @@ std::optional<SettingObject> readSettingsBytes(const QByteArray& bytes, const QS
         return failWith(QStringLiteral("settings file %1 must hold a JSON object").arg(quotedPath(path)));
 
     QJsonObject archive = document.object();
-    if (archive.size() == 1 && archive.value(QStringLiteral("settingObj")).isObject())
-        archive = archive.value(QStringLiteral("settingObj")).toObject();
+    SettingsFileContent content;
+    // The file's own keys: which version it was written in and what it is called.
+    content.version = 1;
+    if (archive.contains(kVersionKey)) {
+        const QJsonValue version = archive.take(kVersionKey);
+        const double number = version.toDouble();
+        if (!version.isDouble() || number != std::trunc(number) || number < 1)
+            return failWith(QStringLiteral("settings file %1: \"version\" must be a whole number from 1").arg(quotedPath(path)));
+        if (number > kSettingsFileVersion)
+            return failWith(QStringLiteral("settings file %1 is version %2, written by a newer Tonelift; this one reads up to version %3")
+                                .arg(quotedPath(path), numberText(number))
+                                .arg(kSettingsFileVersion));
+        content.version = int(number);
+    }
+    if (archive.contains(kTitleKey)) {
+        const QJsonValue title = archive.take(kTitleKey);
+        if (!title.isString())
+            return failWith(QStringLiteral("settings file %1: \"title\" cannot be %2").arg(quotedPath(path), jsonTypeName(title)));
+        content.title = title.toString();
+    }
+    if (archive.size() == 1 && archive.value(kHistoryEntryKey).isObject())
+        archive = archive.value(kHistoryEntryKey).toObject();
+    archive = migratedSettingsArchive(archive, content.version, settingsMigrations());
 
     QStringList known;
     for (const SettingObject::Field& field : SettingObject::fields()) {
@@ -157,7 +227,22 @@ std::optional<SettingObject> readSettingsBytes(const QByteArray& bytes, const QS
                 warnings->append(
                     QStringLiteral("settings file %1: unknown key \"%2\" ignored").arg(quotedPath(path), printableKey(it.key())));
     }
-    SettingObject settings = SettingObject::panelDefaults();
-    settings.readKeys(archive);
-    return settings;
+    content.settings = base;
+    content.settings.readKeys(archive);
+    return content;
+}
+
+QByteArray settingsFileBytes(const SettingObject& settings, const QString& title)
+{
+    // Written by hand so the version and the title come first, as a person
+    // opening the file expects; the record's keys follow in archive order.
+    QByteArray bytes = "{\n    \"version\": " + QByteArray::number(kSettingsFileVersion) + ",\n";
+    if (!title.isEmpty()) {
+        const QByteArray quoted = QJsonDocument(QJsonArray{title}).toJson(QJsonDocument::Compact);
+        bytes += "    \"title\": " + quoted.mid(1, quoted.size() - 2) + ",\n";
+    }
+    const QByteArray record = settings.toArchive();
+    // The record's own archive, "{\n" ... "}\n", with its opening brace dropped.
+    bytes += record.mid(record.indexOf('\n') + 1);
+    return bytes;
 }

@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "screen/control_factory.h"
 #include "screen/export_controller.h"
+#include "screen/looks_panel.h"
 #include "screen/mask_controller.h"
 #include "screen/panel_controller.h"
 #include "screen/photo_sources.h"
@@ -62,6 +63,10 @@ QWidget* MainScreenViewController::view()
     export_ = new ExportController(session_, dialogs_, this);
     progress_ = new ProgressIndicators(v_, this);
     preview_ = std::make_unique<PreviewPresenter>(v_);
+    looks_ = new LooksPanel(*panel_, dialogs_, [this] {
+        return session_.isOpen() && !isRunning_ && !isLoadingPhoto_ && !session_.isRunning();
+    }, LooksStore::defaultFolder(), view_);
+    looks_->hide();
     // The main area takes dropped photos; the empty screen's hint opens the panel.
     v_.vwMainContainer->setAcceptDrops(true);
     v_.vwMainContainer->installEventFilter(this);
@@ -102,6 +107,16 @@ void MainScreenViewController::wireSignals()
     connect(panel_, &PanelController::renderRequested, this, &MainScreenViewController::render);
     connect(mask_, &MaskController::pictureReady, this, &MainScreenViewController::finishRun);
     connect(mask_, &MaskController::maskChanged, export_, &ExportController::clearLastExportedImage);
+    // The looks panel: thumbnails once a new photo's first result is on screen,
+    // and the applied look's mark after every change of the panel.
+    connect(this, &MainScreenViewController::photoOpenEnded, looks_, [this] {
+        const std::shared_ptr<const OpenedPhoto> photo = session_.photo();
+        if (photo != looksPhoto_.lock()) {
+            looksPhoto_ = photo;
+            looks_->showPhoto(photo ? session_.previewInput() : Picture());
+        }
+    });
+    connect(panel_, &PanelController::renderRequested, looks_, &LooksPanel::refreshMarks);
     connect(progress_, &ProgressIndicators::stripTimerTicked, this, [this] { progress_->tickStrip(isRunning_); });
 
     connect(&session_, &PreviewSession::runStarted, this, [this](double estimate) {
@@ -212,8 +227,12 @@ void MainScreenViewController::enterDefaultMode()
 
 void MainScreenViewController::installInWindow(QMainWindow* window)
 {
-    if (window && view())
+    if (window && view()) {
         windowControls_->install(window);
+        // Hidden until the shell shows it (View > Looks, remembered between runs).
+        window->addDockWidget(Qt::RightDockWidgetArea, looks_);
+        looks_->hide();
+    }
 }
 
 void MainScreenViewController::closeWindow()

@@ -13,6 +13,7 @@
 
 class Dialogs;
 class ExportController;
+class LooksPanel;
 class MaskController;
 class PanelController;
 class PreviewPresenter;
@@ -81,6 +82,8 @@ public:
     ExportController& exportController() const { return *export_; }
     ProgressIndicators& progress() const { return *progress_; }
     WindowControls& windowControls() const { return *windowControls_; }
+    // The looks panel; docked beside the adjustment panel by installInWindow().
+    LooksPanel* looksPanel() const { return looks_; }
     // The after picture on screen.
     const Picture& shownResult() const { return shownResult_; }
     const PreviewPresenter& preview() const { return *preview_; }
@@ -121,6 +124,9 @@ private:
     ExportController* export_ = nullptr;
     ProgressIndicators* progress_ = nullptr;
     WindowControls* windowControls_ = nullptr;
+    LooksPanel* looks_ = nullptr;
+    // The photo the looks panel's thumbnails show.
+    std::weak_ptr<const OpenedPhoto> looksPhoto_;
     std::unique_ptr<PreviewPresenter> preview_;
 
     Picture shownResult_;

@@ -1,5 +1,8 @@
 #include "cli/cli.h"
 
+#include "flow/looks_store.h"
+#include "flow/settings_file.h"
+
 #include "adjust/panel/panel_rows.h"
 #include "document/photo_file.h"
 #include "document/tests/dng_fixture.h"
@@ -12,6 +15,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -32,14 +36,15 @@ struct CliRun {
     QString err;
 };
 
-CliRun runCli(const QStringList& arguments, const QString& temporaryRoot = QString())
+CliRun runCli(const QStringList& arguments, const QString& temporaryRoot = QString(), const QString& dataHome = QString())
 {
     QProcess process;
-    if (!temporaryRoot.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!temporaryRoot.isEmpty())
         environment.insert(QStringLiteral("TMPDIR"), temporaryRoot);
-        process.setProcessEnvironment(environment);
-    }
+    if (!dataHome.isEmpty())
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(TONELIFT_CLI), arguments);
     process.waitForFinished(120000);
     CliRun run;
@@ -557,4 +562,87 @@ TEST(ToneliftCli, InterruptedRenderLeavesNothingBehind)
             << signal << ": " << entriesNamed(temporaryRoot.path(), "*").join(' ').toStdString();
         EXPECT_EQ(entriesNamed(folder.path(), "*"), QStringList{"big.jpg"}) << signal;
     }
+}
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The looks folder of $XDG_DATA_HOME is what "looks" lists and --look reads.
+TEST(ToneliftCliLooks, ListsBuiltInAndOwnLooksAndNamesUnreadableFiles)
+{
+    QTemporaryDir dataHome;
+    const LooksStore store(dataHome.filePath(QStringLiteral("tonelift/looks")));
+    ASSERT_FALSE(store.save(QStringLiteral("Sun/Shade"), SettingObject::panelDefaults()).isEmpty());
+    writeFile(dataHome, QStringLiteral("tonelift/looks/broken.json"), "{");
+
+    const CliRun run = runCli({QStringLiteral("looks")}, QString(), dataHome.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    for (const Look& look : builtInLooks())
+        EXPECT_TRUE(run.out.contains(QRegularExpression(QStringLiteral("(^|\\n)") + QRegularExpression::escape(look.name)
+                                                        + QStringLiteral(" +built-in "))))
+            << look.name.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Sun/Shade"))) << run.out.toStdString();
+    EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("broken.json"))) << run.err.toStdString();
+
+    const CliRun names = runCli({QStringLiteral("looks"), QStringLiteral("--names")}, QString(), dataHome.path());
+    EXPECT_EQ(names.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), int(builtInLooks().size()) + 1);
+}
+
+// --look renders as the look's own settings file does; --settings goes over it.
+TEST(ToneliftCliLooks, LookRendersAsItsSettingsFileAndTheFilesKeysWin)
+{
+    QTemporaryDir dataHome;
+    QTemporaryDir folder;
+    const LooksStore store(dataHome.filePath(QStringLiteral("tonelift/looks")));
+    SettingObject own = SettingObject::panelDefaults();
+    own.setContrast(45);
+    own.setVibrance(-30);
+    const QString ownPath = store.save(QStringLiteral("My look"), own);
+    ASSERT_FALSE(ownPath.isEmpty());
+
+    auto render = [&](const QString& name, QStringList options) {
+        const QString out = folder.filePath(name);
+        const CliRun run = runCli(QStringList{QStringLiteral("render"), kLeuven, out} + options, QString(), dataHome.path());
+        EXPECT_EQ(run.exitCode, 0) << name.toStdString() << ": " << run.err.toStdString();
+        return fileBytes(out);
+    };
+    // An own look and its file.
+    const QByteArray byLook = render(QStringLiteral("look.png"), {QStringLiteral("--look"), QStringLiteral("my LOOK")});
+    EXPECT_FALSE(byLook.isEmpty());
+    EXPECT_EQ(byLook, render(QStringLiteral("file.png"), {QStringLiteral("--settings"), ownPath}));
+    EXPECT_NE(byLook, render(QStringLiteral("plain.png"), {}));
+
+    // A built-in look, with a file over it: the file's one key replaces the look's.
+    const Look& dramatic = builtInLooks()[2];
+    SettingObject merged = dramatic.settings;
+    merged.setContrast(-5);
+    const QString top = writeFile(folder, QStringLiteral("top.json"), R"({"contrastAmmount": -5})");
+    const QString whole = writeFile(folder, QStringLiteral("whole.json"), settingsFileBytes(merged, QString()));
+    EXPECT_EQ(render(QStringLiteral("over.png"), {QStringLiteral("--look=") + dramatic.name, QStringLiteral("--settings"), top}),
+              render(QStringLiteral("whole.png"), {QStringLiteral("--settings"), whole}));
+}
+
+TEST(ToneliftCliLooks, UnknownLookIsOneLineAndExitTwo)
+{
+    QTemporaryDir dataHome;
+    QTemporaryDir folder;
+    const QString out = folder.filePath(QStringLiteral("out.jpg"));
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("render"), kLeuven, out, QStringLiteral("--look"), QStringLiteral("Sepia")},
+          QStringList{QStringLiteral("render"), kLeuven, QStringLiteral("--out-dir"), folder.path(),
+                      QStringLiteral("--look=Sepia")}}) {
+        const CliRun run = runCli(arguments, QString(), dataHome.path());
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, QStringLiteral("tonelift-cli: no look named 'Sepia' (tonelift-cli looks lists them)\n"));
+        EXPECT_FALSE(QFileInfo::exists(out));
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 0);
 }

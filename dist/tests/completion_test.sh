@@ -25,6 +25,11 @@ cd "$work" || exit 1
 touch photo.jpg BEACH.JPG raw.NEF 'with space.png' notes.txt look.json settings.JSON
 mkdir shoot
 
+# The looks --look offers come from the program itself.
+tonelift-cli() {
+    [[ $1 == looks && $2 == --names ]] && printf '%s\n' Natural Vivid 'Black and White' 'Sun/Shade'
+}
+
 # The words typed so far, the last one being completed -> the offers, sorted, joined by "|".
 offers() {
     COMP_WORDS=("$@")
@@ -41,10 +46,10 @@ while IFS=';' read -r expected line; do
     got=$(offers "${words[@]}")
     [[ $got == "$expected" ]] || fail "[$line]: expected '$expected', got '$got'"
 done <<'CASES'
-help|info|render;tonelift-cli ''
+help|info|looks|render;tonelift-cli ''
 render;tonelift-cli r
 --help|--version;tonelift-cli --
---format|--help|--out-dir|--quality|--settings|--verbose;tonelift-cli render photo.jpg --
+--format|--help|--look|--out-dir|--quality|--settings|--verbose;tonelift-cli render photo.jpg --
 BEACH.JPG|photo.jpg|raw.NEF|shoot|with space.png;tonelift-cli render ''
 BEACH.JPG;tonelift-cli render photo.jpg B
 look.json|settings.JSON|shoot;tonelift-cli render photo.jpg out.jpg --settings ''
@@ -55,7 +60,10 @@ shoot;tonelift-cli render photo.jpg --out-dir ''
 ;tonelift-cli render photo.jpg out.jpg --quality ''
 photo.jpg;tonelift-cli info p
 ;tonelift-cli info photo.jpg ''
-info|render;tonelift-cli help ''
+info|looks|render;tonelift-cli help ''
+Black and White|Natural|Sun/Shade|Vivid;tonelift-cli render photo.jpg out.jpg --look ''
+Black and White;tonelift-cli render photo.jpg out.jpg --look b
+--names;tonelift-cli looks --n
 CASES
 
 if ((failures > 0)); then

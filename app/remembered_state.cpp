@@ -1,0 +1,118 @@
+#include "app/remembered_state.h"
+
+#include "app/initial_frame.h"
+#include "window/window_zoom.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+
+RememberedState::RememberedState(QSettings& settings, QObject* parent) : QObject(parent), settings_(settings) {}
+
+QStringList RememberedState::recentPhotos() const
+{
+    return settings_.value(kRecentPhotosKey).toStringList();
+}
+
+void RememberedState::addRecentPhoto(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QStringList photos = recentPhotos();
+    photos.removeAll(absolute);
+    photos.prepend(absolute);
+    while (photos.size() > kRecentPhotoCount)
+        photos.removeLast();
+    settings_.setValue(kRecentPhotosKey, photos);
+}
+
+QStringList RememberedState::pruneMissingRecentPhotos()
+{
+    QStringList kept;
+    QStringList missing;
+    for (const QString& path : recentPhotos())
+        (QFileInfo(path).isFile() ? kept : missing).append(path);
+    if (!missing.isEmpty())
+        settings_.setValue(kRecentPhotosKey, kept);
+    return missing;
+}
+
+void RememberedState::clearRecentPhotos()
+{
+    settings_.remove(kRecentPhotosKey);
+}
+
+QString RememberedState::openFolder() const
+{
+    return settings_.value(kOpenFolderKey).toString();
+}
+
+QString RememberedState::saveFolder() const
+{
+    return settings_.value(kSaveFolderKey).toString();
+}
+
+void RememberedState::rememberOpenedFile(const QString& path)
+{
+    if (!path.isEmpty())
+        settings_.setValue(kOpenFolderKey, QFileInfo(path).absolutePath());
+}
+
+void RememberedState::rememberSavedFile(const QString& path)
+{
+    if (!path.isEmpty())
+        settings_.setValue(kSaveFolderKey, QFileInfo(path).absolutePath());
+}
+
+void RememberedState::restoreWindow(QMainWindow* window, QWidget* looksPanel)
+{
+    if (looksPanel)
+        looksPanel->setVisible(settings_.value(kLooksPanelShownKey, true).toBool());
+    const QRect frame = settings_.value(kWindowFrameKey).toRect();
+    if (frame.isValid()) {
+        const QScreen* screen = QGuiApplication::screenAt(frame.center());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        const QRect kept = screen ? keepFrameOnScreen(frame, screen->availableGeometry()).toRect() : frame;
+        window->setGeometry(kept.intersected(QRect(kept.topLeft(), window->maximumSize())));
+    }
+    // Maximised once it is on screen, so the window manager sees the request.
+    if (settings_.value(kWindowMaximizedKey, false).toBool())
+        QTimer::singleShot(0, window, [window] {
+            if (!WindowZoom::of(window)->isMaximized())
+                WindowZoom::of(window)->toggleMaximized();
+        });
+}
+
+void RememberedState::saveWindow(QMainWindow* window, QWidget* looksPanel)
+{
+    WindowZoom* zoom = WindowZoom::of(window);
+    const bool maximized = zoom->isMaximized();
+    // Full screen is left on purpose each time, so it is not kept; the frame is
+    // the one the window had before any zoom.
+    if (!maximized && !zoom->isFullScreen())
+        settings_.setValue(kWindowFrameKey, window->geometry());
+    settings_.setValue(kWindowMaximizedKey, maximized);
+    if (looksPanel)
+        settings_.setValue(kLooksPanelShownKey, looksPanel->isVisible());
+    settings_.sync();
+}
+
+void RememberedState::watchWindow(QMainWindow* window, QWidget* looksPanel)
+{
+    watched_ = window;
+    looksPanel_ = looksPanel;
+    window->installEventFilter(this);
+}
+
+bool RememberedState::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == watched_ && event->type() == QEvent::Close)
+        saveWindow(watched_, looksPanel_);
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/widgets/qt_dialogs.h"
+
+#include <QSettings>
+
+// Qt's dialogs that open in the folder the same kind of dialog showed last,
+// in this run or an earlier one (RememberedState's keys).
+class RememberingDialogs : public QtDialogs {
+public:
+    explicit RememberingDialogs(QWidget* window = nullptr);
+
+    QString openPanel(const QString& title, const QStringList& nameFilters) override;
+    SavePanelResult savePanel(const QString& title, const QStringList& nameFilters,
+                              const QString& initialName) override;
+
+private:
+    QSettings settings_;
+};
