@@ -23,8 +23,9 @@ namespace {
 // the screen (and its looks panel) is made.
 struct TestDataHome {
     QTemporaryDir dir;
+    QByteArray before = qgetenv("XDG_DATA_HOME");
     TestDataHome() { qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit()); }
-    ~TestDataHome() { qunsetenv("XDG_DATA_HOME"); }
+    ~TestDataHome() { qputenv("XDG_DATA_HOME", before); }
     QString looksFolder() const { return dir.filePath(QStringLiteral("tonelift/looks")); }
 };
 
