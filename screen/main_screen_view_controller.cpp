@@ -1,5 +1,6 @@
 #include "screen/main_screen_view_controller.h"
 
+#include "adjust/mask_blend.h"
 #include "controls/custom_button.h"
 #include "controls/image_button.h"
 #include "document/open_rules.h"
@@ -100,6 +101,11 @@ void MainScreenViewController::wireSignals()
             Qt::QueuedConnection);
 
     connect(panel_, &PanelController::renderRequested, this, &MainScreenViewController::render);
+    connect(panel_, &PanelController::liveRenderRequested, this, &MainScreenViewController::renderLive);
+    // Queued: the release's commit comes right after the drag's end.
+    connect(panel_, &PanelController::dragEnded, this, &MainScreenViewController::showExactAfterDrag,
+            Qt::QueuedConnection);
+    connect(&session_, &PreviewSession::liveFrameReady, this, &MainScreenViewController::showLiveFrame);
     connect(mask_, &MaskController::pictureReady, this, &MainScreenViewController::finishRun);
     connect(mask_, &MaskController::maskChanged, export_, &ExportController::clearLastExportedImage);
     connect(progress_, &ProgressIndicators::stripTimerTicked, this, [this] { progress_->tickStrip(isRunning_); });
@@ -238,8 +244,10 @@ void MainScreenViewController::windowDidResize()
     if (isRunning_)
         return;
     v_.fitPreviewContainer();
+    // The result on screen follows the new size at once, scaled; the exact
+    // render comes when the resize ends.
     if (session_.isOpen() && !isLoadingPhoto_)
-        preview_->fitPhoto(*session_.photo());
+        preview_->fitPhoto(*session_.photo(), shownResult_);
 }
 
 void MainScreenViewController::windowDidEndLiveResize()
@@ -247,7 +255,7 @@ void MainScreenViewController::windowDidEndLiveResize()
     if (!session_.isOpen() || isRunning_ || isLoadingPhoto_)
         return;
     v_.fitPreviewContainer();
-    preview_->fitPhoto(*session_.photo());
+    preview_->fitPhoto(*session_.photo(), shownResult_);
     QMetaObject::invokeMethod(this, &MainScreenViewController::renderNewPreviewInput, Qt::QueuedConnection);
 }
 
@@ -432,6 +440,37 @@ void MainScreenViewController::render()
     const bool started = session_.render(panel_->currentSettings());
     if (!started && isRunning_)
         finishRun(Picture());
+}
+
+void MainScreenViewController::renderLive()
+{
+    if (isRunning_ || isLoadingPhoto_ || session_.isRunning())
+        return;
+    session_.requestLiveFrame(panel_->currentSettings());
+}
+
+void MainScreenViewController::showLiveFrame(const Picture& frame)
+{
+    if (isRunning_ || isLoadingPhoto_ || !session_.previewInput())
+        return;
+    Picture shown = frame;
+    if (mask_->isMasking() && mask_->maskPicture())
+        shown = tonelift::blendThroughMask(frame, session_.previewInput(), mask_->maskPicture());
+    if (!shown)
+        return;
+    preview_->showResult(shown, session_.previewInput());
+    mask_->raisePaintViews();
+    emit liveFrameShown();
+}
+
+void MainScreenViewController::showExactAfterDrag()
+{
+    // A drag that ended where it began commits nothing: the exact result goes back on screen.
+    if (isRunning_ || session_.isRunning() || session_.hasRenderWaiting() || !shownResult_)
+        return;
+    session_.cancelLiveFrames();
+    preview_->showResult(shownResult_, session_.previewInput());
+    mask_->raisePaintViews();
 }
 
 void MainScreenViewController::showRunOutcome(bool ok)

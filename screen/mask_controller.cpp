@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
 
@@ -44,6 +45,7 @@ MaskController::MaskController(MainScreenView& view, QObject* parent) : QObject(
     connect(redrawTimer_, &QTimer::timeout, this, &MaskController::redrawStrokes);
 
     v_.imgPreviewPhoto->installEventFilter(this);
+    paintWidget_->installEventFilter(this);
     connect(v_.brushDiameter.slider, &QSlider::valueChanged, this, &MaskController::brushSizeChanged);
     connect(v_.brushHardness.slider, &QSlider::valueChanged, this, &MaskController::brushHardnessChanged);
 
@@ -187,6 +189,11 @@ bool MaskController::eventFilter(QObject* watched, QEvent* event)
     // The paint views follow the preview picture wherever the screen puts it.
     if (watched == v_.imgPreviewPhoto && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         layOutPaintViews();
+    // A brush moving with the button down: the blend follows once the paint
+    // view has taken the move into its stroke (queued behind it).
+    if (watched == paintWidget_ && event->type() == QEvent::MouseMove && isMasking() && !paintingDisabled_
+        && (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton))
+        QMetaObject::invokeMethod(this, &MaskController::blendWhilePainting, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
 }
 
@@ -326,9 +333,24 @@ void MaskController::blendThroughMask()
                 // A blend that yields nothing changes nothing on the screen.
                 if (blended)
                     show(blended, generation);
+                if (paintingBlendWaiting_ && pendingBlends_ == 0) {
+                    paintingBlendWaiting_ = false;
+                    blendThroughMask();
+                }
             },
             Qt::QueuedConnection);
     });
+}
+
+void MaskController::blendWhilePainting()
+{
+    if (!isMasking() || !enhanced_)
+        return;
+    if (pendingBlends_ > 0) {
+        paintingBlendWaiting_ = true;
+        return;
+    }
+    blendThroughMask();
 }
 
 void MaskController::showUnmasked()

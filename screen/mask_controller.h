@@ -57,6 +57,9 @@ public:
     void pointerLeftPicture();
     void pointerEnteredPicture();
     void blendThroughMask();
+    // While a stroke is painted: the effect under the brush follows, one blend
+    // at a time, the newest stroke state winning.
+    void blendWhilePainting();
 
     // --- State -----------------------------------------------------------
     int toolType() const { return toolType_; }
@@ -109,5 +112,7 @@ private:
     uint64_t lastStarted_ = 0;
     uint64_t lastShown_ = 0;
     int pendingBlends_ = 0;
+    // A blend asked for while painting, waiting for the one under way.
+    bool paintingBlendWaiting_ = false;
     QThreadPool pool_;
 };

@@ -46,6 +46,13 @@ void PanelController::wire()
         connect(slider, &QSlider::valueChanged, field,
                 [slider, field, row] { field->setText(formatPanelValue(*row, slider->doubleValue())); });
         const bool isHdrAmount = row->resetSection == 0;
+        // While the slider is held the preview follows with quick frames; the
+        // release commits once (one history step per drag).
+        connect(slider, &QSlider::valueChanged, this, [this, slider] {
+            if (slider->isSliderDown() && pictureIsOpen() && !running_)
+                emit liveRenderRequested();
+        });
+        connect(slider, &QSlider::sliderReleased, this, &PanelController::dragEnded);
         connect(slider, &PanelSlider::valueCommitted, this, [this, slider, isHdrAmount] {
             if (isHdrAmount)
                 hdrAmountChanged(slider);

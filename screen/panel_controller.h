@@ -79,6 +79,11 @@ public:
 signals:
     // The panel changed: the preview is to be rendered from currentSettings().
     void renderRequested();
+    // A slider is being dragged: a quick frame of currentSettings() may show
+    // (nothing is recorded; the release commits the change).
+    void liveRenderRequested();
+    // A slider's drag ended; a commit (renderRequested) may follow at once.
+    void dragEnded();
 
 private:
     bool pictureIsOpen() const;

@@ -34,19 +34,26 @@ qreal PreviewPresenter::devicePixelRatio() const
     return ratio > 0 ? ratio : 1.0;
 }
 
-void PreviewPresenter::fitPhoto(const OpenedPhoto& photo)
+void PreviewPresenter::fitPhoto(const OpenedPhoto& photo, const Picture& shownResult)
 {
-    v_.vwDenoisedPreview->hide();
     const Picture& shown = photo.shownPicture();
     const PreviewFit fit = fitPictureInContainer(shown.size(), v_.vwImageContainer->size(), 1);
     fittedSize_ = fit.scaledImageSize;
-    if (fittedSize_.isEmpty())
-        return;
+    if (fittedSize_.isEmpty() || !shownResult) {
+        v_.vwDenoisedPreview->hide();
+        if (fittedSize_.isEmpty())
+            return;
+    }
     const qreal ratio = devicePixelRatio();
     const QSize pixels = devicePixelSize(fittedSize_, ratio);
     const QImage scaled = shown.image().scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     showPictureAt(v_.imgPreviewPhoto, Picture(scaled), fit.imageFrame.topLeft(), ratio);
     shownBeforeKey_ = 0;
+    if (shownResult) {
+        const QImage result = shownResult.image().scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        v_.vwDenoisedPreview->setGeometry(v_.vwImageContainer->rect());
+        showPictureAt(v_.imgFilteredImgVW, Picture(result), fit.imageFrame.topLeft(), ratio);
+    }
 }
 
 Picture PreviewPresenter::previewInput(const OpenedPhoto& photo) const

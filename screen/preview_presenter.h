@@ -15,8 +15,10 @@ public:
     explicit PreviewPresenter(MainScreenView& view) : v_(view) {}
 
     // Fits the photo into the container and shows it as the before picture;
-    // during a live resize only this cheap, screen-sized copy is made.
-    void fitPhoto(const OpenedPhoto& photo);
+    // during a live resize only this cheap, screen-sized copy is made. A
+    // result on screen (`shownResult`, when not null) is scaled to the new
+    // frame and stays over it, so the untouched photo never flashes.
+    void fitPhoto(const OpenedPhoto& photo, const Picture& shownResult = Picture());
     // The preview-size copy of the photo at the fitted size (device pixels).
     Picture previewInput(const OpenedPhoto& photo) const;
     // Shows `result` over `before` (the engine's input); the before picture is
