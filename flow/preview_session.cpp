@@ -325,13 +325,12 @@ void PreviewSession::startLiveFrame()
     }
     const Picture base = engineRuns ? liveProxyOf(previewInput_, liveInputProxy_)
                                     : liveProxyOf(engineOutput_, liveEngineProxy_);
-    const QSize framePixels = previewInput_.image().size();
     const QSizeF framePoints = previewInput_.size();
     const EngineSwitches switches = engineSwitchesFromSettings(settings);
     const QString fileName = photo_->file().fileName();
     const QString folder = privateTemporaryFolder();
     auto work = [engine = engine_, chain = chain_, base, engineRuns, switches, settings, fileName, folder,
-                 framePixels, framePoints]() -> RunResult {
+                 framePoints]() -> RunResult {
         Picture engineOutput = base;
         if (engineRuns) {
             RunResult engineResult = engine(base, fileName, switches, folder);
@@ -342,7 +341,8 @@ void PreviewSession::startLiveFrame()
         const Picture adjusted = chain(engineOutput, settings);
         if (adjusted.isNull())
             return RunResult::failure(QStringLiteral("the adjustments gave no picture"));
-        return RunResult{resampledForLiveFrame(adjusted, framePixels, framePoints), QString()};
+        // At the proxy's pixels, the preview's size in points: the screen scales it.
+        return RunResult{Picture(adjusted.image(), framePoints), QString()};
     };
     auto receiver = [this, number](const RunResult& result) {
         if (result.ok() && result.picture && number > liveShownOrCancelled_) {

@@ -101,8 +101,9 @@ public:
     // --- Live frames while a control moves ----------------------------------
     // A quick frame of settings that are still changing (a slider being
     // dragged): the engine (when the change reaches it) and the chain run on a
-    // proxy at 1 / kLiveProxyDivisor of the preview input's size, and the frame
-    // comes back at the preview input's size through liveFrameReady. One frame
+    // proxy at 1 / kLiveProxyDivisor of the preview input's pixels, and the
+    // frame comes back at the proxy's pixels and the preview input's size in
+    // points through liveFrameReady (the screen scales it as it draws it). One frame
     // computes at a time and one request waits: a newer request replaces the
     // waiting one (the older is dropped, never queued), and a frame whose
     // request is older than the last frame shown is never shown. A render()
@@ -129,7 +130,7 @@ public:
     bool hasWaitingOpens() const { return !waitingOpens_.isEmpty(); }
 
 signals:
-    // A live frame at the preview input's size, for the settings of `request`.
+    // A live frame: proxy pixels, the preview input's size in points.
     void liveFrameReady(const Picture& frame);
     // A run starts, expected to take that long.
     void runStarted(double estimateSeconds);

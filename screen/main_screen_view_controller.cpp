@@ -1,10 +1,10 @@
 #include "screen/main_screen_view_controller.h"
 
-#include "adjust/mask_blend.h"
 #include "controls/custom_button.h"
 #include "controls/image_button.h"
 #include "document/open_rules.h"
 #include "document/photo_file.h"
+#include "flow/export_flow.h"
 #include "platform/dialogs.h"
 #include "screen/control_factory.h"
 #include "screen/export_controller.h"
@@ -107,6 +107,13 @@ void MainScreenViewController::wireSignals()
             Qt::QueuedConnection);
     connect(&session_, &PreviewSession::liveFrameReady, this, &MainScreenViewController::showLiveFrame);
     connect(mask_, &MaskController::pictureReady, this, &MainScreenViewController::finishRun);
+    connect(mask_, &MaskController::paintingPictureReady, this, [this](const Picture& picture) {
+        if (isRunning_ || !session_.previewInput())
+            return;
+        shownResult_ = picture;
+        preview_->showResult(picture, session_.previewInput());
+        mask_->raisePaintViews();
+    });
     connect(mask_, &MaskController::maskChanged, export_, &ExportController::clearLastExportedImage);
     connect(progress_, &ProgressIndicators::stripTimerTicked, this, [this] { progress_->tickStrip(isRunning_); });
 
@@ -453,12 +460,15 @@ void MainScreenViewController::showLiveFrame(const Picture& frame)
 {
     if (isRunning_ || isLoadingPhoto_ || !session_.previewInput())
         return;
-    Picture shown = frame;
-    if (mask_->isMasking() && mask_->maskPicture())
-        shown = tonelift::blendThroughMask(frame, session_.previewInput(), mask_->maskPicture());
-    if (!shown)
-        return;
-    preview_->showResult(shown, session_.previewInput());
+    if (mask_->isMasking() && mask_->maskPicture()) {
+        // Through the mask as the exact result is (blendWithMask scales the frame up).
+        const Picture blended = blendWithMask(frame, session_.previewInput(), mask_->maskPicture());
+        if (!blended)
+            return;
+        preview_->showResult(blended, session_.previewInput());
+    } else {
+        preview_->showLiveFrame(frame, session_.previewInput());
+    }
     mask_->raisePaintViews();
     emit liveFrameShown();
 }

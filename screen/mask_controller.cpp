@@ -312,6 +312,11 @@ void MaskController::showOutput(const Picture& hdrOutput, const Picture& source)
 
 void MaskController::blendThroughMask()
 {
+    startBlend(false);
+}
+
+void MaskController::startBlend(bool whilePainting)
+{
     emit maskChanged();
     hidden_.redrawSteps(paintView().allSteps(), true);
     const Picture mask = hidden_.snapshotOnWhite();
@@ -324,18 +329,19 @@ void MaskController::blendThroughMask()
     }
     const uint64_t generation = ++lastStarted_;
     ++pendingBlends_;
-    pool_.start([this, blend = blend_, generation, enhanced = enhanced_, source = sourcePicture_, mask] {
+    pool_.start([this, blend = blend_, generation, enhanced = enhanced_, source = sourcePicture_, mask, whilePainting] {
         const Picture blended = blend(enhanced, source, mask);
         QMetaObject::invokeMethod(
             this,
-            [this, generation, blended] {
+            [this, generation, blended, whilePainting] {
                 --pendingBlends_;
                 // A blend that yields nothing changes nothing on the screen.
                 if (blended)
-                    show(blended, generation);
+                    show(blended, generation, whilePainting);
                 if (paintingBlendWaiting_ && pendingBlends_ == 0) {
                     paintingBlendWaiting_ = false;
-                    blendThroughMask();
+                    if (isMasking())
+                        startBlend(true);
                 }
             },
             Qt::QueuedConnection);
@@ -350,7 +356,7 @@ void MaskController::blendWhilePainting()
         paintingBlendWaiting_ = true;
         return;
     }
-    blendThroughMask();
+    startBlend(true);
 }
 
 void MaskController::showUnmasked()
@@ -364,12 +370,15 @@ void MaskController::showUnmasked()
         lastShown_ = generation;
 }
 
-void MaskController::show(const Picture& picture, uint64_t generation)
+void MaskController::show(const Picture& picture, uint64_t generation, bool whilePainting)
 {
     if (generation < lastShown_)
         return;
     lastShown_ = generation;
-    emit pictureReady(picture);
+    if (whilePainting)
+        emit paintingPictureReady(picture);
+    else
+        emit pictureReady(picture);
 }
 
 ExportPictureHook MaskController::exportMaskHook()

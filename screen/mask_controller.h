@@ -84,13 +84,16 @@ signals:
     void pictureReady(const Picture& picture);
     // The mask changed: a full-size result made before it is stale.
     void maskChanged();
+    // A blend made while a stroke is painted: shown at once, nothing else changes.
+    void paintingPictureReady(const Picture& picture);
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     QRect previewFrame() const;
     void brushSettingsFromSliders();
     void applyHardnessFromSlider();
-    void show(const Picture& picture, uint64_t generation);
+    void show(const Picture& picture, uint64_t generation, bool whilePainting = false);
+    void startBlend(bool whilePainting);
     void showUnmasked();
     void setBrushControlsEnabled(bool enabled);
 

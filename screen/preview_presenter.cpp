@@ -86,3 +86,23 @@ void PreviewPresenter::showResult(const Picture& result, const Picture& before)
     v_.imgFilteredImgVW->show();
     v_.vwDenoisedPreview->show();
 }
+
+void PreviewPresenter::showLiveFrame(const Picture& frame, const Picture& before)
+{
+    if (frame.image().size() == before.image().size() || !(frame.pixelWidth() > 0)) {
+        showResult(frame, before);
+        return;
+    }
+    // The label's size in points is the before picture's; the frame's pixel
+    // ratio makes it fill exactly that.
+    const qreal ratio = devicePixelRatio() * qreal(frame.pixelWidth()) / qreal(before.pixelWidth());
+    QPixmap pixmap = QPixmap::fromImage(frame.image());
+    pixmap.setDevicePixelRatio(ratio);
+    v_.vwDenoisedPreview->setGeometry(v_.vwImageContainer->rect());
+    v_.imgFilteredImgVW->setGeometry(v_.imgPreviewPhoto->geometry());
+    v_.imgFilteredImgVW->setPixmap(pixmap);
+    v_.vwDenoisedPreview->raise();
+    v_.touchDrawvw->raise();
+    v_.imgFilteredImgVW->show();
+    v_.vwDenoisedPreview->show();
+}

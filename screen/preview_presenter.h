@@ -24,6 +24,9 @@ public:
     // Shows `result` over `before` (the engine's input); the before picture is
     // sent to the screen again only when it has changed.
     void showResult(const Picture& result, const Picture& before);
+    // A live frame (fewer pixels than `before`, the same size in points) over
+    // `before`, scaled as it is drawn: nothing is resampled on the main thread.
+    void showLiveFrame(const Picture& frame, const Picture& before);
     QSizeF fittedSize() const { return fittedSize_; }
 
 private:

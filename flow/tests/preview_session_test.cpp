@@ -269,7 +269,8 @@ TEST(PreviewSession, LiveFramesLetTheNewestRequestWinAndTheReleaseRendersExactly
     EXPECT_EQ(gate.askedSoFar(), (std::vector<float>{10, 40}));
     EXPECT_EQ(s.session.liveRequestsDropped(), 2);
     ASSERT_EQ(frames.size(), 2);
-    EXPECT_EQ(frames.last().image().size(), s.session.previewInput().image().size());
+    EXPECT_EQ(frames.last().image().size(), s.session.previewInput().image().size() / PreviewSession::kLiveProxyDivisor);
+    EXPECT_EQ(frames.last().size(), s.session.previewInput().size());
     EXPECT_TRUE(s.finished.size() == 1); // live frames are no runs
 
     // The release's exact render while a frame computes: that frame shows,
@@ -310,7 +311,7 @@ TEST(PreviewSession, ALiveFrameOfTheHdrAmountRunsTheEngineOnTheProxy)
     const QSize preview = s.session.previewInput().image().size();
     EXPECT_EQ(engineInput, preview / PreviewSession::kLiveProxyDivisor);
     ASSERT_EQ(frames.size(), 1);
-    EXPECT_EQ(frames.first().image().size(), preview);
+    EXPECT_EQ(frames.first().size(), s.session.previewInput().size());
     // Nothing of a live frame is kept: the exact render still asks the engine.
     EXPECT_EQ(s.session.stageFor(moved), RefreshStage::EngineAndAdjustments);
     EXPECT_EQ(s.session.engineRuns(), engineRunsBefore);
