@@ -108,10 +108,10 @@ void MainScreenViewController::wireSignals()
     connect(&session_, &PreviewSession::liveFrameReady, this, &MainScreenViewController::showLiveFrame);
     connect(mask_, &MaskController::pictureReady, this, &MainScreenViewController::finishRun);
     connect(mask_, &MaskController::paintingPictureReady, this, [this](const Picture& picture) {
+        // A quick look at half the pixels; the stroke's end brings the exact blend.
         if (isRunning_ || !session_.previewInput())
             return;
-        shownResult_ = picture;
-        preview_->showResult(picture, session_.previewInput());
+        preview_->showLiveFrame(picture, session_.previewInput());
         mask_->raisePaintViews();
     });
     connect(mask_, &MaskController::maskChanged, export_, &ExportController::clearLastExportedImage);

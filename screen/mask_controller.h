@@ -93,7 +93,6 @@ private:
     void brushSettingsFromSliders();
     void applyHardnessFromSlider();
     void show(const Picture& picture, uint64_t generation, bool whilePainting = false);
-    void startBlend(bool whilePainting);
     void showUnmasked();
     void setBrushControlsEnabled(bool enabled);
 
@@ -115,7 +114,9 @@ private:
     uint64_t lastStarted_ = 0;
     uint64_t lastShown_ = 0;
     int pendingBlends_ = 0;
-    // A blend asked for while painting, waiting for the one under way.
+    // The quick blend of a stroke being painted: one at a time, and one
+    // request waiting for it (newer moves replace it).
+    bool paintingBlendRunning_ = false;
     bool paintingBlendWaiting_ = false;
     QThreadPool pool_;
 };

@@ -259,7 +259,7 @@ TEST_F(MaskScreen, ALateResultOfAnOlderBlendIsDropped)
 
     releaseFirst.release();
     waitForBlends();
-    EXPECT_GE(calls, 2); // and the blends made while the strokes were painted
+    EXPECT_EQ(calls, 2);
     EXPECT_EQ(shown.image().pixel(0, 0), QColor(Qt::green).rgb());
 
     // Leaving mask mode wins over a blend still on its way, too.
