@@ -252,32 +252,30 @@ bool PreviewSession::render(const SettingObject& settings)
 
 namespace {
 
-// `picture` at `pixels`, keeping its size in points: a bilinear resample,
-// good enough for a frame that is replaced a few milliseconds later.
-Picture resampledForLiveFrame(const Picture& picture, QSize pixels, QSizeF points)
+// `picture` shrunk to `pixels` (an area average), keeping its size in points.
+Picture shrunkForLiveFrame(const Picture& picture, QSize pixels)
 {
     const QImage& source = picture.image();
     if (source.size() == pixels)
-        return Picture(source, points);
+        return picture;
     QImage out(pixels, Picture::kFormat);
     if (out.isNull())
         return Picture();
     const cv::Mat from(source.height(), source.width(), CV_8UC4, const_cast<uchar*>(source.constBits()),
                        size_t(source.bytesPerLine()));
     cv::Mat to(out.height(), out.width(), CV_8UC4, out.bits(), size_t(out.bytesPerLine()));
-    const bool shrinking = pixels.width() < source.width();
-    cv::resize(from, to, to.size(), 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
-    return Picture(out, points);
+    cv::resize(from, to, to.size(), 0, 0, cv::INTER_AREA);
+    return Picture(out, picture.size());
 }
 
 } // namespace
 
-Picture PreviewSession::liveProxyOf(const Picture& picture, Picture& cached) const
+Picture PreviewSession::liveProxyOf(const Picture& picture, Picture& cached)
 {
     if (!cached) {
         const QSize pixels(std::max(1, picture.pixelWidth() / kLiveProxyDivisor),
                            std::max(1, picture.pixelHeight() / kLiveProxyDivisor));
-        cached = resampledForLiveFrame(picture, pixels, picture.size());
+        cached = shrunkForLiveFrame(picture, pixels);
     }
     return cached;
 }
@@ -310,10 +308,14 @@ void PreviewSession::waitForLiveFrames()
         liveQueue_.waitForCurrentRun();
 }
 
-void PreviewSession::startLiveFrame()
+bool PreviewSession::startLiveFrame()
 {
-    if (!liveWaiting_ || liveQueue_.isRunning())
-        return;
+    if (liveQueue_.isRunning())
+        return false;
+    if (!liveWaiting_ || !lastSettings_ || !engineOutput_ || previewInput_.isNull() || !photo_) {
+        liveWaiting_.reset();
+        return false;
+    }
     const SettingObject settings = *liveWaiting_;
     const quint64 number = liveWaitingNumber_;
     liveWaiting_.reset();
@@ -350,13 +352,11 @@ void PreviewSession::startLiveFrame()
             ++liveFramesShown_;
             emit liveFrameReady(result.picture);
         }
-        if (liveWaiting_) {
-            startLiveFrame();
-        } else if (renderAfterLive_) {
+        if (!startLiveFrame() && renderAfterLive_) {
             const SettingObject settings = *renderAfterLive_;
             renderAfterLive_.reset();
             render(settings);
         }
     };
-    liveQueue_.start(std::move(work), std::move(receiver));
+    return liveQueue_.start(std::move(work), std::move(receiver));
 }

@@ -139,9 +139,10 @@ signals:
 
 private:
     void clearResults();
-    void startLiveFrame();
+    // Starts the waiting request; false when none could start.
+    bool startLiveFrame();
     // The preview input or the engine's result at the live proxy's size, made once.
-    Picture liveProxyOf(const Picture& picture, Picture& cached) const;
+    Picture liveProxyOf(const Picture& picture, Picture& cached);
 
     std::shared_ptr<const OpenedPhoto> photo_;
     QString damageWarning_;
@@ -164,8 +165,8 @@ private:
     quint64 liveWaitingNumber_ = 0;
     int liveFramesShown_ = 0;
     int liveRequestsDropped_ = 0;
-    mutable Picture liveInputProxy_;
-    mutable Picture liveEngineProxy_;
+    Picture liveInputProxy_;
+    Picture liveEngineProxy_;
     qint64 engineProxySource_ = 0; // the engine result liveEngineProxy_ was made from
     // The exact render asked for while a live frame was under way: it starts
     // once that frame is in, so the two never share the two cores.
