@@ -99,3 +99,29 @@ TEST_F(LivePreview, ADragRendersWhileItMovesAndItsReleaseIsOneExactStep)
     EXPECT_TRUE(rowBytes(window.findChild<QLabel*>("imgFilteredImgVW")->pixmap().toImage())
                 == rowBytes(exact.image()));
 }
+
+TEST_F(LivePreview, ADragBackToWhereItBeganRecordsNothingAndShowsTheExactResultAgain)
+{
+    PanelSlider* exposure = slider("sliderExposure");
+    ASSERT_NE(exposure, nullptr);
+    window.findChild<QScrollArea*>("scrollViewSetting")->ensureWidgetVisible(exposure);
+    // A click where the drag will begin: the value is then the one that point gives.
+    const QPoint start = pointOf(exposure, exposure->doubleValue());
+    QTest::mouseClick(exposure, Qt::LeftButton, {}, start);
+    ASSERT_TRUE(waitUntilIdleWithResult());
+    const qint64 stepsBefore = controller.panel().history().count();
+    const QByteArray exact = rowBytes(controller.shownResult().image());
+    QSignalSpy live(&controller, &MainScreenViewController::liveFrameShown);
+
+    QTest::mousePress(exposure, Qt::LeftButton, {}, start);
+    QTest::mouseMove(exposure, pointOf(exposure, exposure->maxValue() * 0.8));
+    ASSERT_TRUE(live.wait(10000));
+    QTest::mouseMove(exposure, start);
+    QTest::mouseRelease(exposure, Qt::LeftButton, {}, start);
+    auto* shown = window.findChild<QLabel*>("imgFilteredImgVW");
+    QDeadlineTimer deadline(10000);
+    while (!(rowBytes(shown->pixmap().toImage()) == exact && idleWithResult()) && !deadline.hasExpired())
+        live.wait(50);
+    EXPECT_TRUE(rowBytes(shown->pixmap().toImage()) == exact);
+    EXPECT_EQ(controller.panel().history().count(), stepsBefore);
+}
