@@ -5,6 +5,10 @@
 //   - opening the photo until its enhanced preview is on screen, as a plain
 //     JPEG, a JPEG tagged Display P3 (converted to sRGB on opening) and a HEIC
 // Each iteration ends when the new picture has been put on screen.
+// The scripted drags move a slider (or the brush) one step every 16 ms for
+// 2 s with the button held, then let go: updates/s counts the pictures put on
+// screen while moving, exact_ms the time from the last movement to the exact
+// render on screen (for the brush: to the blend of the finished stroke).
 #include "adjust/panel/panel_slider.h"
 #include "bench/bench_screen.h"
 
@@ -13,11 +17,20 @@
 #include <QColorSpace>
 #include <QDir>
 #include <QImage>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTest>
 
 #include <benchmark/benchmark.h>
 
+#include "screen/mask_controller.h"
+#include "screen/panel_controller.h"
+#include "paint/view/paint_view_widget.h"
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -93,8 +106,140 @@ void BM_OpenTwelveMegapixels(benchmark::State& state, const QString Screen::*kin
     screen->photo = screen->plainPhoto;
 }
 
+constexpr int kDragStepMs = 16;
+constexpr int kDragSteps = 2000 / kDragStepMs;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+void processEventsUntil(const QElapsedTimer& clock, qint64 ms)
+{
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::usleep(300);
+    }
+}
+
+bool screenIdle()
+{
+    const auto& c = *screen->controller;
+    return !c.isRunning() && !c.session().isRunning() && !c.session().hasRenderWaiting()
+           && !c.session().isLiveFrameRunning();
+}
+
+QPoint pointOf(PanelSlider* s, double value)
+{
+    const double f = (value - s->minValue()) / (s->maxValue() - s->minValue());
+    return QPoint(int(std::lround(4 + f * (s->width() - 8))), s->height() / 2);
+}
+
+// One scripted drag of the slider from `from` to `to` and back; the figures of
+// each iteration, their medians in the counters.
+void dragSlider(benchmark::State& state, const char* name, double from, double to)
+{
+    screen->open();
+    screen->named<QAbstractButton>("checkContrastEnhance")->setChecked(false);
+    auto* slider = screen->named<PanelSlider>(name);
+    slider->setFocus();
+    int shown = 0;
+    const auto connection = QObject::connect(screen->controller.get(), &MainScreenViewController::liveFrameShown,
+                                             [&shown] { ++shown; });
+    std::vector<double> rates, exact, steps;
+    for (auto _ : state) {
+        const qint64 historyBefore = screen->controller->panel().history().count();
+        shown = 0;
+        QTest::mousePress(slider, Qt::LeftButton, {}, pointOf(slider, from));
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 1; i <= kDragSteps; ++i) {
+            processEventsUntil(clock, qint64(i) * kDragStepMs);
+            const double f = double(i) / kDragSteps;
+            const double value = from + (to - from) * (f < 0.5 ? 2 * f : 2 - 2 * f) * 0.8 + (to - from) * 0.1;
+            QTest::mouseMove(slider, pointOf(slider, value));
+        }
+        const qint64 lastMove = clock.elapsed();
+        const double moving = double(shown) * 1000.0 / double(lastMove);
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, slider->mapFromGlobal(QCursor::pos()));
+        QCoreApplication::processEvents();
+        while (!screenIdle()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QThread::usleep(300);
+        }
+        exact.push_back(double(clock.elapsed() - lastMove));
+        rates.push_back(moving);
+        steps.push_back(double(screen->controller->panel().history().count() - historyBefore));
+        slider->setDoubleValue(from);
+    }
+    QObject::disconnect(connection);
+    state.counters["updates/s"] = median(rates);
+    state.counters["exact_ms"] = median(exact);
+    state.counters["history_steps"] = median(steps);
+}
+
+void BM_DragAdjustment(benchmark::State& state)
+{
+    dragSlider(state, "sliderContrast", 0, 80);
+}
+
+void BM_DragHdrAmount(benchmark::State& state)
+{
+    dragSlider(state, "sliderHDRAmount", 20, 90);
+}
+
+void BM_BrushStroke(benchmark::State& state)
+{
+    screen->open();
+    auto& mask = screen->controller->maskController();
+    mask.chooseFullOrMask(screen->named<QAbstractButton>("btnDrawMask"));
+    QCoreApplication::processEvents();
+    PaintViewWidget* canvas = mask.paintViewWidget();
+    int shown = 0;
+    const auto connection = QObject::connect(&mask, &MaskController::paintingPictureReady, [&shown] { ++shown; });
+    std::vector<double> rates, exact;
+    for (auto _ : state) {
+        mask.chooseFullOrMask(screen->named<QAbstractButton>("btnDrawMask"));
+        QCoreApplication::processEvents();
+        while (mask.pendingBlends() > 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        shown = 0;
+        const QRect area = canvas->rect().adjusted(50, 50, -50, -50);
+        auto pointAt = [&area](int i) {
+            const double t = double(i) / kDragSteps;
+            return QPoint(area.left() + int(t * area.width()),
+                          area.center().y() + int(std::sin(t * 12.0) * area.height() / 3));
+        };
+        QTest::mousePress(canvas, Qt::LeftButton, {}, pointAt(0));
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 1; i <= kDragSteps; ++i) {
+            processEventsUntil(clock, qint64(i) * kDragStepMs);
+            QTest::mouseMove(canvas, pointAt(i));
+        }
+        const qint64 lastMove = clock.elapsed();
+        rates.push_back(double(shown) * 1000.0 / double(lastMove));
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, pointAt(kDragSteps));
+        QCoreApplication::processEvents();
+        while (mask.pendingBlends() > 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QThread::usleep(300);
+        }
+        QCoreApplication::processEvents();
+        exact.push_back(double(clock.elapsed() - lastMove));
+    }
+    QObject::disconnect(connection);
+    mask.chooseFullOrMask(screen->named<QAbstractButton>("btnFullImg"));
+    state.counters["updates/s"] = median(rates);
+    state.counters["exact_ms"] = median(exact);
+}
+
 }  // namespace
 
+BENCHMARK(BM_DragAdjustment)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DragHdrAmount)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_BrushStroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_AdjustmentChange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_HdrAmountContrastOff)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_HdrAmountContrastOn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);

@@ -8,6 +8,9 @@
 #include "flow/speed_measurement.h"
 #include "flow/temporary_folder.h"
 
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -101,7 +104,8 @@ PreviewSession::PreviewSession(QObject* parent)
       engine_([](const Picture& input, const QString& fileName, const EngineSwitches& s, const QString& folder) {
           return runEngineInMemory(input, fileName, s.strength, s.hdrOn, s.colorCorrectionOn, s.contrastEnhanceOn,
                                        folder);
-      })
+      }),
+      chain_(&tonelift::adjustedPicture)
 {
 }
 
@@ -150,6 +154,10 @@ void PreviewSession::setPreviewInput(const Picture& input)
 
 void PreviewSession::clearResults()
 {
+    cancelLiveFrames();
+    renderAfterLive_.reset();
+    liveInputProxy_ = Picture();
+    liveEngineProxy_ = Picture();
     lastSettings_.reset();
     engineOutput_ = Picture();
     adjusted_ = Picture();
@@ -176,6 +184,19 @@ bool PreviewSession::render(const SettingObject& settings)
 {
     if (queue_.isRunning() || previewInput_.isNull() || !photo_)
         return false;
+    if (liveQueue_.isRunning()) {
+        // A release while a frame computes: that frame still shows, the final
+        // settings get a quick frame of their own (the latest value is on
+        // screen soon), and the exact render follows them.
+        if (liveWaiting_)
+            ++liveRequestsDropped_;
+        liveWaiting_ = settings;
+        liveWaitingNumber_ = ++liveRequested_;
+        renderAfterLive_ = settings;
+        return true;
+    }
+    cancelLiveFrames();
+    renderAfterLive_.reset();
     const QString folder = privateTemporaryFolder();
     const EngineSwitches switches = engineSwitchesFromSettings(settings);
     // Measured once; a measurement that gave 0 is tried again.
@@ -192,7 +213,7 @@ bool PreviewSession::render(const SettingObject& settings)
     const Picture input = previewInput_;
     const QString fileName = photo_->file().fileName();
     auto engineOutput = std::make_shared<Picture>();
-    auto work = [engine = engine_, input, fileName, switches, settings, folder, engineKept, adjustedKept,
+    auto work = [engine = engine_, chain = chain_, input, fileName, switches, settings, folder, engineKept, adjustedKept,
                  engineOutput]() -> RunResult {
         if (adjustedKept)
             return RunResult{adjustedKept, QString()};
@@ -201,7 +222,7 @@ bool PreviewSession::render(const SettingObject& settings)
         if (!engineResult.ok())
             return engineResult;
         *engineOutput = engineResult.picture;
-        const Picture adjusted = tonelift::adjustedPicture(engineResult.picture, settings);
+        const Picture adjusted = chain(engineResult.picture, settings);
         if (adjusted.isNull())
             return RunResult::failure(QStringLiteral("the adjustments gave no picture for %1").arg(fileName));
         return RunResult{adjusted, QString()};
@@ -224,4 +245,118 @@ bool PreviewSession::render(const SettingObject& settings)
         emit runFinished(result.ok());
     };
     return queue_.start(std::move(work), std::move(receiver));
+}
+
+// ---------------------------------------------------------------------------
+// Live frames
+
+namespace {
+
+// `picture` shrunk to `pixels` (an area average), keeping its size in points.
+Picture shrunkForLiveFrame(const Picture& picture, QSize pixels)
+{
+    const QImage& source = picture.image();
+    if (source.size() == pixels)
+        return picture;
+    QImage out(pixels, Picture::kFormat);
+    if (out.isNull())
+        return Picture();
+    const cv::Mat from(source.height(), source.width(), CV_8UC4, const_cast<uchar*>(source.constBits()),
+                       size_t(source.bytesPerLine()));
+    cv::Mat to(out.height(), out.width(), CV_8UC4, out.bits(), size_t(out.bytesPerLine()));
+    cv::resize(from, to, to.size(), 0, 0, cv::INTER_AREA);
+    return Picture(out, picture.size());
+}
+
+} // namespace
+
+Picture PreviewSession::liveProxyOf(const Picture& picture, Picture& cached)
+{
+    if (!cached) {
+        const QSize pixels(std::max(1, picture.pixelWidth() / kLiveProxyDivisor),
+                           std::max(1, picture.pixelHeight() / kLiveProxyDivisor));
+        cached = shrunkForLiveFrame(picture, pixels);
+    }
+    return cached;
+}
+
+bool PreviewSession::requestLiveFrame(const SettingObject& settings)
+{
+    if (!photo_ || previewInput_.isNull() || !engineOutput_ || !lastSettings_ || queue_.isRunning()
+        || renderAfterLive_)
+        return false;
+    if (liveWaiting_)
+        ++liveRequestsDropped_;
+    liveWaiting_ = settings;
+    liveWaitingNumber_ = ++liveRequested_;
+    if (!liveQueue_.isRunning())
+        startLiveFrame();
+    return true;
+}
+
+void PreviewSession::cancelLiveFrames()
+{
+    if (liveWaiting_)
+        ++liveRequestsDropped_;
+    liveWaiting_.reset();
+    liveShownOrCancelled_ = liveRequested_;
+}
+
+void PreviewSession::waitForLiveFrames()
+{
+    while (liveQueue_.isRunning())
+        liveQueue_.waitForCurrentRun();
+}
+
+bool PreviewSession::startLiveFrame()
+{
+    if (liveQueue_.isRunning())
+        return false;
+    if (!liveWaiting_ || !lastSettings_ || !engineOutput_ || previewInput_.isNull() || !photo_) {
+        liveWaiting_.reset();
+        return false;
+    }
+    const SettingObject settings = *liveWaiting_;
+    const quint64 number = liveWaitingNumber_;
+    liveWaiting_.reset();
+
+    const bool engineRuns = refreshStageFor(*lastSettings_, settings) == RefreshStage::EngineAndAdjustments;
+    if (engineOutput_.image().cacheKey() != engineProxySource_) {
+        liveEngineProxy_ = Picture();
+        engineProxySource_ = engineOutput_.image().cacheKey();
+    }
+    const Picture base = engineRuns ? liveProxyOf(previewInput_, liveInputProxy_)
+                                    : liveProxyOf(engineOutput_, liveEngineProxy_);
+    const QSizeF framePoints = previewInput_.size();
+    const EngineSwitches switches = engineSwitchesFromSettings(settings);
+    const QString fileName = photo_->file().fileName();
+    const QString folder = privateTemporaryFolder();
+    auto work = [engine = engine_, chain = chain_, base, engineRuns, switches, settings, fileName, folder,
+                 framePoints]() -> RunResult {
+        Picture engineOutput = base;
+        if (engineRuns) {
+            RunResult engineResult = engine(base, fileName, switches, folder);
+            if (!engineResult.ok())
+                return engineResult;
+            engineOutput = Picture(engineResult.picture.image(), base.size());
+        }
+        const Picture adjusted = chain(engineOutput, settings);
+        if (adjusted.isNull())
+            return RunResult::failure(QStringLiteral("the adjustments gave no picture"));
+        // At the proxy's pixels, the preview's size in points: the screen scales it.
+        return RunResult{Picture(adjusted.image(), framePoints), QString()};
+    };
+    auto receiver = [this, number](const RunResult& result) {
+        if (result.ok() && result.picture && number > liveShownOrCancelled_) {
+            liveShownOrCancelled_ = number;
+            ++liveFramesShown_;
+            emit liveFrameReady(result.picture);
+        }
+        if (!startLiveFrame() && renderAfterLive_) {
+            const SettingObject settings = *renderAfterLive_;
+            renderAfterLive_.reset();
+            render(settings);
+        }
+    };
+    return liveQueue_.start(std::move(work), std::move(receiver));
 }

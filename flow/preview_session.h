@@ -46,6 +46,8 @@ public:
     // The engine's step of a preview run; tests put a failing one in.
     using Engine = std::function<RunResult(const Picture& input, const QString& fileName, const EngineSwitches& switches,
                                            const QString& temporaryFolder)>;
+    // The adjustment chain's step (null: it failed); tests put a slow one in.
+    using Chain = std::function<Picture(const Picture& picture, const SettingObject& settings)>;
 
     explicit PreviewSession(QObject* parent = nullptr);
     // Waits for a run still under way; its result is dropped.
@@ -76,8 +78,13 @@ public:
     // The stage render() would run for these settings now.
     RefreshStage stageFor(const SettingObject& settings) const;
     bool isRunning() const { return queue_.isRunning(); }
-    // Blocks until a run under way has delivered (closing, tests, benchmarks).
-    void waitForCurrentRun() { queue_.waitForCurrentRun(); }
+    // Blocks until a run under way has delivered (closing, tests, benchmarks);
+    // a render that waits for a live frame is started and waited for too.
+    void waitForCurrentRun()
+    {
+        waitForLiveFrames();
+        queue_.waitForCurrentRun();
+    }
     // The last run's engine output and adjusted picture (null before one succeeded).
     const Picture& engineResult() const { return engineOutput_; }
     const Picture& adjustedResult() const { return adjusted_; }
@@ -87,8 +94,35 @@ public:
     // Engine runs started (not reused) since the session began.
     int engineRuns() const { return engineRuns_; }
     void setEngine(Engine engine) { engine_ = std::move(engine); }
+    void setChain(Chain chain) { chain_ = std::move(chain); }
     // The measured engine speed, pixels a second (0: not measured yet).
     qint64 pixelsProcessRate() const { return pixelsProcessRate_; }
+
+    // --- Live frames while a control moves ----------------------------------
+    // A quick frame of settings that are still changing (a slider being
+    // dragged): the engine (when the change reaches it) and the chain run on a
+    // proxy at 1 / kLiveProxyDivisor of the preview input's pixels, and the
+    // frame comes back at the proxy's pixels and the preview input's size in
+    // points through liveFrameReady (the screen scales it as it draws it). One frame
+    // computes at a time and one request waits: a newer request replaces the
+    // waiting one (the older is dropped, never queued), and a frame whose
+    // request is older than the last frame shown is never shown. A render()
+    // while a frame computes waits for it and for a quick frame of its own
+    // settings. Nothing of a live frame is kept for the exact render.
+    // False when there is nothing to work on yet (no photo, input or result).
+    bool requestLiveFrame(const SettingObject& settings);
+    // Drops the waiting request and the frame under way (an exact render or a
+    // new input supersedes them).
+    void cancelLiveFrames();
+    bool isLiveFrameRunning() const { return liveQueue_.isRunning(); }
+    // A render() waits for the live frame under way to end.
+    bool hasRenderWaiting() const { return renderAfterLive_.has_value(); }
+    // Blocks until the live frame under way (and the request it leaves waiting) has been delivered.
+    void waitForLiveFrames();
+    static constexpr int kLiveProxyDivisor = 2;
+    // Frames shown, and requests dropped because a newer one replaced them.
+    int liveFramesShown() const { return liveFramesShown_; }
+    int liveRequestsDropped() const { return liveRequestsDropped_; }
 
     // --- Opens that wait for a load or a run to end --------------------------
     void addWaitingOpen(const QString& path) { waitingOpens_.append(path); }
@@ -96,6 +130,8 @@ public:
     bool hasWaitingOpens() const { return !waitingOpens_.isEmpty(); }
 
 signals:
+    // A live frame: proxy pixels, the preview input's size in points.
+    void liveFrameReady(const Picture& frame);
     // A run starts, expected to take that long.
     void runStarted(double estimateSeconds);
     // A run has delivered on the main thread; ok false with lastError() set when it failed.
@@ -103,6 +139,10 @@ signals:
 
 private:
     void clearResults();
+    // Starts the waiting request; false when none could start.
+    bool startLiveFrame();
+    // The preview input or the engine's result at the live proxy's size, made once.
+    Picture liveProxyOf(const Picture& picture, Picture& cached);
 
     std::shared_ptr<const OpenedPhoto> photo_;
     QString damageWarning_;
@@ -116,6 +156,22 @@ private:
     int engineRuns_ = 0;
     qint64 pixelsProcessRate_ = 0;
     Engine engine_;
+    Chain chain_;
+    std::optional<SettingObject> liveWaiting_;
+    // Each request takes the next number; a frame older than the one on show, or
+    // than the last cancel, is dropped.
+    quint64 liveRequested_ = 0;
+    quint64 liveShownOrCancelled_ = 0;
+    quint64 liveWaitingNumber_ = 0;
+    int liveFramesShown_ = 0;
+    int liveRequestsDropped_ = 0;
+    Picture liveInputProxy_;
+    Picture liveEngineProxy_;
+    qint64 engineProxySource_ = 0; // the engine result liveEngineProxy_ was made from
+    // The exact render asked for while a live frame was under way: it starts
+    // once that frame is in, so the two never share the two cores.
+    std::optional<SettingObject> renderAfterLive_;
+    RunQueue liveQueue_;
     QStringList waitingOpens_;
     RunQueue queue_;
 };

@@ -4,6 +4,7 @@
 #include "controls/image_button.h"
 #include "document/open_rules.h"
 #include "document/photo_file.h"
+#include "flow/export_flow.h"
 #include "platform/dialogs.h"
 #include "screen/control_factory.h"
 #include "screen/export_controller.h"
@@ -105,7 +106,19 @@ void MainScreenViewController::wireSignals()
             Qt::QueuedConnection);
 
     connect(panel_, &PanelController::renderRequested, this, &MainScreenViewController::render);
+    connect(panel_, &PanelController::liveRenderRequested, this, &MainScreenViewController::renderLive);
+    // Queued: the release's commit comes right after the drag's end.
+    connect(panel_, &PanelController::dragEnded, this, &MainScreenViewController::showExactAfterDrag,
+            Qt::QueuedConnection);
+    connect(&session_, &PreviewSession::liveFrameReady, this, &MainScreenViewController::showLiveFrame);
     connect(mask_, &MaskController::pictureReady, this, &MainScreenViewController::finishRun);
+    connect(mask_, &MaskController::paintingPictureReady, this, [this](const Picture& picture) {
+        // A quick look at half the pixels; the stroke's end brings the exact blend.
+        if (isRunning_ || !session_.previewInput())
+            return;
+        preview_->showLiveFrame(picture, session_.previewInput());
+        mask_->raisePaintViews();
+    });
     connect(mask_, &MaskController::maskChanged, export_, &ExportController::clearLastExportedImage);
     // The looks panel: thumbnails once a new photo's first result is on screen,
     // and the applied look's mark after every change of the panel.
@@ -257,8 +270,10 @@ void MainScreenViewController::windowDidResize()
     if (isRunning_)
         return;
     v_.fitPreviewContainer();
+    // The result on screen follows the new size at once, scaled; the exact
+    // render comes when the resize ends.
     if (session_.isOpen() && !isLoadingPhoto_)
-        preview_->fitPhoto(*session_.photo());
+        preview_->fitPhoto(*session_.photo(), shownResult_);
 }
 
 void MainScreenViewController::windowDidEndLiveResize()
@@ -266,7 +281,7 @@ void MainScreenViewController::windowDidEndLiveResize()
     if (!session_.isOpen() || isRunning_ || isLoadingPhoto_)
         return;
     v_.fitPreviewContainer();
-    preview_->fitPhoto(*session_.photo());
+    preview_->fitPhoto(*session_.photo(), shownResult_);
     QMetaObject::invokeMethod(this, &MainScreenViewController::renderNewPreviewInput, Qt::QueuedConnection);
 }
 
@@ -451,6 +466,40 @@ void MainScreenViewController::render()
     const bool started = session_.render(panel_->currentSettings());
     if (!started && isRunning_)
         finishRun(Picture());
+}
+
+void MainScreenViewController::renderLive()
+{
+    if (isRunning_ || isLoadingPhoto_ || session_.isRunning())
+        return;
+    session_.requestLiveFrame(panel_->currentSettings());
+}
+
+void MainScreenViewController::showLiveFrame(const Picture& frame)
+{
+    if (isRunning_ || isLoadingPhoto_ || !session_.previewInput())
+        return;
+    if (mask_->isMasking() && mask_->maskPicture()) {
+        // Through the mask as the exact result is (blendWithMask scales the frame up).
+        const Picture blended = blendWithMask(frame, session_.previewInput(), mask_->maskPicture());
+        if (!blended)
+            return;
+        preview_->showResult(blended, session_.previewInput());
+    } else {
+        preview_->showLiveFrame(frame, session_.previewInput());
+    }
+    mask_->raisePaintViews();
+    emit liveFrameShown();
+}
+
+void MainScreenViewController::showExactAfterDrag()
+{
+    // A drag that ended where it began commits nothing: the exact result goes back on screen.
+    if (isRunning_ || session_.isRunning() || session_.hasRenderWaiting() || !shownResult_)
+        return;
+    session_.cancelLiveFrames();
+    preview_->showResult(shownResult_, session_.previewInput());
+    mask_->raisePaintViews();
 }
 
 void MainScreenViewController::showRunOutcome(bool ok)

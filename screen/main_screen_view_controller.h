@@ -101,6 +101,8 @@ signals:
     void photoOpenEnded();
     // A run is over and the screen acts again.
     void defaultModeEntered();
+    // A live frame (settings still moving) is on screen.
+    void liveFrameShown();
 
 private:
     void wireSignals();
@@ -114,6 +116,9 @@ private:
     void openAfterSave(const QString& path);
     void endOpen();
     void showRunOutcome(bool ok);
+    void renderLive();
+    void showLiveFrame(const Picture& frame);
+    void showExactAfterDrag();
 
     Dialogs& dialogs_;
     MainScreenView v_;

@@ -14,8 +14,12 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +27,53 @@
 namespace {
 
 constexpr PaintColor kYellow{1.0f, 1.0f, 0.0f, 1.0f};
+
+// The quick look of a stroke still being painted: the enhanced picture where
+// the paint view's canvas is covered, the source where it is not, mixed by the
+// coverage in encoded 8-bit values. The exact blend (in linear light, through
+// the hidden canvas) follows when the stroke ends.
+// Worked and shown at half the preview's pixels (the screen scales it up):
+// painting must keep up with the pointer.
+cv::Mat halfSizeOf(const QImage& image, int channel = -1)
+{
+    const cv::Mat rgba(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
+                       size_t(image.bytesPerLine()));
+    cv::Mat from = rgba;
+    if (channel >= 0)
+        cv::extractChannel(rgba, from, channel);
+    cv::Mat half;
+    cv::resize(from, half, cv::Size(std::max(1, image.width() / 2), std::max(1, image.height() / 2)), 0, 0,
+               cv::INTER_AREA);
+    return half;
+}
+
+Picture blendByPaintCoverage(const Picture& enhanced, const Picture& source, const Picture& overlay)
+{
+    if (enhanced.image().size() != source.image().size() || overlay.isNull())
+        return Picture();
+    const cv::Mat front = halfSizeOf(enhanced.image());
+    const cv::Mat back = halfSizeOf(source.image());
+    cv::Mat coverage = halfSizeOf(overlay.image(), 3);
+    if (coverage.size() != front.size())
+        cv::resize(cv::Mat(coverage), coverage, front.size(), 0, 0, cv::INTER_LINEAR);
+    QImage out(front.cols, front.rows, Picture::kFormat);
+    if (out.isNull())
+        return Picture();
+    cv::parallel_for_(cv::Range(0, out.height()), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const uchar* e = front.ptr<uchar>(y);
+            const uchar* b = back.ptr<uchar>(y);
+            const uchar* c = coverage.ptr<uchar>(y);
+            uchar* o = out.scanLine(y);
+            for (int x = 0; x < out.width(); ++x) {
+                const int a = c[x];
+                for (int k = 0; k < 4; ++k)
+                    o[4 * x + k] = uchar((e[4 * x + k] * a + b[4 * x + k] * (255 - a) + 127) / 255);
+            }
+        }
+    });
+    return Picture(out, source.size());
+}
 
 }  // namespace
 
@@ -44,6 +95,7 @@ MaskController::MaskController(MainScreenView& view, QObject* parent) : QObject(
     connect(redrawTimer_, &QTimer::timeout, this, &MaskController::redrawStrokes);
 
     v_.imgPreviewPhoto->installEventFilter(this);
+    paintWidget_->installEventFilter(this);
     connect(v_.brushDiameter.slider, &QSlider::valueChanged, this, &MaskController::brushSizeChanged);
     connect(v_.brushHardness.slider, &QSlider::valueChanged, this, &MaskController::brushHardnessChanged);
 
@@ -187,6 +239,11 @@ bool MaskController::eventFilter(QObject* watched, QEvent* event)
     // The paint views follow the preview picture wherever the screen puts it.
     if (watched == v_.imgPreviewPhoto && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         layOutPaintViews();
+    // A brush moving with the button down: the blend follows once the paint
+    // view has taken the move into its stroke (queued behind it).
+    if (watched == paintWidget_ && event->type() == QEvent::MouseMove && isMasking() && !paintingDisabled_
+        && (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton))
+        QMetaObject::invokeMethod(this, &MaskController::blendWhilePainting, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
 }
 
@@ -265,6 +322,7 @@ void MaskController::showSegmentSelected(QAbstractButton* b, bool selected, bool
 
 void MaskController::strokeEnded()
 {
+    paintingBlendWaiting_ = false;
     if (isMasking())
         blendThroughMask();
 }
@@ -326,6 +384,42 @@ void MaskController::blendThroughMask()
                 // A blend that yields nothing changes nothing on the screen.
                 if (blended)
                     show(blended, generation);
+
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MaskController::blendWhilePainting()
+{
+    if (!isMasking() || !enhanced_ || !sourcePicture_ || !paintView().isDragging())
+        return;
+    if (paintingBlendRunning_) {
+        paintingBlendWaiting_ = true;
+        return;
+    }
+    const Picture overlay = paintView().snapshot();
+    if (!overlay)
+        return;
+    paintingBlendRunning_ = true;
+    const uint64_t generation = ++lastStarted_;
+    ++pendingBlends_;
+    pool_.start([this, generation, enhanced = enhanced_, source = sourcePicture_, overlay] {
+        const Picture front = enhanced.image().size() == source.image().size()
+                                  ? enhanced
+                                  : tonelift::scaledPicture(enhanced, QSizeF(source.image().size()));
+        const Picture blended = blendByPaintCoverage(front, source, overlay);
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, blended] {
+                --pendingBlends_;
+                paintingBlendRunning_ = false;
+                if (blended)
+                    show(blended, generation, true);
+                if (paintingBlendWaiting_) {
+                    paintingBlendWaiting_ = false;
+                    blendWhilePainting();
+                }
             },
             Qt::QueuedConnection);
     });
@@ -342,12 +436,15 @@ void MaskController::showUnmasked()
         lastShown_ = generation;
 }
 
-void MaskController::show(const Picture& picture, uint64_t generation)
+void MaskController::show(const Picture& picture, uint64_t generation, bool whilePainting)
 {
     if (generation < lastShown_)
         return;
     lastShown_ = generation;
-    emit pictureReady(picture);
+    if (whilePainting)
+        emit paintingPictureReady(picture);
+    else
+        emit pictureReady(picture);
 }
 
 ExportPictureHook MaskController::exportMaskHook()

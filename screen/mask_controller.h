@@ -57,6 +57,9 @@ public:
     void pointerLeftPicture();
     void pointerEnteredPicture();
     void blendThroughMask();
+    // While a stroke is painted: the effect under the brush follows, one blend
+    // at a time, the newest stroke state winning.
+    void blendWhilePainting();
 
     // --- State -----------------------------------------------------------
     int toolType() const { return toolType_; }
@@ -81,13 +84,15 @@ signals:
     void pictureReady(const Picture& picture);
     // The mask changed: a full-size result made before it is stale.
     void maskChanged();
+    // A blend made while a stroke is painted: shown at once, nothing else changes.
+    void paintingPictureReady(const Picture& picture);
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     QRect previewFrame() const;
     void brushSettingsFromSliders();
     void applyHardnessFromSlider();
-    void show(const Picture& picture, uint64_t generation);
+    void show(const Picture& picture, uint64_t generation, bool whilePainting = false);
     void showUnmasked();
     void setBrushControlsEnabled(bool enabled);
 
@@ -109,5 +114,9 @@ private:
     uint64_t lastStarted_ = 0;
     uint64_t lastShown_ = 0;
     int pendingBlends_ = 0;
+    // The quick blend of a stroke being painted: one at a time, and one
+    // request waiting for it (newer moves replace it).
+    bool paintingBlendRunning_ = false;
+    bool paintingBlendWaiting_ = false;
     QThreadPool pool_;
 };

@@ -10,11 +10,15 @@
 #include "screen/main_screen_view.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 PanelController::PanelController(MainScreenView& view, const PreviewSession& session, QObject* parent)
     : QObject(parent), v_(view), session_(session)
@@ -37,6 +41,10 @@ float PanelController::hdrAmount() const
 
 void PanelController::wire()
 {
+    keyStepSettle_ = new QTimer(this);
+    keyStepSettle_->setSingleShot(true);
+    keyStepSettle_->setInterval(kKeyStepSettleMs);
+    connect(keyStepSettle_, &QTimer::timeout, this, &PanelController::commitKeySteps);
     const auto& rows = panelRows();
     for (size_t i = 0; i < rows.size() && i < v_.sliders.size() && i < v_.textFields.size(); ++i) {
         PanelSlider* slider = v_.sliders[i];
@@ -46,11 +54,27 @@ void PanelController::wire()
         connect(slider, &QSlider::valueChanged, field,
                 [slider, field, row] { field->setText(formatPanelValue(*row, slider->doubleValue())); });
         const bool isHdrAmount = row->resetSection == 0;
-        connect(slider, &PanelSlider::valueCommitted, this, [this, slider, isHdrAmount] {
-            if (isHdrAmount)
-                hdrAmountChanged(slider);
-            else
-                adjustmentSliderReleased(slider);
+        // While the slider is held the preview follows with quick frames; the
+        // release commits once (one history step per drag).
+        connect(slider, &QSlider::valueChanged, this, [this, slider] {
+            if (slider->isSliderDown() && pictureIsOpen() && !running_)
+                emit liveRenderRequested();
+        });
+        connect(slider, &QSlider::sliderReleased, this, &PanelController::dragEnded);
+        slider->setProperty("isHdrAmount", isHdrAmount);
+        slider->installEventFilter(this);
+        connect(slider, &PanelSlider::valueCommitted, this, [this, slider] {
+            // Arrow keys: the preview follows each step, and the steps of one
+            // burst are committed together once the keys rest.
+            if (slider == keyStepping_ && pictureIsOpen() && !running_) {
+                if (keyStepsWaiting_ && keyStepsWaiting_ != slider)
+                    commitKeySteps();
+                keyStepsWaiting_ = slider;
+                keyStepSettle_->start();
+                emit liveRenderRequested();
+                return;
+            }
+            commitSlider(slider);
         });
         // Leaving a field untouched (focus passing through it) is no edit; a
         // typed text counts even when the formatter emptied it ("-" alone).
@@ -86,13 +110,54 @@ void PanelController::wire()
     }
 }
 
+bool PanelController::eventFilter(QObject* watched, QEvent* event)
+{
+    // A key press marks its slider until the pointer or the wheel acts on one:
+    // the commit that the press brings (at once) is then a key step.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        keyStepping_ = qobject_cast<PanelSlider*>(watched);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+        keyStepping_ = nullptr;
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PanelController::commitSlider(PanelSlider* slider)
+{
+    if (slider->property("isHdrAmount").toBool())
+        hdrAmountChanged(slider);
+    else
+        adjustmentSliderReleased(slider);
+}
+
+void PanelController::commitKeySteps()
+{
+    keyStepSettle_->stop();
+    if (PanelSlider* slider = std::exchange(keyStepsWaiting_, nullptr))
+        commitSlider(slider);
+}
+
 void PanelController::setRunning(bool running)
 {
     running_ = running;
-    if (running)
+    if (running) {
+        // The control that had the keys gets them back after the run, so arrow
+        // keys go on stepping the same slider.
+        QWidget* focused = QApplication::focusWidget();
+        focusBeforeRun_ = focused && v_.vwSettings && v_.vwSettings->isAncestorOf(focused) ? focused : nullptr;
         tonelift::setDescendantsEnabled(v_.vwSettings, false);
-    else
+    } else {
         tonelift::setDescendantsEnabled(v_.vwSettings, true);
+        if (focusBeforeRun_ && focusBeforeRun_->isEnabled() && focusBeforeRun_->isVisible())
+            focusBeforeRun_->setFocus();
+        focusBeforeRun_ = nullptr;
+    }
 }
 
 void PanelController::resetForEmptyScreen()

@@ -5,6 +5,7 @@
 #include "adjust/settings_history.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 struct MainScreenView;
@@ -12,6 +13,7 @@ class PanelSlider;
 class PreviewSession;
 class QAbstractButton;
 class QLineEdit;
+class QTimer;
 
 // The adjustment panel's handlers and the settings history's steps. The panel
 // owns what it shows (the colour-filter mode, the history); the HDR amount is
@@ -23,6 +25,10 @@ class PanelController : public QObject {
 public:
     // The session tells whether a photo is open and a run is under way.
     PanelController(MainScreenView& view, const PreviewSession& session, QObject* parent = nullptr);
+
+    // How long a slider stepped with the keys waits for the next step before
+    // the steps are committed as one change.
+    static constexpr int kKeyStepSettleMs = 250;
 
     // What a section's reset button goes back to.
     static SettingObject resetPreset();
@@ -79,9 +85,18 @@ public:
 signals:
     // The panel changed: the preview is to be rendered from currentSettings().
     void renderRequested();
+    // A slider is being dragged or stepped with the keys: a quick frame of
+    // currentSettings() may show (nothing is recorded; the release, or the
+    // keys' rest, commits the change).
+    void liveRenderRequested();
+    // A slider's drag ended; a commit (renderRequested) may follow at once.
+    void dragEnded();
 
 private:
     bool pictureIsOpen() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void commitSlider(PanelSlider* slider);
+    void commitKeySteps();
     void showSegmentSelected(QAbstractButton* button, bool selected);
 
     MainScreenView& v_;
@@ -89,4 +104,10 @@ private:
     SettingsHistory history_;
     int colorFilterMode_ = kColorFilterSaturation;
     bool running_ = false;
+    // The slider a key is stepping (set while the key press is handled), and
+    // the one whose key steps wait to be committed.
+    PanelSlider* keyStepping_ = nullptr;
+    PanelSlider* keyStepsWaiting_ = nullptr;
+    QTimer* keyStepSettle_ = nullptr;
+    QPointer<QWidget> focusBeforeRun_;
 };

@@ -34,19 +34,26 @@ qreal PreviewPresenter::devicePixelRatio() const
     return ratio > 0 ? ratio : 1.0;
 }
 
-void PreviewPresenter::fitPhoto(const OpenedPhoto& photo)
+void PreviewPresenter::fitPhoto(const OpenedPhoto& photo, const Picture& shownResult)
 {
-    v_.vwDenoisedPreview->hide();
     const Picture& shown = photo.shownPicture();
     const PreviewFit fit = fitPictureInContainer(shown.size(), v_.vwImageContainer->size(), 1);
     fittedSize_ = fit.scaledImageSize;
-    if (fittedSize_.isEmpty())
-        return;
+    if (fittedSize_.isEmpty() || !shownResult) {
+        v_.vwDenoisedPreview->hide();
+        if (fittedSize_.isEmpty())
+            return;
+    }
     const qreal ratio = devicePixelRatio();
     const QSize pixels = devicePixelSize(fittedSize_, ratio);
     const QImage scaled = shown.image().scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     showPictureAt(v_.imgPreviewPhoto, Picture(scaled), fit.imageFrame.topLeft(), ratio);
     shownBeforeKey_ = 0;
+    if (shownResult) {
+        const QImage result = shownResult.image().scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        v_.vwDenoisedPreview->setGeometry(v_.vwImageContainer->rect());
+        showPictureAt(v_.imgFilteredImgVW, Picture(result), fit.imageFrame.topLeft(), ratio);
+    }
 }
 
 Picture PreviewPresenter::previewInput(const OpenedPhoto& photo) const
@@ -74,6 +81,26 @@ void PreviewPresenter::showResult(const Picture& result, const Picture& before)
     }
     v_.vwDenoisedPreview->setGeometry(v_.vwImageContainer->rect());
     showPictureAt(v_.imgFilteredImgVW, shown, topLeft, ratio);
+    v_.vwDenoisedPreview->raise();
+    v_.touchDrawvw->raise();
+    v_.imgFilteredImgVW->show();
+    v_.vwDenoisedPreview->show();
+}
+
+void PreviewPresenter::showLiveFrame(const Picture& frame, const Picture& before)
+{
+    if (frame.image().size() == before.image().size() || !(frame.pixelWidth() > 0)) {
+        showResult(frame, before);
+        return;
+    }
+    // The label's size in points is the before picture's; the frame's pixel
+    // ratio makes it fill exactly that.
+    const qreal ratio = devicePixelRatio() * qreal(frame.pixelWidth()) / qreal(before.pixelWidth());
+    QPixmap pixmap = QPixmap::fromImage(frame.image());
+    pixmap.setDevicePixelRatio(ratio);
+    v_.vwDenoisedPreview->setGeometry(v_.vwImageContainer->rect());
+    v_.imgFilteredImgVW->setGeometry(v_.imgPreviewPhoto->geometry());
+    v_.imgFilteredImgVW->setPixmap(pixmap);
     v_.vwDenoisedPreview->raise();
     v_.touchDrawvw->raise();
     v_.imgFilteredImgVW->show();

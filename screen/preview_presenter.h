@@ -15,13 +15,18 @@ public:
     explicit PreviewPresenter(MainScreenView& view) : v_(view) {}
 
     // Fits the photo into the container and shows it as the before picture;
-    // during a live resize only this cheap, screen-sized copy is made.
-    void fitPhoto(const OpenedPhoto& photo);
+    // during a live resize only this cheap, screen-sized copy is made. A
+    // result on screen (`shownResult`, when not null) is scaled to the new
+    // frame and stays over it, so the untouched photo never flashes.
+    void fitPhoto(const OpenedPhoto& photo, const Picture& shownResult = Picture());
     // The preview-size copy of the photo at the fitted size (device pixels).
     Picture previewInput(const OpenedPhoto& photo) const;
     // Shows `result` over `before` (the engine's input); the before picture is
     // sent to the screen again only when it has changed.
     void showResult(const Picture& result, const Picture& before);
+    // A live frame (fewer pixels than `before`, the same size in points) over
+    // `before`, scaled as it is drawn: nothing is resampled on the main thread.
+    void showLiveFrame(const Picture& frame, const Picture& before);
     QSizeF fittedSize() const { return fittedSize_; }
 
 private:

@@ -1,19 +1,25 @@
 #include "flow/preview_session.h"
 
+#include "adjust/chain.h"
 #include "document/picture_writer.h"
 #include "document/save_image.h"
+#include "document/tests/dng_fixture.h"
 #include "flow/export_flow.h"
 #include "flow/temporary_folder.h"
 #include "flow/tests/pixel_bytes.h"
-#include "document/tests/dng_fixture.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPainter>
 #include <QImageReader>
+#include <QPainter>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -50,6 +56,59 @@ struct OpenSession {
             .picture;
     }
 };
+
+// A chain that records the contrast it was asked for and then waits until
+// the test lets a call through, standing in for a slow chain.
+struct GatedChain {
+    std::mutex mutex;
+    std::condition_variable opened;
+    int allowed = 0;
+    std::vector<float> asked;
+
+    PreviewSession::Chain chain()
+    {
+        return [this](const Picture& picture, const SettingObject& settings) {
+            std::unique_lock<std::mutex> lock(mutex);
+            asked.push_back(settings.contrast());
+            opened.wait(lock, [this] { return allowed > 0; });
+            --allowed;
+            lock.unlock();
+            return tonelift::adjustedPicture(picture, settings);
+        };
+    }
+    void allow(int calls)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            allowed += calls;
+        }
+        opened.notify_all();
+    }
+    std::vector<float> askedSoFar()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return asked;
+    }
+    // Until the call under way has recorded what it was asked.
+    void waitForCalls(size_t count)
+    {
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (asked.size() >= count)
+                    return;
+            }
+            std::this_thread::yield();
+        }
+    }
+};
+
+SettingObject withContrast(float contrast)
+{
+    SettingObject settings;
+    settings.setContrast(contrast);
+    return settings;
+}
 
 } // namespace
 
@@ -222,4 +281,72 @@ TEST(PreviewSession, SaveOfAnOpenedRawNeedsNoSecondReadingOrDevelopment)
                                                               *saveFormatForType(QStringLiteral("png")), 0.9f);
     ASSERT_TRUE(saved.saved) << saved.error.toStdString();
     EXPECT_EQ(QImageReader(destination).size(), photo->pixelSize());
+}
+
+TEST(PreviewSession, LiveFramesLetTheNewestRequestWinAndTheReleaseRendersExactlyAfterThem)
+{
+    OpenSession s;
+    ASSERT_TRUE(s.render(withContrast(0)));
+    QList<Picture> frames;
+    QObject::connect(&s.session, &PreviewSession::liveFrameReady, [&frames](const Picture& f) { frames.append(f); });
+    GatedChain gate;
+    s.session.setChain(gate.chain());
+
+    // Four values while the first one's frame computes: the two in between
+    // are dropped, never queued; the newest runs next.
+    ASSERT_TRUE(s.session.requestLiveFrame(withContrast(10)));
+    gate.waitForCalls(1);
+    for (float contrast : {20.0f, 30.0f, 40.0f})
+        EXPECT_TRUE(s.session.requestLiveFrame(withContrast(contrast)));
+    gate.allow(2);
+    s.session.waitForLiveFrames();
+    EXPECT_EQ(gate.askedSoFar(), (std::vector<float>{10, 40}));
+    EXPECT_EQ(s.session.liveRequestsDropped(), 2);
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames.last().image().size(), s.session.previewInput().image().size() / PreviewSession::kLiveProxyDivisor);
+    EXPECT_EQ(frames.last().size(), s.session.previewInput().size());
+    EXPECT_TRUE(s.finished.size() == 1); // live frames are no runs
+
+    // The release's exact render while a frame computes: that frame shows,
+    // a quick frame of the final value follows, then the exact render (full
+    // size, the real chain); nothing is asked twice.
+    ASSERT_TRUE(s.session.requestLiveFrame(withContrast(50)));
+    gate.waitForCalls(3);
+    EXPECT_TRUE(s.session.render(withContrast(55)));
+    EXPECT_TRUE(s.session.render(withContrast(60))); // the newest release wins
+    EXPECT_TRUE(s.session.hasRenderWaiting());
+    EXPECT_FALSE(s.session.requestLiveFrame(withContrast(70))); // the render goes first
+    gate.allow(3);
+    s.session.waitForCurrentRun();
+    EXPECT_EQ(gate.askedSoFar(), (std::vector<float>{10, 40, 50, 60, 60}));
+    EXPECT_EQ(frames.size(), 4);
+    ASSERT_EQ(s.finished.size(), 2);
+    EXPECT_TRUE(s.finished.last());
+    EXPECT_TRUE(pixelBytes(s.session.adjustedResult())
+                == pixelBytes(tonelift::adjustedPicture(s.session.engineResult(), withContrast(60))));
+}
+
+TEST(PreviewSession, ALiveFrameOfTheHdrAmountRunsTheEngineOnTheProxy)
+{
+    OpenSession s;
+    ASSERT_TRUE(s.render(SettingObject()));
+    const int engineRunsBefore = s.session.engineRuns();
+    QSize engineInput;
+    s.session.setEngine([&engineInput](const Picture& input, const QString&, const EngineSwitches&, const QString&) {
+        engineInput = input.image().size();
+        return RunResult{input, QString()};
+    });
+    QList<Picture> frames;
+    QObject::connect(&s.session, &PreviewSession::liveFrameReady, [&frames](const Picture& f) { frames.append(f); });
+    SettingObject moved;
+    moved.setHdrAmount(SettingObject().hdrAmount() + 10);
+    ASSERT_TRUE(s.session.requestLiveFrame(moved));
+    s.session.waitForLiveFrames();
+    const QSize preview = s.session.previewInput().image().size();
+    EXPECT_EQ(engineInput, preview / PreviewSession::kLiveProxyDivisor);
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_EQ(frames.first().size(), s.session.previewInput().size());
+    // Nothing of a live frame is kept: the exact render still asks the engine.
+    EXPECT_EQ(s.session.stageFor(moved), RefreshStage::EngineAndAdjustments);
+    EXPECT_EQ(s.session.engineRuns(), engineRunsBefore);
 }

@@ -309,8 +309,11 @@ TEST_F(OpenFlow, ResizeEndMakesANewPreviewSizeInputAndRunsAgain)
     window.resize(1100, 720);
     QCoreApplication::processEvents();
     controller->windowDidResize();
-    EXPECT_FALSE(window.findChild<QWidget*>("vwDenoisedPreview")->isVisible());  // only the before picture, refitted
+    // The result stays on screen, scaled to the new fit: the untouched photo never flashes.
     const QSizeF fitted = controller->preview().fittedSize();
+    EXPECT_TRUE(window.findChild<QWidget*>("vwDenoisedPreview")->isVisible());
+    EXPECT_EQ(window.findChild<QLabel*>("imgFilteredImgVW")->pixmap().size(),
+              window.findChild<QLabel*>("imgPreviewPhoto")->pixmap().size());
     controller->windowDidEndLiveResize();
     QCoreApplication::processEvents();  // the new preview input is made queued
     controller->waitForCurrentRun();

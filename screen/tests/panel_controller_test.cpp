@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -177,12 +178,20 @@ TEST_F(Panel, SliderActsOnReleaseWhileItsFieldFollowsTheDrag)
     EXPECT_EQ(entries(), 2);
     EXPECT_FLOAT_EQ(renders[0].snapshot.glow(), float(glow->doubleValue()));
 
-    // A key acts at once, like a release.
+    // Arrow keys: the preview follows each step, and a burst of steps is one
+    // change once the keys rest.
     glow->setFocus();
     const double before = glow->doubleValue();
+    QSignalSpy live(&controller.panel(), &PanelController::liveRenderRequested);
+    QSignalSpy committed(&controller.panel(), &PanelController::renderRequested);
     QTest::keyClick(glow, Qt::Key_Right);
-    EXPECT_DOUBLE_EQ(glow->doubleValue(), before + 1);
+    QTest::keyClick(glow, Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(glow->doubleValue(), before + 2);
+    EXPECT_EQ(live.count(), 2);
+    EXPECT_EQ(renders.size(), 1u);
+    ASSERT_TRUE(committed.wait(5000));
     EXPECT_EQ(renders.size(), 2u);
+    EXPECT_FLOAT_EQ(renders[1].snapshot.glow(), float(before + 2));
     EXPECT_EQ(entries(), 3);
 }
 
