@@ -89,8 +89,8 @@ bool AtomicFileWrite::commit(QString* error, bool durable)
     if (durable) {
         const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
         synced = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0 && ::close(fd) != 0)
+            synced = false;
     }
     if (!synced || ::rename(from.constData(), to.constData()) != 0) {
         setReason(error, QStringLiteral("cannot write '%1': %2").arg(destination_, systemErrorText()));

@@ -3,6 +3,7 @@
 #include "document/exiv2_setup.h"
 #include "document/heif_reader.h"
 #include "document/picture_source.h"
+#include "document/reason.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -13,11 +14,6 @@
 #include <set>
 
 namespace {
-
-std::string localPath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
 
 // --- Reading the dictionary ------------------------------------------------
 
@@ -372,8 +368,19 @@ bool ImageMetadata::writeInto(const QString& path, QSize pixelSize, QString* err
         return true;
     setupExiv2();
 
+    // Rewritten in memory and written back here: exiv2's own file writing
+    // does not notice a full disk and would leave the file cut short.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setReason(error, file.errorString());
+        return false;
+    }
+    const QByteArray original = file.readAll();
+    file.close();
+    QByteArray rewritten;
     auto attempt = [&](bool withMakerNote) {
-        auto image = Exiv2::ImageFactory::open(localPath(path));
+        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(original.constData()),
+                                               long(original.size()));
         image->readMetadata();
         const int type = image->imageType();
         const bool takesExif = canWrite(type, Exiv2::mdExif);
@@ -430,20 +437,35 @@ bool ImageMetadata::writeInto(const QString& path, QSize pixelSize, QString* err
             }
         }
         image->writeMetadata();
+        Exiv2::BasicIo& io = image->io();
+        io.seek(0, Exiv2::BasicIo::beg);
+        const Exiv2::DataBuf all = io.read(long(io.size()));
+        rewritten = QByteArray(reinterpret_cast<const char*>(all.pData_), int(all.size_));
     };
 
+    bool copied = false;
     try {
         attempt(true);
-        return true;
+        copied = true;
     } catch (const std::exception&) {
         // Some maker notes cannot be rewritten; the rest of the metadata still can.
     }
-    try {
-        attempt(false);
-        return true;
-    } catch (const std::exception& e) {
-        if (error)
-            *error = QString::fromLocal8Bit(e.what());
+    if (!copied) {
+        try {
+            attempt(false);
+        } catch (const std::exception& e) {
+            setReason(error, QString::fromLocal8Bit(e.what()));
+            return false;
+        }
+    }
+    if (rewritten.isEmpty())
+        return true; // nothing the format holds
+    // Every byte checked: a failure here leaves the file cut, and the caller
+    // writes the picture again without the metadata.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(rewritten) != rewritten.size()
+        || !file.flush()) {
+        setReason(error, file.errorString());
         return false;
     }
+    return true;
 }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <new>
@@ -41,12 +42,44 @@ void setReason(std::string* reason, const std::string& text)
         *reason = text;
 }
 
-// The errors from writing that say something about the disk rather than the
-// encoder.
-bool isStorageError(int error)
+// Writes all of bytes into the file at path (which exists, empty), sets its
+// mode, flushes it to disk and closes it; false with the system's reason at
+// the first step that fails.
+bool writeWholeFile(const std::string& path, const std::vector<uchar>& bytes, mode_t mode, std::string* reason)
 {
-    return error == ENOSPC || error == EDQUOT || error == EIO || error == EFBIG || error == EROFS ||
-           error == EACCES || error == EPERM;
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+        setReason(reason, std::strerror(errno));
+        return false;
+    }
+    const uchar* next = bytes.data();
+    size_t left = bytes.size();
+    bool ok = true;
+    while (ok && left > 0) {
+        const ssize_t done = write(fd, next, left);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            setReason(reason, done < 0 ? std::strerror(errno) : std::strerror(ENOSPC));
+            ok = false;
+            break;
+        }
+        next += done;
+        left -= size_t(done);
+    }
+    if (ok && fchmod(fd, mode) != 0) {
+        setReason(reason, std::strerror(errno));
+        ok = false;
+    }
+    if (ok && fsync(fd) != 0) {
+        setReason(reason, std::strerror(errno));
+        ok = false;
+    }
+    if (close(fd) != 0 && ok) {
+        setReason(reason, std::strerror(errno));
+        ok = false;
+    }
+    return ok;
 }
 
 // Lists the temporary file while it exists, so an interrupt removes it.
@@ -111,27 +144,22 @@ bool writeImageAtomically(const std::string& path, const cv::Mat& picture, std::
     }
     const std::string temporary(buffer.data());
 
+    // Encoded in memory and written here, so every write, the flush to disk
+    // and the close are checked: OpenCV's file writers ignore a short write,
+    // and a full disk would leave a cut file to be renamed over the old one.
     bool written = false;
-    errno = 0;
     try {
-        written = cv::imwrite(temporary, picture);
-        if (!written)
-            setReason(reason, isStorageError(errno) ? std::strerror(errno) : "the picture could not be encoded");
+        std::vector<uchar> bytes;
+        if (!cv::imencode(extension, picture, bytes) || bytes.empty())
+            setReason(reason, "the picture could not be encoded");
+        else
+            written = writeWholeFile(temporary, bytes, mode, reason);
     } catch (const std::bad_alloc&) {
         setReason(reason, "not enough memory");
     } catch (const cv::Exception& e) {
         setReason(reason, e.code == cv::Error::StsNoMem ? std::string("not enough memory") : e.err);
     } catch (...) {
         setReason(reason, "the picture could not be encoded");
-    }
-    struct stat info;
-    if (written && (stat(temporary.c_str(), &info) != 0 || info.st_size == 0)) {
-        setReason(reason, "the encoder wrote an empty file");
-        written = false;
-    }
-    if (written && chmod(temporary.c_str(), mode) != 0) {
-        setReason(reason, std::strerror(errno));
-        written = false;
     }
     if (written) {
         if (std::rename(temporary.c_str(), path.c_str()) == 0)

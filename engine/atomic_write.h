@@ -4,9 +4,10 @@
 
 #include <string>
 
-// Writes the picture with cv::imwrite (format from the path's extension) to a
-// new file beside path and renames it into place, so the destination is either
-// the complete new picture or left as it was. A file that is replaced keeps
+// Encodes the picture with cv::imencode (format from the path's extension),
+// writes it to a new file beside path, flushes that to disk and renames it
+// into place, so the destination is either the complete new picture or left
+// as it was: a write, flush or close that fails replaces nothing. A file that is replaced keeps
 // its permission bits. Returns false on any failure, having removed its
 // temporary file, with a short reason in *reason when given ("No space left
 // on device"). Never throws. An interrupt while writing removes the temporary

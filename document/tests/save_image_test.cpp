@@ -348,6 +348,42 @@ TEST_F(SaveImageRoundTrip, LongFileNamesStillWrite)
     EXPECT_EQ(QImageReader(path).size(), QSize(200, 150));
 }
 
+// A disk that fills at any moment of a save (the pixels, the metadata copied
+// in afterwards, the flush) either saves a whole file or fails and keeps the
+// existing one: never a cut file in its place.
+TEST_F(SaveImageRoundTrip, FullDiskNeverReplacesAFileWithAPartOfOne)
+{
+    SmallFileSystem disk("1m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    for (const char* type : {"jpeg", "png", "tiff", "bmp", "gif"}) {
+        const QString path = disk.filePath(QStringLiteral("existing.") + type);
+        QFile::remove(disk.filePath(QStringLiteral("filler")));
+        ASSERT_TRUE(writeFile(path, QByteArray("precious")).size());
+        const QString whole = save(type, QStringLiteral("whole.") + type);
+        const qint64 size = QFileInfo(whole).size();
+        // From far too little room to just enough, in steps that land inside
+        // each part of the file.
+        for (qint64 left = size / 8; left < size + 8192; left += qMax<qint64>(size / 24, 512)) {
+            disk.fillLeaving(left);
+            const SaveResult result =
+                saveEnhancedImageInDirectoryPath(path, picture, *source, *saveFormatForType(type), 0.9f);
+            const QByteArray written = fileBytes(path);
+            if (result.saved) {
+                EXPECT_TRUE(written == fileBytes(whole) || !result.warnings.isEmpty()) << type << " " << left;
+                QImageReader reader(path);
+                EXPECT_EQ(reader.read().size(), picture.size()) << type << " " << left;
+                writeFile(path, QByteArray("precious"));
+            } else {
+                EXPECT_EQ(written, QByteArray("precious")) << type << " " << left << ": " << result.error.toStdString();
+            }
+            EXPECT_EQ(QDir(disk.filePath(QString())).entryList(QDir::Files | QDir::Hidden).size(), 2)
+                << type << " " << left;
+        }
+        QFile::remove(path);
+    }
+}
+
 TEST(ImageFile, FullDiskSaysSo)
 {
     // /dev/full takes the open and refuses every byte with ENOSPC, as a full disk does.

@@ -3,6 +3,8 @@
 #include "platform/interrupt_cleanup.h"
 #include "test_support.h"
 
+#include <opencv2/core.hpp>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -13,6 +15,34 @@
 namespace {
 
 using test_support::TempDir;
+
+// A disk that fills during the write: every format fails with the system's
+// reason, and the file it would have replaced keeps its bytes.
+TEST(AtomicWrite, FullDiskFailsAndKeepsTheExistingFile)
+{
+    test_support::SmallFileSystem disk("512k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    cv::Mat noise(400, 400, CV_8UC3);  // no format squeezes noise into the room left
+    cv::randu(noise, cv::Scalar::all(0), cv::Scalar::all(256));
+    const cv::Mat small = test_support::syntheticPicture(20, 20);
+    const char* const extensions[] = {".bmp", ".png", ".jpg", ".tif", ".webp"};
+    std::vector<std::string> existing;
+    for (const char* extension : extensions) {
+        existing.push_back(disk.path(std::string("existing") + extension));
+        ASSERT_TRUE(writeImageAtomically(existing.back(), small)) << extension;
+    }
+    disk.fillLeaving(32 * 1024);
+    for (const std::string& path : existing) {
+        SCOPED_TRACE(path);
+        const std::string before = test_support::readBytes(path);
+        std::string reason;
+        EXPECT_FALSE(writeImageAtomically(path, noise, &reason));
+        EXPECT_EQ(reason, "No space left on device");
+        EXPECT_TRUE(test_support::readBytes(path) == before) << "the existing file changed";
+    }
+    EXPECT_EQ(test_support::countFiles(disk.path("")), int(existing.size()) + 1);  // and the filler
+}
 
 std::string actionFile;
 void removeActionFile()

@@ -171,6 +171,37 @@ TEST(Cli, ReplacedOutputKeepsItsMode)
     EXPECT_FALSE(cv::imread(out).empty());
 }
 
+// A disk that fills during the write fails the run with one line and leaves
+// the existing output as it was, in both commands.
+TEST(Cli, FullDiskFailsAndKeepsTheExistingOutput)
+{
+    TempDir dir;
+    test_support::SmallFileSystem disk("512k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    const std::string in = dir.path("in.png");
+    cv::Mat noise(400, 400, CV_8UC3);
+    cv::randu(noise, cv::Scalar::all(0), cv::Scalar::all(256));
+    ASSERT_TRUE(cv::imwrite(in, noise));
+    const std::string small = dir.path("small.png");
+    ASSERT_TRUE(cv::imwrite(small, test_support::syntheticPicture(16, 16)));
+    for (const char* name : {"existing.bmp", "existing.webp"})
+        ASSERT_EQ(run(dir, {"equalize", small, disk.path(name)}).status, 0) << name;
+    disk.fillLeaving(32 * 1024);
+    for (const char* command : {"equalize", "enhance"}) {
+        for (const char* name : {"existing.bmp", "existing.webp"}) {
+            SCOPED_TRACE(std::string(command) + " " + name);
+            const std::string out = disk.path(name);
+            const std::string before = test_support::readBytes(out);
+            const ProgramRun r = run(dir, {command, in, out});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "tonelift-engine: cannot write '" + out + "': No space left on device\n");
+            EXPECT_TRUE(test_support::readBytes(out) == before) << "the existing output changed";
+        }
+    }
+    EXPECT_EQ(test_support::countFiles(disk.path("")), 3);  // the two outputs and the filler
+}
+
 #if !defined(__SANITIZE_ADDRESS__) && !defined(TONELIFT_SANITIZED)
 // A run that runs out of memory says so, rather than blaming the output.
 TEST(Cli, OutOfMemorySaysSo)
