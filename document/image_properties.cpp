@@ -462,8 +462,14 @@ bool ImageMetadata::writeInto(const QString& path, QSize pixelSize, QString* err
         return true; // nothing the format holds
     // Every byte checked: a failure here leaves the file cut, and the caller
     // writes the picture again without the metadata.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(rewritten) != rewritten.size()
-        || !file.flush()) {
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // A short write carries no error of its own; writing the rest again gives the system's reason.
+    for (qint64 done = 0; written && done < rewritten.size();) {
+        const qint64 step = file.write(rewritten.constData() + done, rewritten.size() - done);
+        written = step > 0;
+        done += qMax<qint64>(step, 0);
+    }
+    if (!written || !file.flush()) {
         setReason(error, file.errorString());
         return false;
     }

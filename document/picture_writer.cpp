@@ -59,7 +59,14 @@ QImage flattenedRgb(const QImage& rgba)
 bool writeBytes(const QByteArray& bytes, const QString& path, QString* error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // A short write carries no error of its own; writing the rest again gives the system's reason.
+    for (qint64 done = 0; written && done < bytes.size();) {
+        const qint64 step = file.write(bytes.constData() + done, bytes.size() - done);
+        written = step > 0;
+        done += qMax<qint64>(step, 0);
+    }
+    if (!written || !file.flush()) {
         setReason(error, file.errorString());
         return false;
     }

@@ -43,6 +43,13 @@ ExportPictureHook maskBlendHook(const Picture& mask)
     };
 }
 
+bool isSameFile(const QString& first, const QString& second)
+{
+    struct stat a, b;
+    return ::stat(QFile::encodeName(first).constData(), &a) == 0 && ::stat(QFile::encodeName(second).constData(), &b) == 0
+           && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 QString destinationProblem(const QString& path)
 {
     const QFileInfo info(path);
@@ -79,6 +86,11 @@ ExportResult exportPhoto(const ExportRequest& request, const QString& temporaryF
     if (!format) {
         result.error = QStringLiteral("cannot write %1: unknown picture type (use .jpg, .jpeg, .tif, .tiff, .bmp, .gif or .png)")
                            .arg(quotedPath(request.destination));
+        return result;
+    }
+    // The source is never written, whatever the destination's spelling.
+    if (isSameFile(request.source, request.destination)) {
+        result.error = QStringLiteral("cannot write %1: it is the picture being read").arg(quotedPath(request.destination));
         return result;
     }
     const QString problem = destinationProblem(request.destination);

@@ -362,6 +362,45 @@ TEST(ToneliftCli, FailedRenderLeavesAnExistingFileIntact)
     EXPECT_EQ(file.readAll(), QByteArray("earlier result"));
 }
 
+// The source is never the output, by any spelling, symbolic or hard link; a
+// batch compares the same way.
+TEST(ToneliftCli, RenderRefusesToWriteItsOwnSource)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkdir("x"));
+    const QString photo = folder.filePath("photo.jpg");
+    ASSERT_TRUE(QFile::copy(kLeuven, photo));
+    const QByteArray original = [&] {
+        QFile file(photo);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(QFile::link(photo, folder.filePath("link.jpg")));
+    ASSERT_EQ(::link(QFile::encodeName(photo).constData(), QFile::encodeName(folder.filePath("hard.jpg")).constData()), 0);
+    const QString spellings[] = {
+        photo,
+        folder.filePath("x/../photo.jpg"),
+        folder.path() + "//./photo.jpg",
+        folder.filePath("link.jpg"),
+        folder.filePath("hard.jpg"),
+    };
+    for (const QString& output : spellings) {
+        const CliRun run = runCli({"render", photo, output});
+        EXPECT_EQ(run.exitCode, 1) << output.toStdString();
+        EXPECT_EQ(run.err, QStringLiteral("tonelift-cli: cannot write '%1': it is the picture being read\n").arg(output))
+            << run.err.toStdString();
+        // And the other way round: the link read, the photo written.
+        EXPECT_EQ(runCli({"render", output, photo}).exitCode, 1) << output.toStdString();
+    }
+    const CliRun batch = runCli({"render", "--out-dir", folder.path() + "/x/..", folder.filePath("hard.jpg")});
+    EXPECT_EQ(batch.exitCode, 1);
+    EXPECT_TRUE(batch.err.contains("it is one of the inputs")) << batch.err.toStdString();
+    QFile file(photo);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == original);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
 TEST(ToneliftCli, RenderWritesTheFullSizeWithTheSourceMetadata)
 {
     QTemporaryDir folder;
@@ -502,7 +541,8 @@ TEST(ToneliftCli, WriteFailuresGiveTheSystemsReason)
     ASSERT_TRUE(process.waitForFinished(120000));
     const QString err = QString::fromLocal8Bit(process.readAllStandardError());
     EXPECT_EQ(process.exitCode(), 1);
-    EXPECT_EQ(err, QStringLiteral("tonelift-cli: cannot write '%1': %2\n").arg(out, QString::fromLocal8Bit(std::strerror(EFBIG))));
+    EXPECT_EQ(err, QStringLiteral("tonelift-cli: cannot write '%1': %2\n").arg(out, QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << err.toStdString();
     EXPECT_TRUE(QDir(folder.path()).isEmpty()) << QDir(folder.path()).entryList(QDir::Hidden | QDir::Files).join(' ').toStdString();
 }
 

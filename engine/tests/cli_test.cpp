@@ -63,7 +63,6 @@ TEST(Cli, WritesOutputsAndExitsZero)
         {{"equalize", in, dir.path("b.jpg"), "--clip", "3", "--color", "0"}, dir.path("b.jpg")},
         {{"enhance", in, dir.path("c.png")}, dir.path("c.png")},
         {{"enhance", "--strength=4", in, dir.path("d.tif")}, dir.path("d.tif")},
-        {{"enhance", in, in}, in},
     };
     for (const Case& c : cases) {
         const ProgramRun r = run(dir, c.args);
@@ -152,6 +151,29 @@ TEST(Cli, TooLargePictureNamesTheLimit)
     unsetenv("TONELIFT_MAX_PIXELS");
     EXPECT_EQ(limited.status, 1);
     EXPECT_NE(limited.err.find("more than the limit of 100 pixels"), std::string::npos) << limited.err;
+}
+
+// The input is never the output, by any spelling, symbolic or hard link.
+TEST(Cli, RefusesToWriteItsInput)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.path("x"));
+    const std::string in = dir.path("in.png");
+    ASSERT_TRUE(cv::imwrite(in, test_support::syntheticPicture(12, 12)));
+    const std::string original = test_support::readBytes(in);
+    std::filesystem::create_symlink(in, dir.path("link.png"));
+    std::filesystem::create_hard_link(in, dir.path("hard.png"));
+    for (const char* command : {"equalize", "enhance"}) {
+        for (const std::string& out : {in, dir.path("x/../in.png"), dir.dir() + "//./in.png", dir.path("link.png"),
+                                       dir.path("hard.png")}) {
+            SCOPED_TRACE(std::string(command) + " " + out);
+            const ProgramRun r = run(dir, {command, in, out});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "tonelift-engine: cannot write '" + out + "': it is the input file\n");
+            EXPECT_EQ(run(dir, {command, out, in}).status, 1);
+        }
+    }
+    EXPECT_TRUE(test_support::readBytes(in) == original);
 }
 
 // Writing over a read-only file replaces it with a read-only file.
