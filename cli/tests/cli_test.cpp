@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -305,6 +306,20 @@ TEST(ToneliftCli, BadInputsFailWithOneLineAndWriteNothing)
     // A HEIF file's first box, then noise where the picture should be.
     const QString noiseHeic = writeFile(
         folder, "noise.heic", QByteArray::fromHex("0000001866747970686569630000000068656963") + "mif1" + QByteArray(3000, 'Z'));
+    // A few kilobytes whose header claims 20000 x 15000 pixels.
+    QByteArray bomb;
+    {
+        QBuffer buffer(&bomb);
+        buffer.open(QIODevice::WriteOnly);
+        QImage small(16, 16, QImage::Format_RGB32);
+        small.fill(Qt::darkCyan);
+        QImageWriter(&buffer, "jpeg").write(small);
+        const qsizetype frame = bomb.indexOf(QByteArray::fromHex("ffc0"));
+        ASSERT_GT(frame, 0);
+        bomb.replace(frame + 5, 4, QByteArray::fromHex("3a984e20")); // height 15000, width 20000
+    }
+    const QString bombJpg = writeFile(folder, "bomb.jpg", bomb);
+    const char* const limitReason = "20000 x 15000 pixels, more than the 250000000 this program opens";
     const QString out = folder.filePath("out.jpg");
     QDir(folder.path()).mkdir("taken");
 
@@ -332,6 +347,8 @@ TEST(ToneliftCli, BadInputsFailWithOneLineAndWriteNothing)
         {"info of a RAW cut short", {"info", cutDng}, QString(), "cut short"},
         {"noise named .heic", {"render", noiseHeic, out}, out, "cannot read picture"},
         {"info of noise named .heic", {"info", noiseHeic}, QString(), "noise.heic"},
+        {"header bomb", {"render", bombJpg, out}, out, limitReason},
+        {"info of a header bomb", {"info", bombJpg}, QString(), limitReason},
     };
     for (const auto& c : cases) {
         const CliRun run = runCli(c.arguments);
@@ -346,7 +363,7 @@ TEST(ToneliftCli, BadInputsFailWithOneLineAndWriteNothing)
     }
     EXPECT_TRUE(QDir(folder.filePath("taken")).isEmpty());
     // Nothing half-written anywhere: only the files made above.
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 6);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 7);
 }
 
 TEST(ToneliftCli, FailedRenderLeavesAnExistingFileIntact)
