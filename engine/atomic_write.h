@@ -14,3 +14,9 @@
 // file (platform/interrupt_cleanup.h).
 bool writeImageAtomically(const std::string& path, const cv::Mat& picture,
                           std::string* reason = nullptr);
+
+// Removes the temporary files writeImageAtomically leaves in folder (".NAME.
+// tmp-XXXXXX.EXT", locked while written) when a run is killed mid-write and
+// no process holds them any more; returns how many. Every write runs it on
+// its destination's folder ("" is the current one).
+int removeLeftoverTemporaries(const std::string& folder);

@@ -20,6 +20,8 @@
 
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace testfiles;
@@ -382,6 +384,30 @@ TEST_F(SaveImageRoundTrip, FullDiskNeverReplacesAFileWithAPartOfOne)
         }
         QFile::remove(path);
     }
+}
+
+// A run killed while writing leaves its locked temporary file behind; the
+// next save into the folder removes those no process holds, and nothing else.
+TEST_F(SaveImageRoundTrip, LeftoversOfKilledRunsAreRemoved)
+{
+    const QString left = writeFile(folder.filePath(".result.jpg.6b1bd938.part"), "half a picture");
+    const QString held = writeFile(folder.filePath(".other.png.0badc0de.part"), "being written");
+    const QStringList kept = {"notes.part", ".result.jpg.part", ".result.jpg.6B1BD938.part", ".x.6b1bd938.part.jpg"};
+    for (const QString& name : kept)
+        writeFile(folder.filePath(name), "not ours");
+    // A live writer: another open file holding the lock, as in another process.
+    const int writer = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+
+    save("png", QStringLiteral("new.png"));
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QFileInfo::exists(held));
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(folder.filePath(name))) << name.toStdString();
+    ::close(writer);
+    EXPECT_EQ(AtomicFileWrite::removeLeftovers(folder.path()), 1);
+    EXPECT_FALSE(QFileInfo::exists(held));
 }
 
 TEST(ImageFile, FullDiskSaysSo)

@@ -9,6 +9,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +92,33 @@ TEST(InterruptCleanup, SignalRemovesListedFilesAndEndsTheProcess)
         EXPECT_FALSE(std::filesystem::exists(actionFile));
         EXPECT_TRUE(std::filesystem::exists(forgotten));
     }
+}
+
+// A run killed mid-write leaves its locked temporary file behind; the next
+// write into the folder removes those no process holds, and nothing else.
+TEST(AtomicWrite, LeftoversOfKilledRunsAreRemoved)
+{
+    TempDir dir;
+    const std::string left = dir.path(".out.tmp-a1B2c3.png");
+    const std::string held = dir.path(".other.tmp-Zz9y8X.bmp");
+    test_support::writeBytes(left, "half a picture");
+    test_support::writeBytes(held, "being written");
+    const std::vector<std::string> kept = {"notes.tmp-a1B2c3.png", ".out.tmp-a1B2.png", ".out.tmp-a1B2c3",
+                                           ".out.png.6b1bd938.part"};
+    for (const std::string& name : kept)
+        test_support::writeBytes(dir.path(name), "not ours");
+    const int writer = open(held.c_str(), O_RDONLY | O_CLOEXEC);  // a live writer's lock
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(flock(writer, LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_TRUE(writeImageAtomically(dir.path("new.png"), test_support::syntheticPicture(8, 8)));
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(held));
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(dir.path(name))) << name;
+    close(writer);
+    EXPECT_EQ(removeLeftoverTemporaries(dir.dir() + "/"), 1);
+    EXPECT_FALSE(std::filesystem::exists(held));
 }
 
 TEST(InterruptCleanup, FullListRefusesAndForgettingFrees)
