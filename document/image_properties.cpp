@@ -238,11 +238,32 @@ ImageMetadata ImageMetadata::readFromFile(const QString& path, QString* error)
     return source ? source->metadata(error) : ImageMetadata();
 }
 
+namespace {
+
+// exiv2's film readers take a damaged photo for a film and can spend minutes
+// on it: a HEIC whose brand is damaged reads as QuickTime, and its reader
+// walks a box size of 67 million bytes four at a time past the end of the
+// data. No picture this program opens is a film.
+bool isFilm(int type)
+{
+    // exiv2's numbers for RIFF (AVI), Matroska, QuickTime and ASF, from its
+    // film readers' headers, which do not build on their own.
+    constexpr int kRiff = 20, kMatroska = 21, kQuickTime = 22, kAsf = 24;
+    return type == kRiff || type == kMatroska || type == kQuickTime || type == kAsf;
+}
+
+} // namespace
+
 ImageMetadata ImageMetadata::readFromBytes(const QByteArray& bytes, QString* error)
 {
     setupExiv2();
     ImageMetadata metadata;
     try {
+        const auto* data = reinterpret_cast<const Exiv2::byte*>(bytes.constData());
+        if (isFilm(Exiv2::ImageFactory::getType(data, long(bytes.size())))) {
+            setReason(error, QStringLiteral("not a picture"));
+            return metadata;
+        }
         auto image =
             Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), long(bytes.size()));
         image->readMetadata();
