@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <opencv2/core.hpp>
+
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,7 +114,17 @@ ExportResult exportPhoto(const ExportRequest& request, const QString& temporaryF
         result.error = QStringLiteral("cannot make a private temporary folder in the system's temporary folder");
         return result;
     }
-    const RunResult enhanced = runExport(*photo, request.settings, temporaryFolder, request.mask, request.route);
+    RunResult enhanced;
+    // The run's boundary: a picture too large for the memory at hand fails
+    // with that reason, not with what it left undone.
+    try {
+        enhanced = runExport(*photo, request.settings, temporaryFolder, request.mask, request.route);
+    } catch (const std::bad_alloc&) {
+        enhanced = RunResult::failure(QStringLiteral("not enough memory"));
+    } catch (const cv::Exception& e) {
+        enhanced = RunResult::failure(e.code == cv::Error::StsNoMem ? QStringLiteral("not enough memory")
+                                                                    : QString::fromStdString(e.err));
+    }
     if (!enhanced.ok()) {
         result.error = QStringLiteral("the enhancement gave no picture for %1: %2").arg(quotedPath(request.source), enhanced.error);
         return result;
