@@ -144,6 +144,8 @@ int render(const RenderOptions& options)
     if (!format)
         return fail(QStringLiteral("cannot write %1: unknown picture type (use .jpg, .jpeg, .tif, .tiff, .bmp, .gif or .png)")
                         .arg(quotedPath(options.output)));
+    if (isSameFile(options.input, options.output))
+        return fail(QStringLiteral("cannot write %1: it is the picture being read").arg(quotedPath(options.output)));
     const QString problem = destinationProblem(options.output);
     if (!problem.isEmpty())
         return fail(QStringLiteral("cannot write %1: %2").arg(quotedPath(options.output), problem));
@@ -227,10 +229,6 @@ int renderBatch(const RenderOptions& options)
         return kExitFailure;
     const SettingObject& settings = *read;
 
-    // Inputs are compared by their real paths, so no spelling of a path lets a batch overwrite one.
-    QSet<QString> inputs;
-    for (const QString& input : options.inputs)
-        inputs.insert(QFileInfo(input).canonicalFilePath());
     QSet<QString> written;
 
     const QString temporaryFolder = privateTemporaryFolder();
@@ -241,9 +239,10 @@ int renderBatch(const RenderOptions& options)
         progress.show(i, QFileInfo(input).fileName());
         const QString output = batchOutputPath(input, options.outDir, options.format);
         const QString outputKey = QFileInfo(output).absoluteFilePath();
-        const QString canonicalOutput = QFileInfo(output).canonicalFilePath();
         QString error;
-        if (!canonicalOutput.isEmpty() && inputs.contains(canonicalOutput))
+        // By the files' identity, so no spelling, symbolic or hard link lets a batch overwrite an input.
+        const auto isOutput = [&output](const QString& input) { return isSameFile(input, output); };
+        if (std::any_of(options.inputs.begin(), options.inputs.end(), isOutput))
             error = QStringLiteral("cannot write %1: it is one of the inputs").arg(quotedPath(output));
         else if (written.contains(outputKey))
             error = QStringLiteral("cannot write %1: an earlier input of this batch was written there").arg(quotedPath(output));

@@ -3,6 +3,7 @@
 #include "document/exiv2_setup.h"
 #include "document/heif_reader.h"
 #include "document/picture_source.h"
+#include "document/reason.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -13,11 +14,6 @@
 #include <set>
 
 namespace {
-
-std::string localPath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
 
 // --- Reading the dictionary ------------------------------------------------
 
@@ -242,11 +238,32 @@ ImageMetadata ImageMetadata::readFromFile(const QString& path, QString* error)
     return source ? source->metadata(error) : ImageMetadata();
 }
 
+namespace {
+
+// exiv2's film readers take a damaged photo for a film and can spend minutes
+// on it: a HEIC whose brand is damaged reads as QuickTime, and its reader
+// walks a box size of 67 million bytes four at a time past the end of the
+// data. No picture this program opens is a film.
+bool isFilm(int type)
+{
+    // exiv2's numbers for RIFF (AVI), Matroska, QuickTime and ASF, from its
+    // film readers' headers, which do not build on their own.
+    constexpr int kRiff = 20, kMatroska = 21, kQuickTime = 22, kAsf = 24;
+    return type == kRiff || type == kMatroska || type == kQuickTime || type == kAsf;
+}
+
+} // namespace
+
 ImageMetadata ImageMetadata::readFromBytes(const QByteArray& bytes, QString* error)
 {
     setupExiv2();
     ImageMetadata metadata;
     try {
+        const auto* data = reinterpret_cast<const Exiv2::byte*>(bytes.constData());
+        if (isFilm(Exiv2::ImageFactory::getType(data, long(bytes.size())))) {
+            setReason(error, QStringLiteral("not a picture"));
+            return metadata;
+        }
         auto image =
             Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), long(bytes.size()));
         image->readMetadata();
@@ -372,8 +389,19 @@ bool ImageMetadata::writeInto(const QString& path, QSize pixelSize, QString* err
         return true;
     setupExiv2();
 
+    // Rewritten in memory and written back here: exiv2's own file writing
+    // does not notice a full disk and would leave the file cut short.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setReason(error, file.errorString());
+        return false;
+    }
+    const QByteArray original = file.readAll();
+    file.close();
+    QByteArray rewritten;
     auto attempt = [&](bool withMakerNote) {
-        auto image = Exiv2::ImageFactory::open(localPath(path));
+        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(original.constData()),
+                                               long(original.size()));
         image->readMetadata();
         const int type = image->imageType();
         const bool takesExif = canWrite(type, Exiv2::mdExif);
@@ -430,20 +458,41 @@ bool ImageMetadata::writeInto(const QString& path, QSize pixelSize, QString* err
             }
         }
         image->writeMetadata();
+        Exiv2::BasicIo& io = image->io();
+        io.seek(0, Exiv2::BasicIo::beg);
+        const Exiv2::DataBuf all = io.read(long(io.size()));
+        rewritten = QByteArray(reinterpret_cast<const char*>(all.pData_), int(all.size_));
     };
 
+    bool copied = false;
     try {
         attempt(true);
-        return true;
+        copied = true;
     } catch (const std::exception&) {
         // Some maker notes cannot be rewritten; the rest of the metadata still can.
     }
-    try {
-        attempt(false);
-        return true;
-    } catch (const std::exception& e) {
-        if (error)
-            *error = QString::fromLocal8Bit(e.what());
+    if (!copied) {
+        try {
+            attempt(false);
+        } catch (const std::exception& e) {
+            setReason(error, QString::fromLocal8Bit(e.what()));
+            return false;
+        }
+    }
+    if (rewritten.isEmpty())
+        return true; // nothing the format holds
+    // Every byte checked: a failure here leaves the file cut, and the caller
+    // writes the picture again without the metadata.
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // A short write carries no error of its own; writing the rest again gives the system's reason.
+    for (qint64 done = 0; written && done < rewritten.size();) {
+        const qint64 step = file.write(rewritten.constData() + done, rewritten.size() - done);
+        written = step > 0;
+        done += qMax<qint64>(step, 0);
+    }
+    if (!written || !file.flush()) {
+        setReason(error, file.errorString());
         return false;
     }
+    return true;
 }

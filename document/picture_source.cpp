@@ -10,6 +10,7 @@
 #include "document/picture_loader.h"
 #include "document/raw_reader.h"
 #include "document/reason.h"
+#include "engine/pixel_limit.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -86,6 +87,54 @@ std::optional<PictureHeader> qtHeader(const PictureSource& source)
     return header;
 }
 
+// Why a picture of this size is not decoded at all: a few kilobytes of file
+// can claim gigabytes of pixels. Empty when the size is within the limit.
+QString sizeProblem(QSize size)
+{
+    if (!size.isValid() || qint64(size.width()) * size.height() <= tonelift::maxPixels())
+        return QString();
+    return QStringLiteral("the picture has %1 x %2 pixels, more than the %3 this program opens")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(tonelift::maxPixels());
+}
+
+// A JPEG decoder fills the part its data did not reach with mid-grey. A file
+// whose data ends within this share of the picture's rows is refused as
+// damaged: there is next to nothing of the photo to show.
+constexpr double kLeastDecodedShare = 0.05;
+
+// The share of the rows, from the top, that are not all the decoder's grey.
+double decodedShare(const QImage& image)
+{
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    if (!grey && image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+        return 1.0;
+    int row = image.height() - 1;
+    for (; row >= 0; --row) {
+        const uchar* line = image.constScanLine(row);
+        bool allGrey = true;
+        for (int x = 0; allGrey && x < image.width(); ++x)
+            allGrey = grey ? line[x] == 0x80
+                           : (reinterpret_cast<const QRgb*>(line)[x] & 0xFFFFFF) == 0x808080;
+        if (!allGrey)
+            break;
+    }
+    return image.height() > 0 ? double(row + 1) / image.height() : 1.0;
+}
+
+// Why a decoded picture is not to be shown at all; empty when it is.
+QString damageProblem(const PictureSource& source, const QImage& decoded)
+{
+    if (!jpegDataEndsEarly(source.bytes()))
+        return QString();
+    const double share = decodedShare(decoded);
+    if (share >= kLeastDecodedShare)
+        return QString();
+    return QStringLiteral("the file is damaged: its picture data ends in the first %1% of the picture")
+        .arg(qMax(1, qRound(share * 100 + 0.5)));
+}
+
 bool qtPictureDecodes(const PictureSource& source)
 {
     raisePictureAllocationLimit();
@@ -93,12 +142,14 @@ bool qtPictureDecodes(const PictureSource& source)
     const QSize size = qt.reader.size();
     if (size.isValid() && size.isEmpty())
         return false;
+    if (!sizeProblem(size).isEmpty())
+        return false;
     // The header alone says nothing of the data: decode, at a small size where
     // the format allows it (JPEG scales while decoding).
     if (size.isValid())
         qt.reader.setScaledSize(size.scaled(kProbeSide, kProbeSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     const QImage probe = qt.reader.read();
-    return !probe.isNull() && probe.width() > 0 && probe.height() > 0;
+    return !probe.isNull() && probe.width() > 0 && probe.height() > 0 && damageProblem(source, probe).isEmpty();
 }
 
 int exifOrientationOf(QImageIOHandler::Transformations transformation)
@@ -156,6 +207,11 @@ Picture qtPictureUpright(const PictureSource& source, const ImageMetadata& metad
     raisePictureAllocationLimit();
     QtReader qt(source);
     qt.reader.setAutoTransform(false); // turned below, by the same value the metadata copy resets
+    const QString tooLarge = sizeProblem(qt.reader.size());
+    if (!tooLarge.isEmpty()) {
+        setReason(reason, tooLarge);
+        return Picture();
+    }
     CodecMessages codecMessages;
     QImage image = qt.reader.read();
     const QString codecText = codecMessages.text();
@@ -165,6 +221,11 @@ Picture qtPictureUpright(const PictureSource& source, const ImageMetadata& metad
     }
     if (image.width() <= 0 || image.height() <= 0) {
         setReason(reason, QStringLiteral("the picture has no pixels"));
+        return Picture();
+    }
+    const QString damage = damageProblem(source, image);
+    if (!damage.isEmpty()) {
+        setReason(reason, damage);
         return Picture();
     }
     int orientation = metadata.orientation();

@@ -4,6 +4,7 @@
 
 #include <QColorSpace>
 #include <QFile>
+#include <QBuffer>
 #include <QImageWriter>
 #include <QLoggingCategory>
 
@@ -55,17 +56,32 @@ QImage flattenedRgb(const QImage& rgba)
     return rgb;
 }
 
-// Written through our own file, so a failed write says why ("No space left on
-// device") instead of the encoder's generic complaint.
-bool writeWithQt(const QImage& image, const QString& path, const char* format, const ImageFileOptions& options,
-                 ImageFileType type, QString* error)
+bool writeBytes(const QByteArray& bytes, const QString& path, QString* error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // A short write carries no error of its own; writing the rest again gives the system's reason.
+    for (qint64 done = 0; written && done < bytes.size();) {
+        const qint64 step = file.write(bytes.constData() + done, bytes.size() - done);
+        written = step > 0;
+        done += qMax<qint64>(step, 0);
+    }
+    if (!written || !file.flush()) {
         setReason(error, file.errorString());
         return false;
     }
-    QImageWriter writer(&file, format);
+    return true;
+}
+
+// Encoded in memory and written with every byte checked: Qt's TIFF writer
+// seeks back through the file, and a seek clears the error of a write that
+// failed before it, so a file on a full disk could pass for whole.
+bool writeWithQt(const QImage& image, const QString& path, const char* format, const ImageFileOptions& options,
+                 ImageFileType type, QString* error)
+{
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    QImageWriter writer(&encoded, format);
     if (type == ImageFileType::Jpeg && options.quality >= 0)
         writer.setQuality(qBound(0, qRound(options.quality * 100), 100));
     if (type == ImageFileType::Tiff)
@@ -75,20 +91,11 @@ bool writeWithQt(const QImage& image, const QString& path, const char* format, c
         const int level = qMin(options.compressionLevel, 9);
         writer.setQuality(100 - (level * 91 + 8) / 9);
     }
-    const bool written = writer.write(image);
-    // Flushed even after a failed write: a full disk shows as the file's own
-    // error ("No space left on device"), where the writer only says it failed.
-    const bool flushed = file.flush();
-    if (written && flushed && file.error() == QFileDevice::NoError)
-        return true;
-    const int flushErrno = errno;
-    if (file.error() != QFileDevice::NoError)
-        setReason(error, file.errorString());
-    else if (!flushed && flushErrno != 0)
-        setReason(error, QString::fromLocal8Bit(std::strerror(flushErrno)));
-    else
+    if (!writer.write(image)) {
         setReason(error, writer.errorString());
-    return false;
+        return false;
+    }
+    return writeBytes(encoded.data(), path, error);
 }
 
 int writeToFile(GifFileType* gif, const GifByteType* data, int length)
@@ -208,18 +215,6 @@ bool writeGif(const QImage& rgb, const QString& path, QString* error)
     return ok;
 }
 
-bool writeBytes(const std::vector<uchar>& bytes, const QString& path, QString* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())
-        || !file.flush()) {
-        setReason(error, file.errorString());
-        return false;
-    }
-    return true;
-}
-
 // OpenCV's PNG defaults are tuned for speed (one filter, zlib's fastest
 // level, run-length strategy): faster than Qt's writer, and these files are
 // read once and deleted.
@@ -235,7 +230,7 @@ bool writeScratchPng(const QImage& opaqueRgba, const QString& path, QString* err
             setReason(error, QStringLiteral("the PNG encoder refused the picture"));
             return false;
         }
-        return writeBytes(bytes, path, error);
+        return writeBytes(QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())), path, error);
     } catch (const cv::Exception& e) {
         setReason(error, QString::fromStdString(e.msg));
         return false;
@@ -254,7 +249,7 @@ bool writeJpeg2000(const QImage& rgb, const QString& path, QString* error)
             setReason(error, QStringLiteral("the JPEG 2000 encoder refused the picture"));
             return false;
         }
-        return writeBytes(bytes, path, error);
+        return writeBytes(QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())), path, error);
     } catch (const cv::Exception& e) {
         setReason(error, QString::fromStdString(e.msg));
         return false;
@@ -350,8 +345,13 @@ SaveResult saveImageInSelectedFormat(const ImageFormat& format, const QString& p
         if (!encodeImageFile(bitmap, file.temporaryPath(), format.fileType, fileOptions, &result.error))
             return result;
         QString metadataError;
-        if (metadata && !metadata->writeInto(file.temporaryPath(), bitmap.size(), &metadataError))
+        if (metadata && !metadata->writeInto(file.temporaryPath(), bitmap.size(), &metadataError)) {
+            // The metadata library rewrites the file in place: a failure part
+            // way (a full disk) can leave it cut short. Written again without.
+            if (!encodeImageFile(bitmap, file.temporaryPath(), format.fileType, fileOptions, &result.error))
+                return result;
             result.warnings.append(QStringLiteral("the metadata could not be copied: %1").arg(metadataError));
+        }
     } catch (const std::bad_alloc&) {
         result.error = QStringLiteral("not enough memory to write the picture");
         return result;

@@ -271,13 +271,114 @@ void drawOffsets(double* dy, double* dx, size_t n, double radius, bool allowAvx2
     }
 }
 
+// Whether a draw from the uniform numbers u1 (angle) and u2 (radius share)
+// lands at least rowLimit away vertically or colLimit horizontally, judged
+// without a sine: |sin 2πu| is at least 4 times u's distance to the nearest
+// multiple of 1/2, |cos 2πu| at least 4 times its distance to 1/4 or 3/4.
+inline bool surelyFarOff(double u1, double u2, double radius, double rowLimit, double colLimit)
+{
+    const double rho = 4 * radius * u2;
+    const double toQuarter = std::fabs(u1 - (u1 <= 0.5 ? 0.25 : 0.75));
+    const double toHalf = std::min(std::min(u1, std::fabs(u1 - 0.5)), 1 - u1);
+    return rho * toQuarter >= colLimit || rho * toHalf >= rowLimit;
+}
+
+// Four generator lanes side by side in one AVX2 register: one step of each.
+__attribute__((target("avx2"))) inline __m256i stepLanes(__m256i& state)
+{
+    const __m256i multiplier = _mm256_set1_epi64x(int64_t(kRngMultiplier));
+    state = _mm256_add_epi64(_mm256_mul_epu32(state, multiplier), _mm256_srli_epi64(state, 32));
+    return _mm256_and_si256(state, _mm256_set1_epi64x(0xFFFFFFFF));
+}
+
+// A 32-bit value held in a 64-bit lane, as a double (exact).
+__attribute__((target("avx2"))) inline __m256d laneToDouble(__m256i value)
+{
+    const __m256i exponent = _mm256_set1_epi64x(0x4330000000000000);  // 2^52
+    return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(value, exponent)), _mm256_set1_pd(4503599627370496.0));
+}
+
+// uniformUnit of four lanes: the same steps and the same exact arithmetic.
+__attribute__((target("avx2"))) inline __m256d uniformUnitLanes(__m256i& state)
+{
+    const __m256d high = laneToDouble(stepLanes(state));
+    const __m256d low = laneToDouble(stepLanes(state));
+    return _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(high, _mm256_set1_pd(4294967296.0)), low),
+                         _mm256_set1_pd(5.4210108624275221700372640043497e-20));
+}
+
+// Sixteen whole lanes of length draws each, as four registers of four lanes
+// stepped in turn (one register alone would wait on each multiplication): the
+// draws not surely far off (as surelyFarOff judges) are kept at the front of
+// each lane's arrays. The lanes' states are advanced past all of their draws.
+constexpr size_t kWideLanes = 16;
+
+__attribute__((target("avx2"))) void keepNearLanesAvx2(uint64_t states[kWideLanes], size_t length, double radius,
+                                                        double rowLimit, double colLimit,
+                                                        double* const laneY[kWideLanes],
+                                                        double* const laneX[kWideLanes], size_t kept[kWideLanes])
+{
+    constexpr int kRegisters = int(kWideLanes / 4);
+    __m256i state[kRegisters];
+    for (int v = 0; v < kRegisters; ++v)
+        state[v] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(states + 4 * v));
+    const __m256d fourRadius = _mm256_set1_pd(4 * radius);
+    const __m256d rows = _mm256_set1_pd(rowLimit);
+    const __m256d cols = _mm256_set1_pd(colLimit);
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d quarter = _mm256_set1_pd(0.25);
+    const __m256d threeQuarters = _mm256_set1_pd(0.75);
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    alignas(32) double u1s[4];
+    alignas(32) double u2s[4];
+    for (size_t j = 0; j < length; ++j) {
+        __m256d u1[kRegisters];
+        __m256d u2[kRegisters];
+        for (int v = 0; v < kRegisters; ++v)
+            u1[v] = uniformUnitLanes(state[v]);
+        for (int v = 0; v < kRegisters; ++v)
+            u2[v] = uniformUnitLanes(state[v]);
+        for (int v = 0; v < kRegisters; ++v) {
+            const __m256d rho = _mm256_mul_pd(fourRadius, u2[v]);
+            const __m256d upperHalf = _mm256_cmp_pd(u1[v], half, _CMP_GT_OQ);
+            const __m256d toQuarter =
+                _mm256_andnot_pd(sign, _mm256_sub_pd(u1[v], _mm256_blendv_pd(quarter, threeQuarters, upperHalf)));
+            const __m256d toHalf =
+                _mm256_min_pd(_mm256_min_pd(u1[v], _mm256_andnot_pd(sign, _mm256_sub_pd(u1[v], half))),
+                              _mm256_sub_pd(one, u1[v]));
+            const __m256d far = _mm256_or_pd(_mm256_cmp_pd(_mm256_mul_pd(rho, toQuarter), cols, _CMP_GE_OQ),
+                                             _mm256_cmp_pd(_mm256_mul_pd(rho, toHalf), rows, _CMP_GE_OQ));
+            unsigned near = unsigned(~_mm256_movemask_pd(far)) & 15u;
+            if (near == 0)
+                continue;
+            _mm256_store_pd(u1s, u1[v]);
+            _mm256_store_pd(u2s, u2[v]);
+            do {
+                const int k = 4 * v + __builtin_ctz(near);
+                laneY[k][kept[k]] = u1s[k - 4 * v];
+                laneX[k][kept[k]] = u2s[k - 4 * v];
+                ++kept[k];
+                near &= near - 1;
+            } while (near);
+        }
+    }
+    for (int v = 0; v < kRegisters; ++v)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(states + 4 * v), state[v]);
+}
+
 struct DrawStream::Shared {
     double radius = 0;
     size_t batch = 0;
+    // Draws this far off (a pixel's margin above the picture's size) are left
+    // out; infinite: none is.
+    double rowLimit = std::numeric_limits<double>::infinity();
+    double colLimit = std::numeric_limits<double>::infinity();
     static constexpr int kSlots = 4;
     struct Slot {
         std::vector<double> dy;
         std::vector<double> dx;
+        size_t count = 0;  // the draws kept, at the front
         bool ready = false;
     };
     Slot slots[kSlots];
@@ -318,12 +419,30 @@ struct DrawStream::Shared {
         }
     }
 
+    bool filtering() const { return std::isfinite(rowLimit) || std::isfinite(colLimit); }
+
+    // Keeps, in order and at the front, the draws of [from, from + n) that
+    // are not surely far off; returns how many.
+    size_t keepNear(double* dy, double* dx, size_t n) const
+    {
+        size_t kept = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double u1 = dy[i];
+            const double u2 = dx[i];
+            dy[kept] = u1;
+            dx[kept] = u2;
+            kept += !surelyFarOff(u1, u2, radius, rowLimit, colLimit);
+        }
+        return kept;
+    }
+
     void fill(Slot& slot)
     {
         slot.dy.resize(batch);
         slot.dx.resize(batch);
         double* dy = slot.dy.data();
         double* dx = slot.dx.data();
+        const bool filter = filtering();
         size_t i = 0;
         // The generator's first states lie outside the range the jump handles.
         while (i < batch && (rng.state == 0 || rng.state >= kRngModulus)) {
@@ -339,49 +458,99 @@ struct DrawStream::Shared {
             starts[l] = mulMod(starts[l - 1], laneJump);
         bool jumped = advanceRngState(rng.state, 4 * remaining, starts[lanes]);
         std::vector<uint64_t> ends(lanes);
+        std::vector<size_t> keptInLane(lanes, 0);
         const size_t base = i;
 
         if (jumped) {
-            // Four lanes side by side: four independent generator chains.
-            const int groups = int((lanes + 3) / 4);
+            // Lanes side by side: independent generator chains. Sixteen at a
+            // time where the draws are filtered in AVX2 registers, else four.
+            const bool wide = filter && haveAvx2();
+            const size_t groupLanes = wide ? kWideLanes : 4;
+            const int groups = int((lanes + groupLanes - 1) / groupLanes);
             cv::parallel_for_(cv::Range(0, groups), [&](const cv::Range& range) {
                 for (int g = range.start; g < range.end; ++g) {
-                    const size_t first = size_t(g) * 4;
-                    const size_t count = std::min<size_t>(4, lanes - first);
-                    cv::RNG r[4];
-                    size_t length[4];
-                    for (size_t k = 0; k < 4; ++k) {
+                    const size_t first = size_t(g) * groupLanes;
+                    const size_t count = std::min<size_t>(groupLanes, lanes - first);
+                    cv::RNG r[kWideLanes];
+                    size_t length[kWideLanes];
+                    size_t kept[kWideLanes] = {};
+                    double* laneY[kWideLanes];
+                    double* laneX[kWideLanes];
+                    for (size_t k = 0; k < groupLanes; ++k) {
                         r[k].state = k < count ? starts[first + k] : 1;
                         length[k] = k < count ? std::min(kLane, remaining - (first + k) * kLane) : 0;
+                        laneY[k] = dy + base + (first + k) * kLane;
+                        laneX[k] = dx + base + (first + k) * kLane;
                     }
-                    if (count == 4 && length[3] == kLane) {
-                        for (size_t j = 0; j < kLane; ++j) {
-                            for (size_t k = 0; k < 4; ++k) {
-                                const size_t at = base + (first + k) * kLane + j;
-                                dy[at] = uniformUnit(r[k]);
-                                dx[at] = uniformUnit(r[k]);
+                    if (wide && count == kWideLanes && length[kWideLanes - 1] == kLane) {
+                        uint64_t states[kWideLanes];
+                        for (size_t k = 0; k < kWideLanes; ++k)
+                            states[k] = r[k].state;
+                        keepNearLanesAvx2(states, kLane, radius, rowLimit, colLimit, laneY, laneX, kept);
+                        for (size_t k = 0; k < kWideLanes; ++k)
+                            r[k].state = states[k];
+                    } else if (count == 4 && length[3] == kLane) {
+                        if (filter) {
+                            for (size_t j = 0; j < kLane; ++j) {
+                                for (size_t k = 0; k < 4; ++k) {
+                                    const double u1 = uniformUnit(r[k]);
+                                    const double u2 = uniformUnit(r[k]);
+                                    laneY[k][kept[k]] = u1;
+                                    laneX[k][kept[k]] = u2;
+                                    kept[k] += !surelyFarOff(u1, u2, radius, rowLimit, colLimit);
+                                }
                             }
+                        } else {
+                            for (size_t j = 0; j < kLane; ++j) {
+                                for (size_t k = 0; k < 4; ++k) {
+                                    laneY[k][j] = uniformUnit(r[k]);
+                                    laneX[k][j] = uniformUnit(r[k]);
+                                }
+                            }
+                            for (size_t k = 0; k < 4; ++k)
+                                kept[k] = kLane;
                         }
                     } else {
-                        for (size_t k = 0; k < count; ++k)
+                        for (size_t k = 0; k < count; ++k) {
                             for (size_t j = 0; j < length[k]; ++j) {
-                                const size_t at = base + (first + k) * kLane + j;
-                                dy[at] = uniformUnit(r[k]);
-                                dx[at] = uniformUnit(r[k]);
+                                laneY[k][j] = uniformUnit(r[k]);
+                                laneX[k][j] = uniformUnit(r[k]);
                             }
+                            kept[k] = filter ? keepNear(laneY[k], laneX[k], length[k]) : length[k];
+                        }
                     }
-                    for (size_t k = 0; k < count; ++k)
+                    for (size_t k = 0; k < count; ++k) {
                         ends[first + k] = r[k].state;
-                    const size_t from = base + first * kLane;
-                    const size_t to = std::min(batch, base + (first + count) * kLane);
-                    drawOffsets(dy + from, dx + from, to - from, radius);
+                        keptInLane[first + k] = kept[k];
+                    }
+                    if (!filter) {
+                        const size_t from = base + first * kLane;
+                        const size_t to = std::min(batch, base + (first + count) * kLane);
+                        drawOffsets(dy + from, dx + from, to - from, radius);
+                    } else {
+                        for (size_t k = 0; k < count; ++k)
+                            drawOffsets(laneY[k], laneX[k], kept[k], radius);
+                    }
                 }
             });
             // Each lane must have ended exactly where the next one began.
             for (size_t l = 0; l < lanes && jumped; ++l)
                 jumped = ends[l] == starts[l + 1];
             if (jumped) {
-                drawOffsets(dy, dx, base, radius);
+                size_t count = filter ? keepNear(dy, dx, base) : base;
+                drawOffsets(dy, dx, count, radius);
+                if (filter) {
+                    // The lanes' kept draws follow on, in order.
+                    for (size_t l = 0; l < lanes; ++l) {
+                        const size_t from = base + l * kLane;
+                        std::copy(dy + from, dy + from + keptInLane[l], dy + count);
+                        std::copy(dx + from, dx + from + keptInLane[l], dx + count);
+                        count += keptInLane[l];
+                    }
+                } else {
+                    count = batch;
+                }
+                slot.count = count;
                 rng.state = starts[lanes];
                 return;
             }
@@ -392,14 +561,20 @@ struct DrawStream::Shared {
             dy[j] = rng.uniform(0., 1.);
             dx[j] = rng.uniform(0., 1.);
         }
-        drawOffsets(dy, dx, batch, radius);
+        slot.count = filter ? keepNear(dy, dx, batch) : batch;
+        drawOffsets(dy, dx, slot.count, radius);
     }
 };
 
-DrawStream::DrawStream(double radius, size_t batch) : shared_(new Shared)
+DrawStream::DrawStream(double radius, size_t batch, int rows, int cols) : shared_(new Shared)
 {
     shared_->radius = radius;
     shared_->batch = std::max<size_t>(batch, 1);
+    if (rows > 0 && cols > 0) {
+        // A margin of a whole pixel over the rounding of any sine.
+        shared_->rowLimit = double(rows) + 1;
+        shared_->colLimit = double(cols) + 1;
+    }
     shared_->producer = std::thread([s = shared_.get()] { s->produce(); });
 }
 
@@ -430,7 +605,7 @@ void DrawStream::advance()
     s.holding = true;
     dy_ = slot.dy.data();
     dx_ = slot.dx.data();
-    size_ = slot.dy.size();
+    size_ = slot.count;
     index_ = 0;
 }
 
@@ -527,7 +702,12 @@ void sprayNormalizeFast(const cv::Mat& source, cv::Mat& out, cv::Mat* accum, int
         for (cv::Mat& p : positions)
             p = byteBuffer(size_t(perSet) * sizeof(uint32_t));
         std::vector<int64_t> filled(sets, 0);
-        DrawStream draws(spray_detail::sprayRadius(rows, cols, radiusFactor));
+        // Around a thin picture almost every draw falls outside it: those are
+        // left out before they are turned into offsets, in larger batches.
+        // Elsewhere most draws are kept and the filter would only cost time.
+        const int radius = spray_detail::sprayRadius(rows, cols, radiusFactor);
+        const bool thin = radius > 4 * int64_t(std::min(rows, cols));
+        DrawStream draws(radius, thin ? size_t(1) << 18 : size_t(1) << 16, thin ? rows : 0, thin ? cols : 0);
 
         // Which draw lands where: sequential, it is the definition. Kept free
         // of branches on the outcome of a draw, which no predictor can guess;

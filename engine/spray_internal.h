@@ -15,16 +15,22 @@ namespace spray_detail {
 // ahead of the sequential pass that assigns them to pixels. Within a batch the
 // generator is jumped ahead per lane and every lane is checked to end where
 // the next one starts, so the sequence is the generator's, draw for draw.
+//
+// Given a picture's size, the stream leaves out the draws that land outside
+// it around every one of its pixels (|sin θ · ρ| of rows or more, or |cos θ ·
+// ρ| of cols or more), told from θ and ρ before any sine is taken. No pixel
+// would take them, so what each pixel takes is unchanged; a thin picture,
+// whose spray radius is its length, rejects nearly every draw this way.
 class DrawStream {
 public:
-    explicit DrawStream(double radius, size_t batch = size_t(1) << 16);
+    explicit DrawStream(double radius, size_t batch = size_t(1) << 16, int rows = 0, int cols = 0);
     ~DrawStream();
     DrawStream(const DrawStream&) = delete;
     DrawStream& operator=(const DrawStream&) = delete;
 
     void next(double& dy, double& dx)
     {
-        if (index_ == size_)
+        while (index_ == size_)
             advance();
         dy = dy_[index_];
         dx = dx_[index_];

@@ -209,7 +209,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The input is never written, whatever spelling, symbolic or hard link
+    // names it as the output.
+    const FileState inputState = fileState(input);
     const FileState before = fileState(output);
+    if (before.exists && before.device == inputState.device && before.inode == inputState.inode) {
+        std::fprintf(stderr, "%s: cannot write '%s': it is the input file\n", kName, output.c_str());
+        return 1;
+    }
     std::string failure;
     {
         QuietStderr quiet;

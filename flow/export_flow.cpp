@@ -9,8 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <opencv2/core.hpp>
+
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +45,13 @@ ExportPictureHook maskBlendHook(const Picture& mask)
     return [mask](const Picture& enhanced, const OpenedPhoto& source) {
         return blendWithMask(enhanced, source.picture(), mask);
     };
+}
+
+bool isSameFile(const QString& first, const QString& second)
+{
+    struct stat a, b;
+    return ::stat(QFile::encodeName(first).constData(), &a) == 0 && ::stat(QFile::encodeName(second).constData(), &b) == 0
+           && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 QString destinationProblem(const QString& path)
@@ -82,6 +92,11 @@ ExportResult exportPhoto(const ExportRequest& request, const QString& temporaryF
                            .arg(quotedPath(request.destination));
         return result;
     }
+    // The source is never written, whatever the destination's spelling.
+    if (isSameFile(request.source, request.destination)) {
+        result.error = QStringLiteral("cannot write %1: it is the picture being read").arg(quotedPath(request.destination));
+        return result;
+    }
     const QString problem = destinationProblem(request.destination);
     if (!problem.isEmpty()) {
         result.error = QStringLiteral("cannot write %1: %2").arg(quotedPath(request.destination), problem);
@@ -100,7 +115,17 @@ ExportResult exportPhoto(const ExportRequest& request, const QString& temporaryF
         result.error = QStringLiteral("cannot make a private temporary folder in the system's temporary folder");
         return result;
     }
-    const RunResult enhanced = runExport(*photo, request.settings, temporaryFolder, request.mask, request.route);
+    RunResult enhanced;
+    // The run's boundary: a picture too large for the memory at hand fails
+    // with that reason, not with what it left undone.
+    try {
+        enhanced = runExport(*photo, request.settings, temporaryFolder, request.mask, request.route);
+    } catch (const std::bad_alloc&) {
+        enhanced = RunResult::failure(QStringLiteral("not enough memory"));
+    } catch (const cv::Exception& e) {
+        enhanced = RunResult::failure(e.code == cv::Error::StsNoMem ? QStringLiteral("not enough memory")
+                                                                    : QString::fromStdString(e.err));
+    }
     if (!enhanced.ok()) {
         result.error = QStringLiteral("the enhancement gave no picture for %1: %2").arg(quotedPath(request.source), enhanced.error);
         return result;

@@ -48,6 +48,10 @@ struct ExportResult {
     QStringList warnings;
 };
 
+// Whether both paths name one existing file, by any spelling, symbolic link
+// or hard link: the same device and inode.
+bool isSameFile(const QString& first, const QString& second);
+
 // Why a file cannot be written at path, before any work is spent on it
 // ("it is a folder", "Permission denied"); empty when it can.
 QString destinationProblem(const QString& path);

@@ -6,7 +6,8 @@
 #   scripts/fuzz.sh --seeds                 remake fuzz/seeds/pictures from the sample photos
 #
 # A target's growing corpus is kept in build-fuzz/corpus/TARGET; inputs that
-# crash, leak or time out land in build-fuzz/findings/TARGET/ and the script
+# crash, leak or take longer than TONELIFT_FUZZ_TIMEOUT seconds (10; no seed
+# of at most 64 KB takes near that) land in build-fuzz/findings/TARGET/ and the script
 # exits 1. Reproduce one with: build-fuzz/bin/TARGET build-fuzz/findings/TARGET/crash-...
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,6 +47,11 @@ if [ "${1:-}" = "--seeds" ]; then
     configure_and_build
     mkdir -p fuzz/seeds/pictures
     "$build/bin/tonelift_fuzz_seeds" fuzz/seeds/pictures "$photos"/*.jpg "$photos"/*.png
+    # HEIC from the small seeds, so the fuzzers reach libheif and the metadata
+    # reader's handling of HEIF boxes (a damaged brand once hung the latter).
+    for seed in coffee.png fruits.png leuvenA.jpg; do
+        heif-enc -q 50 "fuzz/seeds/pictures/$seed" -o "fuzz/seeds/pictures/${seed%.*}.heic" >/dev/null
+    done
     exit 0
 fi
 
@@ -65,7 +71,7 @@ while read -r name max_len seeds; do
     mkdir -p "$corpus" "$findings"
     echo "== $name: $seconds s, inputs up to $max_len bytes"
     if ! nice -n 10 "$build/bin/$name" "$corpus" "$root/fuzz/seeds/$seeds" \
-        -max_total_time="$seconds" -max_len="$max_len" -timeout=60 -rss_limit_mb=3072 \
+        -max_total_time="$seconds" -max_len="$max_len" -timeout="${TONELIFT_FUZZ_TIMEOUT:-10}" -rss_limit_mb=3072 \
         -print_final_stats=1 -artifact_prefix="$findings/" 2>"$build/$name.log"; then
         found=1
         echo "$name: found a fault; see $build/$name.log and $findings/"

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -310,6 +311,20 @@ TEST(ToneliftCli, BadInputsFailWithOneLineAndWriteNothing)
     // A HEIF file's first box, then noise where the picture should be.
     const QString noiseHeic = writeFile(
         folder, "noise.heic", QByteArray::fromHex("0000001866747970686569630000000068656963") + "mif1" + QByteArray(3000, 'Z'));
+    // A few kilobytes whose header claims 20000 x 15000 pixels.
+    QByteArray bomb;
+    {
+        QBuffer buffer(&bomb);
+        buffer.open(QIODevice::WriteOnly);
+        QImage small(16, 16, QImage::Format_RGB32);
+        small.fill(Qt::darkCyan);
+        QImageWriter(&buffer, "jpeg").write(small);
+        const qsizetype frame = bomb.indexOf(QByteArray::fromHex("ffc0"));
+        ASSERT_GT(frame, 0);
+        bomb.replace(frame + 5, 4, QByteArray::fromHex("3a984e20")); // height 15000, width 20000
+    }
+    const QString bombJpg = writeFile(folder, "bomb.jpg", bomb);
+    const char* const limitReason = "20000 x 15000 pixels, more than the 250000000 this program opens";
     const QString out = folder.filePath("out.jpg");
     QDir(folder.path()).mkdir("taken");
 
@@ -337,6 +352,8 @@ TEST(ToneliftCli, BadInputsFailWithOneLineAndWriteNothing)
         {"info of a RAW cut short", {"info", cutDng}, QString(), "cut short"},
         {"noise named .heic", {"render", noiseHeic, out}, out, "cannot read picture"},
         {"info of noise named .heic", {"info", noiseHeic}, QString(), "noise.heic"},
+        {"header bomb", {"render", bombJpg, out}, out, limitReason},
+        {"info of a header bomb", {"info", bombJpg}, QString(), limitReason},
     };
     for (const auto& c : cases) {
         const CliRun run = runCli(c.arguments);
@@ -351,7 +368,7 @@ TEST(ToneliftCli, BadInputsFailWithOneLineAndWriteNothing)
     }
     EXPECT_TRUE(QDir(folder.filePath("taken")).isEmpty());
     // Nothing half-written anywhere: only the files made above.
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 6);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 7);
 }
 
 TEST(ToneliftCli, FailedRenderLeavesAnExistingFileIntact)
@@ -365,6 +382,45 @@ TEST(ToneliftCli, FailedRenderLeavesAnExistingFileIntact)
     QFile file(out);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("earlier result"));
+}
+
+// The source is never the output, by any spelling, symbolic or hard link; a
+// batch compares the same way.
+TEST(ToneliftCli, RenderRefusesToWriteItsOwnSource)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkdir("x"));
+    const QString photo = folder.filePath("photo.jpg");
+    ASSERT_TRUE(QFile::copy(kLeuven, photo));
+    const QByteArray original = [&] {
+        QFile file(photo);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(QFile::link(photo, folder.filePath("link.jpg")));
+    ASSERT_EQ(::link(QFile::encodeName(photo).constData(), QFile::encodeName(folder.filePath("hard.jpg")).constData()), 0);
+    const QString spellings[] = {
+        photo,
+        folder.filePath("x/../photo.jpg"),
+        folder.path() + "//./photo.jpg",
+        folder.filePath("link.jpg"),
+        folder.filePath("hard.jpg"),
+    };
+    for (const QString& output : spellings) {
+        const CliRun run = runCli({"render", photo, output});
+        EXPECT_EQ(run.exitCode, 1) << output.toStdString();
+        EXPECT_EQ(run.err, QStringLiteral("tonelift-cli: cannot write '%1': it is the picture being read\n").arg(output))
+            << run.err.toStdString();
+        // And the other way round: the link read, the photo written.
+        EXPECT_EQ(runCli({"render", output, photo}).exitCode, 1) << output.toStdString();
+    }
+    const CliRun batch = runCli({"render", "--out-dir", folder.path() + "/x/..", folder.filePath("hard.jpg")});
+    EXPECT_EQ(batch.exitCode, 1);
+    EXPECT_TRUE(batch.err.contains("it is one of the inputs")) << batch.err.toStdString();
+    QFile file(photo);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == original);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
 TEST(ToneliftCli, RenderWritesTheFullSizeWithTheSourceMetadata)
@@ -507,7 +563,8 @@ TEST(ToneliftCli, WriteFailuresGiveTheSystemsReason)
     ASSERT_TRUE(process.waitForFinished(120000));
     const QString err = QString::fromLocal8Bit(process.readAllStandardError());
     EXPECT_EQ(process.exitCode(), 1);
-    EXPECT_EQ(err, QStringLiteral("tonelift-cli: cannot write '%1': %2\n").arg(out, QString::fromLocal8Bit(std::strerror(EFBIG))));
+    EXPECT_EQ(err, QStringLiteral("tonelift-cli: cannot write '%1': %2\n").arg(out, QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << err.toStdString();
     EXPECT_TRUE(QDir(folder.path()).isEmpty()) << QDir(folder.path()).entryList(QDir::Hidden | QDir::Files).join(' ').toStdString();
 }
 

@@ -4,6 +4,7 @@
 #include "document/open_rules.h"
 #include "document/opened_photo.h"
 #include "document/picture_loader.h"
+#include "document/picture_source.h"
 #include "document/save_image.h"
 #include "document/tests/test_exif.h"
 #include "document/tests/test_files.h"
@@ -194,6 +195,18 @@ TEST_F(HeifOpening, BrokenFilesAreRefusedWithAReason)
         EXPECT_EQ(validation.alert.message,
                   QStringLiteral(" Selected file is either damaged or not supported by application."));
     }
+
+    // A damaged box size and brand ("`eic") make exiv2 take the file for a
+    // QuickTime film, whose reader walked the claimed 67 MB four bytes at a
+    // time: refused by what it is, without reading it as one.
+    QByteArray film = whole;
+    film[0] = '\x04';
+    film[8] = '`';
+    const PictureSource filmSource = PictureSource::fromBytes(QStringLiteral("film.heic"), film);
+    QString metadataError;
+    EXPECT_TRUE(filmSource.metadata(&metadataError).isEmpty());
+    EXPECT_EQ(metadataError, QStringLiteral("not a picture"));
+    EXPECT_FALSE(OpenedPhoto::open(writeFile(folder.filePath("film.heic"), film)));
 
     // Over the limit: refused by size, before decoding.
     const QString path = folder.filePath("whole.heic");

@@ -89,6 +89,23 @@ TEST(PictureDamage, CutPhotoOpensGreyWithAWarning)
     EXPECT_NEAR(qBlue(corner), 128, 2);
 }
 
+// Data that ends within the first few percent of the picture is next to
+// nothing of the photo: refused as damaged instead of shown as a grey canvas.
+TEST(PictureDamage, PhotoCutInItsFirstRowsIsRefused)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray whole = photo();
+    const QString cut = writeFile(folder.filePath("photo.jpg"), whole.left(whole.size() / 50));
+
+    EXPECT_TRUE(isCorruptPictureFile(cut));
+    EXPECT_FALSE(validateFileToOpen(cut).canOpen);
+    QString reason;
+    EXPECT_TRUE(loadPictureUpright(cut, &reason).isNull());
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("the file is damaged: its picture data ends in the first ")))
+        << reason.toStdString();
+}
+
 TEST(PictureDamage, WholeAndUndecodableFilesHaveNoWarning)
 {
     QTemporaryDir folder;

@@ -22,6 +22,8 @@
 
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace testfiles;
@@ -348,6 +350,66 @@ TEST_F(SaveImageRoundTrip, LongFileNamesStillWrite)
     const QString name = QString(246, QLatin1Char('n')) + QStringLiteral(".png");
     const QString path = save("png", name);
     EXPECT_EQ(QImageReader(path).size(), QSize(200, 150));
+}
+
+// A disk that fills at any moment of a save (the pixels, the metadata copied
+// in afterwards, the flush) either saves a whole file or fails and keeps the
+// existing one: never a cut file in its place.
+TEST_F(SaveImageRoundTrip, FullDiskNeverReplacesAFileWithAPartOfOne)
+{
+    SmallFileSystem disk("1m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    for (const char* type : {"jpeg", "png", "tiff", "bmp", "gif"}) {
+        const QString path = disk.filePath(QStringLiteral("existing.") + type);
+        QFile::remove(disk.filePath(QStringLiteral("filler")));
+        ASSERT_TRUE(writeFile(path, QByteArray("precious")).size());
+        const QString whole = save(type, QStringLiteral("whole.") + type);
+        const qint64 size = QFileInfo(whole).size();
+        // From far too little room to just enough, in steps that land inside
+        // each part of the file.
+        for (qint64 left = size / 8; left < size + 8192; left += qMax<qint64>(size / 24, 512)) {
+            disk.fillLeaving(left);
+            const SaveResult result =
+                saveEnhancedImageInDirectoryPath(path, picture, *source, *saveFormatForType(type), 0.9f);
+            const QByteArray written = fileBytes(path);
+            if (result.saved) {
+                EXPECT_TRUE(written == fileBytes(whole) || !result.warnings.isEmpty()) << type << " " << left;
+                QImageReader reader(path);
+                EXPECT_EQ(reader.read().size(), picture.size()) << type << " " << left;
+                writeFile(path, QByteArray("precious"));
+            } else {
+                EXPECT_EQ(written, QByteArray("precious")) << type << " " << left << ": " << result.error.toStdString();
+            }
+            EXPECT_EQ(QDir(disk.filePath(QString())).entryList(QDir::Files | QDir::Hidden).size(), 2)
+                << type << " " << left;
+        }
+        QFile::remove(path);
+    }
+}
+
+// A run killed while writing leaves its locked temporary file behind; the
+// next save into the folder removes those no process holds, and nothing else.
+TEST_F(SaveImageRoundTrip, LeftoversOfKilledRunsAreRemoved)
+{
+    const QString left = writeFile(folder.filePath(".result.jpg.6b1bd938.part"), "half a picture");
+    const QString held = writeFile(folder.filePath(".other.png.0badc0de.part"), "being written");
+    const QStringList kept = {"notes.part", ".result.jpg.part", ".result.jpg.6B1BD938.part", ".x.6b1bd938.part.jpg"};
+    for (const QString& name : kept)
+        writeFile(folder.filePath(name), "not ours");
+    // A live writer: another open file holding the lock, as in another process.
+    const int writer = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+
+    save("png", QStringLiteral("new.png"));
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QFileInfo::exists(held));
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(folder.filePath(name))) << name.toStdString();
+    ::close(writer);
+    EXPECT_EQ(AtomicFileWrite::removeLeftovers(folder.path()), 1);
+    EXPECT_FALSE(QFileInfo::exists(held));
 }
 
 TEST(ImageFile, FullDiskSaysSo)

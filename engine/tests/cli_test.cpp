@@ -63,7 +63,6 @@ TEST(Cli, WritesOutputsAndExitsZero)
         {{"equalize", in, dir.path("b.jpg"), "--clip", "3", "--color", "0"}, dir.path("b.jpg")},
         {{"enhance", in, dir.path("c.png")}, dir.path("c.png")},
         {{"enhance", "--strength=4", in, dir.path("d.tif")}, dir.path("d.tif")},
-        {{"enhance", in, in}, in},
     };
     for (const Case& c : cases) {
         const ProgramRun r = run(dir, c.args);
@@ -154,6 +153,29 @@ TEST(Cli, TooLargePictureNamesTheLimit)
     EXPECT_NE(limited.err.find("more than the limit of 100 pixels"), std::string::npos) << limited.err;
 }
 
+// The input is never the output, by any spelling, symbolic or hard link.
+TEST(Cli, RefusesToWriteItsInput)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.path("x"));
+    const std::string in = dir.path("in.png");
+    ASSERT_TRUE(cv::imwrite(in, test_support::syntheticPicture(12, 12)));
+    const std::string original = test_support::readBytes(in);
+    std::filesystem::create_symlink(in, dir.path("link.png"));
+    std::filesystem::create_hard_link(in, dir.path("hard.png"));
+    for (const char* command : {"equalize", "enhance"}) {
+        for (const std::string& out : {in, dir.path("x/../in.png"), dir.dir() + "//./in.png", dir.path("link.png"),
+                                       dir.path("hard.png")}) {
+            SCOPED_TRACE(std::string(command) + " " + out);
+            const ProgramRun r = run(dir, {command, in, out});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "tonelift-engine: cannot write '" + out + "': it is the input file\n");
+            EXPECT_EQ(run(dir, {command, out, in}).status, 1);
+        }
+    }
+    EXPECT_TRUE(test_support::readBytes(in) == original);
+}
+
 // Writing over a read-only file replaces it with a read-only file.
 TEST(Cli, ReplacedOutputKeepsItsMode)
 {
@@ -169,6 +191,37 @@ TEST(Cli, ReplacedOutputKeepsItsMode)
     ASSERT_EQ(stat(out.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, mode_t(0444));
     EXPECT_FALSE(cv::imread(out).empty());
+}
+
+// A disk that fills during the write fails the run with one line and leaves
+// the existing output as it was, in both commands.
+TEST(Cli, FullDiskFailsAndKeepsTheExistingOutput)
+{
+    TempDir dir;
+    test_support::SmallFileSystem disk("512k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    const std::string in = dir.path("in.png");
+    cv::Mat noise(400, 400, CV_8UC3);
+    cv::randu(noise, cv::Scalar::all(0), cv::Scalar::all(256));
+    ASSERT_TRUE(cv::imwrite(in, noise));
+    const std::string small = dir.path("small.png");
+    ASSERT_TRUE(cv::imwrite(small, test_support::syntheticPicture(16, 16)));
+    for (const char* name : {"existing.bmp", "existing.webp"})
+        ASSERT_EQ(run(dir, {"equalize", small, disk.path(name)}).status, 0) << name;
+    disk.fillLeaving(32 * 1024);
+    for (const char* command : {"equalize", "enhance"}) {
+        for (const char* name : {"existing.bmp", "existing.webp"}) {
+            SCOPED_TRACE(std::string(command) + " " + name);
+            const std::string out = disk.path(name);
+            const std::string before = test_support::readBytes(out);
+            const ProgramRun r = run(dir, {command, in, out});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "tonelift-engine: cannot write '" + out + "': No space left on device\n");
+            EXPECT_TRUE(test_support::readBytes(out) == before) << "the existing output changed";
+        }
+    }
+    EXPECT_EQ(test_support::countFiles(disk.path("")), 3);  // the two outputs and the filler
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(TONELIFT_SANITIZED)

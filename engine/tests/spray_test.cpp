@@ -40,6 +40,40 @@ TEST(Rng, JumpAheadMatchesSteppingTheGenerator)
     EXPECT_FALSE(spray_detail::advanceRngState(~uint64_t(0), 5, unused));
 }
 
+// Given a picture's size, the stream is the generator's sequence without the
+// draws that land outside the picture around every one of its pixels.
+TEST(Rng, DrawStreamForAPictureLeavesOutOnlyDrawsNoPixelTakes)
+{
+    const struct {
+        int rows;
+        int cols;
+    } shapes[] = {{2, 20000}, {20000, 2}, {300, 400}, {1, 1}};
+    for (const auto& shape : shapes) {
+        const double radius = spray_detail::sprayRadius(shape.rows, shape.cols, 1.0);
+        for (size_t batch : {size_t(5000), size_t(1) << 16}) {
+            spray_detail::DrawStream all(radius, batch);
+            spray_detail::DrawStream near(radius, batch, shape.rows, shape.cols);
+            double nearY;
+            double nearX;
+            near.next(nearY, nearX);
+            int taken = 0;
+            for (int i = 0; i < 400000; ++i) {
+                double y;
+                double x;
+                all.next(y, x);
+                if (y == nearY && x == nearX) {
+                    near.next(nearY, nearX);
+                    ++taken;
+                    continue;
+                }
+                ASSERT_TRUE(std::fabs(y) >= shape.rows || std::fabs(x) >= shape.cols)
+                    << "draw " << i << " left out of a " << shape.rows << " x " << shape.cols << " picture";
+            }
+            EXPECT_GT(taken, 0);
+        }
+    }
+}
+
 // The batched, threaded draws are the generator's sequence, draw for draw.
 TEST(Rng, DrawStreamEqualsOneDrawAfterAnother)
 {
@@ -168,6 +202,13 @@ TEST(SprayNormalize, EqualsLiteralVersion)
         {"single row", 1, 300, 1, 4, 1, 1, false, CV_8U},
         {"single column", 200, 1, 1, 4, 1, 1, false, CV_8U},
         {"one pixel", 1, 1, 1, 4, 1, 1, false, CV_8U},
+        // Thin pictures, whose far-off draws the stream leaves out.
+        {"two columns, long", 4000, 2, 1, 4, 1, 1, false, CV_8U},
+        {"two rows, long", 2, 4000, 1, 4, 1, 1, false, CV_8U},
+        {"thin, 16-bit", 2500, 3, 1, 4, 1, 1, false, CV_16U},
+        {"thin, two sets", 5, 2500, 2, 4, 1, 1, false, CV_8U},
+        {"thin, steps 2 and 3", 1500, 6, 1, 4, 2, 3, false, CV_8U},
+        {"thin, memory 40 (trees)", 3000, 4, 1, 40, 1, 1, false, CV_8U},
         {"float", 30, 40, 1, 4, 1, 1, false, CV_32F},
     };
     for (const SprayCase& c : cases) {

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <vector>
 
 namespace test_support {
@@ -28,6 +30,28 @@ TempDir::~TempDir()
 {
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
+}
+
+SmallFileSystem::SmallFileSystem(const std::string& size)
+{
+    const std::string options = "size=" + size;
+    mounted_ = mount("tmpfs", folder_.dir().c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+SmallFileSystem::~SmallFileSystem()
+{
+    if (mounted_)
+        umount2(folder_.dir().c_str(), MNT_DETACH);
+}
+
+void SmallFileSystem::fillLeaving(long leftBytes) const
+{
+    std::ofstream filler(path("filler"), std::ios::binary | std::ios::app);
+    const std::string block(1024, 'x');
+    struct statvfs room {};
+    while (statvfs(folder_.dir().c_str(), &room) == 0 && long(room.f_bavail * room.f_frsize) >= leftBytes &&
+           filler.write(block.data(), std::streamsize(block.size())).flush()) {
+    }
 }
 
 std::string testPhotoPath()

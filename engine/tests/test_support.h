@@ -20,6 +20,25 @@ private:
     std::string dir_;
 };
 
+// A tmpfs of the given size mounted on a fresh folder, so a write can run out
+// of room on command. mounted() is false where mounting is not allowed (not
+// root, no mount namespace rights): the caller skips.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const std::string& size);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool mounted() const { return mounted_; }
+    std::string path(const std::string& name) const { return folder_.path(name); }
+    // Fills the file system until fewer than leftBytes stay free.
+    void fillLeaving(long leftBytes) const;
+
+private:
+    TempDir folder_;
+    bool mounted_ = false;
+};
+
 // The bundled test photo.
 cv::Mat testPhoto();
 std::string testPhotoPath();
