@@ -7,6 +7,7 @@
 #include "app/rating_prompt.h"
 #include "screen/export_controller.h"
 #include "screen/main_screen_view_controller.h"
+#include "screen/mask_controller.h"
 #include "screen/panel_controller.h"
 #include "screen/window_controls.h"
 #include "window/window_zoom.h"
@@ -132,13 +133,14 @@ QMenuBar* AppDelegate::buildMainMenu()
     };
     const Item items[] = {
         {"&File", "actionOpen", "&Open...", QKeySequence::Open, &AppDelegate::openPhoto},
-        {"&File", "actionClose", "&Close", QKeySequence(Qt::CTRL | Qt::Key_W), &AppDelegate::closeWindow},
+        {"&File", "actionClose", "&Close", QKeySequence(Qt::CTRL | Qt::Key_W), &AppDelegate::closePhoto},
         {"&File", "actionSave", "&Save", QKeySequence::Save, &AppDelegate::save},
         {"&File", "actionSaveAs", "Save &As...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
          &AppDelegate::saveAs},
         {"&File", "actionQuit", "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), &AppDelegate::quit},
         {"&Edit", "actionUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), &AppDelegate::undo},
         {"&Edit", "actionRedo", "&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &AppDelegate::redo},
+        {"&Mask", "actionClearMask", "&Clear Mask", QKeySequence(), &AppDelegate::clearMask},
         {"&View", "actionFullScreen", "&Full Screen", QKeySequence(Qt::Key_F11), &AppDelegate::toggleFullScreen},
         {"&Help", "actionHelp", "Tonelift &Help", QKeySequence::HelpContents, &AppDelegate::showHelp},
         {"&Help", "actionRateUs", "&Rate Us", QKeySequence(), &AppDelegate::rateUs},
@@ -171,6 +173,12 @@ void AppDelegate::openPhoto()
         windowController_->mainScreenViewController()->openPhoto();
 }
 
+void AppDelegate::closePhoto()
+{
+    if (windowController_)
+        windowController_->mainScreenViewController()->closePhoto();
+}
+
 void AppDelegate::closeWindow()
 {
     if (windowController_)
@@ -200,6 +208,12 @@ void AppDelegate::redo()
 {
     if (windowController_ && windowController_->mainScreenViewController())
         windowController_->mainScreenViewController()->panel().redo();
+}
+
+void AppDelegate::clearMask()
+{
+    if (windowController_ && windowController_->mainScreenViewController())
+        windowController_->mainScreenViewController()->maskController().clearMask();
 }
 
 // Esc leaves full screen; it is live only then, so that it reaches the

@@ -38,11 +38,16 @@ public:
 
     // Menu actions.
     void openPhoto();
+    // File > Close: the photo goes, the window stays.
+    void closePhoto();
+    // The window's close button's road: ends the program.
     void closeWindow();
     void save();
     void saveAs();
     void undo();
     void redo();
+    // Mask > Clear Mask: a history step that Undo takes back.
+    void clearMask();
     void showHelp();
     void rateUs();
     void showPromotionWindow();

@@ -44,6 +44,20 @@ QStringList ExportController::labelsForFormats(const QStringList& types)
     return labels;
 }
 
+QString ExportController::proposedSavePath(const QString& sourcePath, const QString& extension,
+                                           const QString& lastFolder)
+{
+    const QFileInfo source(sourcePath);
+    const QDir folder(!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : source.absolutePath());
+    const QString base = source.completeBaseName() + QStringLiteral("-hdr");
+    const QString suffix = extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
+    const QString sourceFile = QDir::cleanPath(source.absoluteFilePath());
+    QString path = folder.filePath(base + suffix);
+    for (int number = 2; QFileInfo::exists(path) || QDir::cleanPath(path) == sourceFile; ++number)
+        path = folder.filePath(QStringLiteral("%1-%2%3").arg(base).arg(number).arg(suffix));
+    return path;
+}
+
 bool ExportController::sourceExists(const QString& path)
 {
     return !path.isEmpty() && QFileInfo::exists(path);
@@ -103,13 +117,15 @@ void ExportController::save(const Request& request, QAbstractButton* sender)
     }
     const QFileInfo source(session_.path());
     formats_ = formatsSupportedForSourceExtension(source.suffix());
-    const SavePanelResult chosen =
-        dialogs_.savePanel(QString::fromLatin1(kSaveTitle), labelsForFormats(formats_), source.completeBaseName());
+    const QString proposed = proposedSavePath(source.filePath(), formats_.value(0), lastSaveFolder_);
+    const SavePanelResult chosen = dialogs_.savePanel(QString::fromLatin1(kSaveTitle), labelsForFormats(formats_), proposed);
     if (sender)
         sender->setChecked(false);
     if (!chosen.accepted()) {
-        // A cancelled save leaves a pending open pending, but no longer tied to this save.
+        // A cancelled save leaves a pending open pending, but no longer tied to
+        // this save; a Close or Quit waiting for it is called off.
         photoWaitsForSave_ = false;
+        closeAfterSave_.reset();
         return;
     }
     chosenType_ = QFileInfo(chosen.path).suffix();
@@ -117,6 +133,7 @@ void ExportController::save(const Request& request, QAbstractButton* sender)
     quality_ = chosen.jpegQuality;
     if (!sourceUsable(QString::fromLatin1(kCantSave))) {
         photoWaitsForSave_ = false;
+        closeAfterSave_.reset();
         return;
     }
     if (hasKeptResult()) {
@@ -130,6 +147,12 @@ void ExportController::saveThenOpen(const QString& path, const Request& request)
 {
     photoWaitsForSave_ = true;
     pathWaitingForSave_ = path;
+    save(request);
+}
+
+void ExportController::saveThenClose(AfterSave then, const Request& request)
+{
+    closeAfterSave_ = then;
     save(request);
 }
 
@@ -153,6 +176,7 @@ void ExportController::startFullSizeRun(const Request& request)
         });
     if (!started) {
         sharing_ = false;
+        closeAfterSave_.reset();
         emit fullSizeRunEnded();
     }
 }
@@ -163,6 +187,7 @@ void ExportController::fullSizeRunFinished(const RunResult& result)
         if (!result.error.isEmpty())
             qWarning().noquote() << "full-size run:" << result.error;
         sharing_ = false;
+        closeAfterSave_.reset();
         emit fullSizeRunEnded();
         return;
     }
@@ -198,6 +223,7 @@ bool ExportController::writeResult(const QString& path, const Picture& picture)
         qWarning().noquote() << warning;
 
     if (saved.saved && QFileInfo::exists(path)) {
+        lastSaveFolder_ = QFileInfo(path).absolutePath();
         emit imageSaved(path);
     } else {
         if (!saved.error.isEmpty())
@@ -205,7 +231,15 @@ bool ExportController::writeResult(const QString& path, const Picture& picture)
         dialogs_.showAlertWithTitle(QString::fromLatin1(kCantSave), QString::fromLatin1(kDestinationDenied));
     }
 
-    if (photoWaitsForSave_)
+    if (closeAfterSave_) {
+        // A confirmed Close or Quit goes ahead once the file is written,
+        // whatever else would have followed the save.
+        const AfterSave then = *closeAfterSave_;
+        closeAfterSave_.reset();
+        if (saved.saved)
+            QTimer::singleShot(0, this, then == AfterSave::Quit ? &ExportController::quitAfterSave
+                                                                : &ExportController::closePhotoAfterSave);
+    } else if (photoWaitsForSave_)
         openWaitingPhoto();
     else if (saved.saved)
         QTimer::singleShot(shareDelayMs_, this, [this] { emit readyForRatingPrompt(); });

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class Dialogs;
 class PreviewSession;
@@ -63,6 +64,18 @@ public:
     void openWaitingPhoto();
     // Save first, then open path: the save choice of the save-changes sheet.
     void saveThenOpen(const QString& path, const Request& request);
+    // What a confirmed Close or Quit does once its save has written the file.
+    enum class AfterSave { ClosePhoto, Quit };
+    // Save first, then close: the save choice of the sheet that Close and Quit
+    // show. A cancelled or failed save closes nothing; no rating prompt follows.
+    void saveThenClose(AfterSave then, const Request& request);
+    bool isClosingAfterSave() const { return closeAfterSave_.has_value(); }
+
+    // The name Save proposes: never the source itself. The source's name with
+    // "-hdr" before the extension ("beach.jpg" -> "beach-hdr.jpg"), numbered
+    // while that name is taken ("beach-hdr-2.jpg"), in `lastFolder` when it
+    // is still there or else the source's folder.
+    static QString proposedSavePath(const QString& sourcePath, const QString& extension, const QString& lastFolder);
 
     static bool sourceExists(const QString& path);
     // The Linux immutable attribute (chattr +i): nothing may change or replace the file.
@@ -106,6 +119,10 @@ signals:
     void imageSaved(const QString& path);
     // A moment after a save that no pending open follows: the rating prompt's turn.
     void readyForRatingPrompt();
+    // The save that Close asked for is written: the photo is to be closed now.
+    void closePhotoAfterSave();
+    // The save that Quit asked for is written: the program is to end now.
+    void quitAfterSave();
 
 private:
     bool hasKeptResult() const;
@@ -121,6 +138,8 @@ private:
     QStringList formats_;
     QString chosenType_;
     QString destination_;
+    // Where the last save of this run went; the next proposal goes there too.
+    QString lastSaveFolder_;
     float quality_ = 0.9f;
     Picture lastExportedImage_;
     // The session's photo of the last full-size run: its metadata and upright size go into the file.
@@ -129,6 +148,7 @@ private:
     int shareDelayMs_ = 300;
     int defaultModeDelayMs_ = 100;
     bool photoWaitsForSave_ = false;
+    std::optional<AfterSave> closeAfterSave_;
     QString pathWaitingForSave_;
     QString sharedFilePath_;
 };

@@ -102,6 +102,10 @@ void MainScreenViewController::wireSignals()
     connect(panel_, &PanelController::renderRequested, this, &MainScreenViewController::render);
     connect(mask_, &MaskController::pictureReady, this, &MainScreenViewController::finishRun);
     connect(mask_, &MaskController::maskChanged, export_, &ExportController::clearLastExportedImage);
+    // Strokes and a cleared mask are history steps among the panel's.
+    connect(mask_, &MaskController::maskEdited, panel_, &PanelController::recordMaskStep);
+    connect(panel_, &PanelController::maskStepped, mask_, &MaskController::showStrokes);
+    connect(panel_, &PanelController::historyCleared, mask_, &MaskController::forgetStrokes);
     connect(progress_, &ProgressIndicators::stripTimerTicked, this, [this] { progress_->tickStrip(isRunning_); });
 
     connect(&session_, &PreviewSession::runStarted, this, [this](double estimate) {
@@ -119,6 +123,11 @@ void MainScreenViewController::wireSignals()
     });
     connect(export_, &ExportController::imageSaved, progress_, &ProgressIndicators::completeStrip);
     connect(export_, &ExportController::openAfterSave, this, &MainScreenViewController::openAfterSave);
+    connect(export_, &ExportController::closePhotoAfterSave, this, &MainScreenViewController::closePhotoNow);
+    connect(export_, &ExportController::quitAfterSave, this, [this] {
+        if (window())
+            window()->close();
+    });
 }
 
 bool MainScreenViewController::eventFilter(QObject* watched, QEvent* event)
@@ -216,21 +225,50 @@ void MainScreenViewController::installInWindow(QMainWindow* window)
         windowControls_->install(window);
 }
 
+bool MainScreenViewController::mayCloseNow(int then)
+{
+    if (export_->lastExportedImage() || !session_.isOpen())
+        return true;
+    switch (dialogs_.saveChangesSheet(saveChangesText(QFileInfo(session_.path()).fileName()))) {
+    case SaveChangesAnswer::Save:
+        emit saveRequested();
+        if (!isRunning_)
+            export_->saveThenClose(ExportController::AfterSave(then),
+                                   {panel_->currentSettings(), mask_->exportMaskHook()});
+        return false;
+    case SaveChangesAnswer::Cancel:
+        return false;
+    case SaveChangesAnswer::DontSave:
+        break;
+    }
+    return true;
+}
+
 void MainScreenViewController::closeWindow()
 {
-    if (!export_->lastExportedImage() && session_.isOpen()) {
-        switch (dialogs_.saveChangesSheet(saveChangesText(QFileInfo(session_.path()).fileName()))) {
-        case SaveChangesAnswer::Save:
-            save();
-            return;
-        case SaveChangesAnswer::Cancel:
-            return;
-        case SaveChangesAnswer::DontSave:
-            break;
-        }
-    }
+    if (!mayCloseNow(int(ExportController::AfterSave::Quit)))
+        return;
     if (window())
         window()->close();
+}
+
+void MainScreenViewController::closePhoto()
+{
+    if (!session_.isOpen() || isRunning_ || isLoadingPhoto_)
+        return;
+    if (mayCloseNow(int(ExportController::AfterSave::ClosePhoto)))
+        closePhotoNow();
+}
+
+void MainScreenViewController::closePhotoNow()
+{
+    if (!session_.isOpen())
+        return;
+    session_.close();
+    panel_->resetForNewPhoto();
+    export_->clearLastExportedImage();
+    shownResult_ = Picture();
+    showEmptyScreen();
 }
 
 void MainScreenViewController::windowDidResize()

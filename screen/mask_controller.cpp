@@ -265,8 +265,63 @@ void MaskController::showSegmentSelected(QAbstractButton* b, bool selected, bool
 
 void MaskController::strokeEnded()
 {
+    // The steps drawn since the last stroke are the new stroke: a history step.
+    const PaintStepList& record = *paintView().allSteps();
+    if (record.size() > stepsOfShownStrokes_) {
+        strokes_.emplace_back(record.begin() + qsizetype(stepsOfShownStrokes_), record.end());
+        shownStrokes_.push_back(int(strokes_.size()) - 1);
+        stepsOfShownStrokes_ = record.size();
+        emit maskEdited(shownStrokes_);
+    }
     if (isMasking())
         blendThroughMask();
+}
+
+// ---------------------------------------------------------------------------
+// Strokes as history steps
+
+void MaskController::showStrokes(const MaskStrokes& strokes)
+{
+    if (strokes == shownStrokes_)
+        return;
+    shownStrokes_.clear();
+    for (int number : strokes) {
+        if (number >= 0 && size_t(number) < strokes_.size())
+            shownStrokes_.push_back(number);
+    }
+    restoreShownStrokes();
+}
+
+void MaskController::clearMask()
+{
+    if (shownStrokes_.empty())
+        return;
+    shownStrokes_.clear();
+    restoreShownStrokes();
+    emit maskEdited(shownStrokes_);
+}
+
+void MaskController::forgetStrokes()
+{
+    strokes_.clear();
+    shownStrokes_.clear();
+    restoreShownStrokes();
+}
+
+void MaskController::restoreShownStrokes()
+{
+    PaintStepList steps;
+    for (int number : shownStrokes_)
+        steps.insert(steps.end(), strokes_[size_t(number)].begin(), strokes_[size_t(number)].end());
+    stepsOfShownStrokes_ = steps.size();
+    paintView().replaceAllSteps(std::move(steps));
+    paintView().clearDrawing();
+    if (isMasking()) {
+        if (paintView().isMouseInside())
+            paintView().redrawSteps(paintView().allSteps());
+        blendThroughMask();
+    }
+    paintWidget_->update();
 }
 
 void MaskController::pointerLeftPicture()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "adjust/settings_history.h"
 #include "flow/export_flow.h"
 #include "paint/paint_control.h"
 #include "paint/paint_view.h"
@@ -54,6 +55,15 @@ public:
     void brushHardnessChanged();
     void showSegmentSelected(QAbstractButton* button, bool selected, bool rounded);
     void strokeEnded();
+    // --- Strokes as history steps -------------------------------------------
+    // The strokes on the mask, by number in the stroke store, oldest first.
+    const MaskStrokes& shownStrokes() const { return shownStrokes_; }
+    // Undo and Redo: the mask as a history step left it.
+    void showStrokes(const MaskStrokes& strokes);
+    // Mask > Clear Mask: no strokes; a history step when there were any.
+    void clearMask();
+    // A new photo: no strokes, and the store of the old photo's strokes goes.
+    void forgetStrokes();
     void pointerLeftPicture();
     void pointerEnteredPicture();
     void blendThroughMask();
@@ -81,6 +91,8 @@ signals:
     void pictureReady(const Picture& picture);
     // The mask changed: a full-size result made before it is stale.
     void maskChanged();
+    // A stroke ended or the mask was cleared: the history records `strokes`.
+    void maskEdited(const MaskStrokes& strokes);
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,6 +102,8 @@ private:
     void show(const Picture& picture, uint64_t generation);
     void showUnmasked();
     void setBrushControlsEnabled(bool enabled);
+    // Puts the shown strokes' steps into the paint view's record and redraws.
+    void restoreShownStrokes();
 
     MainScreenView& v_;
     bool paintingDisabled_ = true;
@@ -98,6 +112,12 @@ private:
     PaintControl paintControl_;
     QTimer* redrawTimer_ = nullptr;
     int toolType_ = kToolTypeFullImage;
+
+    // Every finished stroke of the open photo, by number; history steps name them.
+    std::vector<PaintStepList> strokes_;
+    MaskStrokes shownStrokes_;
+    // The paint view's record up to here holds the shown strokes; what follows is a new stroke.
+    size_t stepsOfShownStrokes_ = 0;
 
     Picture enhanced_;
     Picture sourcePicture_;

@@ -62,7 +62,10 @@ public:
     SettingsHistory& history() { return history_; }
     const SettingsHistory& history() const { return history_; }
     void showRecord(const SettingObject& record);
+    // A step of the panel, with the mask as the step on show left it.
     void recordHistoryStep();
+    // A finished stroke or a cleared mask: a step with the panel as it stands.
+    void recordMaskStep(const MaskStrokes& strokes);
     void stepBack();
     void stepForward();
     void backToStart();
@@ -79,9 +82,15 @@ public:
 signals:
     // The panel changed: the preview is to be rendered from currentSettings().
     void renderRequested();
+    // A step (Undo, Redo, Reset) shows a mask other than the one on screen.
+    void maskStepped(const MaskStrokes& strokes);
+    // A new photo: the history is empty, and with it every stroke.
+    void historyCleared();
 
 private:
     bool pictureIsOpen() const;
+    // Puts the step the history moved to on show: its mask, then its panel.
+    void showStep(const SettingObject& record, const MaskStrokes& maskBefore);
     void showSegmentSelected(QAbstractButton* button, bool selected);
 
     MainScreenView& v_;

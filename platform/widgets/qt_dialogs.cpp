@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,7 +46,14 @@ SavePanelResult QtDialogs::savePanel(const QString& title, const QStringList& na
     dialog.setFileMode(QFileDialog::AnyFile);
     // Choosing a type restricts the dialog to that type: its filter and its extension.
     dialog.setNameFilters(nameFilters);
-    dialog.selectFile(initialName);
+    // A proposed path opens its folder with its name filled in.
+    const QFileInfo proposed(initialName);
+    if (proposed.isAbsolute()) {
+        dialog.setDirectory(proposed.absolutePath());
+        dialog.selectFile(proposed.fileName());
+    } else {
+        dialog.selectFile(initialName);
+    }
 
     // The quality row, shown exactly while a JPEG type is chosen.
     auto* quality = new QWidget(&dialog);

@@ -128,7 +128,8 @@ TEST_F(Export, OffersTheSourcesOwnFormatFirstAndNamesTheFileAfterIt)
         ASSERT_EQ(dialogs.savePanelCalls.size(), 1);
         EXPECT_EQ(dialogs.savePanelCalls[0].title, "Save Image");
         EXPECT_EQ(dialogs.savePanelCalls[0].nameFilters, c.labels);
-        EXPECT_EQ(dialogs.savePanelCalls[0].initialName, "holiday.shot");
+        EXPECT_EQ(dialogs.savePanelCalls[0].initialName,
+                  folder.filePath(QStringLiteral("holiday.shot-hdr.%1").arg(controller->offeredTypes().value(0))));
     }
     // jpg sources are offered "jpg", never "jpeg" besides it.
     writeSource("a.jpg", gradient(16, 16), "JPEG");
@@ -136,6 +137,48 @@ TEST_F(Export, OffersTheSourcesOwnFormatFirstAndNamesTheFileAfterIt)
     EXPECT_EQ(controller->offeredTypes(), QStringList({"jpg", "tiff", "bmp", "gif", "png"}));
     EXPECT_EQ(engineRuns, 0);
     EXPECT_TRUE(dialogs.alerts.isEmpty());
+}
+
+TEST_F(Export, TheProposedNameIsNeverTheSource)
+{
+    const QString source = folder.filePath("beach.jpg");
+    QDir(folder.path()).mkdir("saved");
+    const QString saved = folder.filePath("saved");
+    const struct {
+        const char* name;
+        QStringList taken;  // files already there, in the folder proposed
+        QString lastFolder;
+        QString proposed;
+    } cases[] = {
+        {"the source's folder", {}, QString(), folder.filePath("beach-hdr.jpg")},
+        {"taken: numbered", {"beach-hdr.jpg"}, QString(), folder.filePath("beach-hdr-2.jpg")},
+        {"numbered past every taken one", {"beach-hdr.jpg", "beach-hdr-2.jpg"}, QString(), folder.filePath("beach-hdr-3.jpg")},
+        {"the last save's folder", {}, saved, QDir(saved).filePath("beach-hdr.jpg")},
+        {"a last folder that is gone", {}, folder.filePath("gone"), folder.filePath("beach-hdr.jpg")},
+    };
+    ASSERT_TRUE(gradient(8, 8).save(source, "JPEG"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QDir where(c.lastFolder.isEmpty() ? folder.path() : c.lastFolder);
+        for (const QString& name : c.taken)
+            ASSERT_TRUE(QFile(where.filePath(name)).open(QIODevice::WriteOnly));
+        EXPECT_EQ(ExportController::proposedSavePath(source, "jpg", c.lastFolder), c.proposed);
+        for (const QString& name : c.taken)
+            QFile::remove(where.filePath(name));
+    }
+    // A source already named like a proposal still gets a name of its own.
+    const QString proposal = folder.filePath("beach-hdr.jpg");
+    ASSERT_TRUE(gradient(8, 8).save(proposal, "JPEG"));
+    EXPECT_EQ(ExportController::proposedSavePath(proposal, "jpg", QString()), folder.filePath("beach-hdr-hdr.jpg"));
+
+    // After a save, the next proposal goes to where that one went.
+    writeSource("photo.png", gradient(40, 30));
+    save(QDir(saved).filePath("mine.png"));
+    dialogs.savePanelCalls.clear();
+    dialogs.savePanelAnswer = SavePanelResult();
+    controller->save(request());
+    ASSERT_EQ(dialogs.savePanelCalls.size(), 1);
+    EXPECT_EQ(dialogs.savePanelCalls[0].initialName, QDir(saved).filePath("photo-hdr.png"));
 }
 
 TEST_F(Export, TheChosenTypeDecidesTheFormatAndAnUnofferedOneIsWrittenAsJpeg)
@@ -293,6 +336,46 @@ TEST_F(Export, ThePhotoWaitingBehindTheSaveOpensAfterItAndACancelledSaveDropsIt)
     settle();
     EXPECT_EQ(openedAfterSave, QStringList({"/somewhere/next.jpg"}));
     EXPECT_EQ(ratingChecks, 0); // no prompt over the photo being opened
+}
+
+TEST_F(Export, AConfirmedQuitOrCloseEndsAfterItsSaveAndOnlyThen)
+{
+    writeSource("photo.png", gradient(40, 30));
+    int quits = 0;
+    int closes = 0;
+    QObject::connect(controller.get(), &ExportController::quitAfterSave, [&] { ++quits; });
+    QObject::connect(controller.get(), &ExportController::closePhotoAfterSave, [&] { ++closes; });
+
+    // Cancelled in the save dialog: nothing closes, and nothing is left waiting.
+    controller->saveThenClose(ExportController::AfterSave::Quit, request());
+    settle();
+    EXPECT_EQ(quits, 0);
+    EXPECT_FALSE(controller->isClosingAfterSave());
+
+    // A write that fails keeps the program and the work.
+    dialogs.savePanelAnswer.path = folder.filePath("missing-folder/out.png");
+    controller->saveThenClose(ExportController::AfterSave::Quit, request());
+    settle();
+    EXPECT_EQ(quits, 0);
+    EXPECT_FALSE(controller->isClosingAfterSave());
+    EXPECT_EQ(dialogs.alerts.size(), 1);
+
+    // Written: the quit goes ahead, with no rating prompt in its way.
+    ratingChecks = 0;
+    dialogs.savePanelAnswer.path = folder.filePath("out.png");
+    controller->saveThenClose(ExportController::AfterSave::Quit, request());
+    settle();
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath("out.png")));
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(ratingChecks, 0);
+
+    dialogs.savePanelAnswer.path = folder.filePath("again.png");
+    controller->saveThenClose(ExportController::AfterSave::ClosePhoto, request());
+    settle();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(ratingChecks, 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "adjust/panel/panel_slider.h"
 #include "controls/custom_button.h"
 #include "controls/image_button.h"
+#include "screen/export_controller.h"
 #include "screen/main_screen_view_controller.h"
 #include "screen/mask_controller.h"
 #include "screen/window_controls.h"
@@ -12,6 +13,7 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QDialog>
+#include <QFileInfo>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -265,12 +267,17 @@ TEST_F(MainScreen, HistoryButtonsStepThePanel)
     EXPECT_EQ(snapshot.colorFilterMode(), kColorFilterSaturation);
     EXPECT_FALSE(snapshot.dateString().isEmpty());
 
+    // Reset is a step of its own: the list keeps every entry and Undo takes it back.
     exposure->setDoubleValue(30);
+    controller.panel().recordHistoryStep();
     click("btnResetSteps");
     EXPECT_DOUBLE_EQ(exposure->doubleValue(), 0);
-    EXPECT_EQ(controller.panel().history().count(), 1);
-    for (const char* name : {"btnPreviousStep", "btnNextStep", "btnResetSteps"})
-        EXPECT_FALSE(named(name)->isEnabled()) << name;
+    EXPECT_EQ(controller.panel().history().count(), 5);
+    EXPECT_TRUE(named("btnPreviousStep")->isEnabled());
+    EXPECT_FALSE(named("btnNextStep")->isEnabled());
+    EXPECT_TRUE(named("btnResetSteps")->isEnabled());
+    click("btnPreviousStep");
+    EXPECT_DOUBLE_EQ(exposure->doubleValue(), 30);
 }
 
 TEST_F(MainScreen, WindowButtonsSendNothingWhileRunning)
@@ -310,6 +317,46 @@ TEST_F(MainScreen, ClosingWithUnsavedChangesAsksFirst)
     dialogs.saveChangesAnswer = SaveChangesAnswer::DontSave;
     controller.closeWindow();
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(MainScreen, ClosingThePhotoAsksFirstAndLeavesTheWindowEmpty)
+{
+    QTemporaryDir folder;
+    const QString photo = folder.filePath("beach.jpg");
+    ASSERT_TRUE(redPicture().image().save(photo));
+    ASSERT_TRUE(controller.session().open(photo));
+    controller.panel().recordHistoryStep();
+    controller.panel().recordHistoryStep();
+
+    dialogs.saveChangesAnswer = SaveChangesAnswer::Cancel;
+    controller.closePhoto();
+    ASSERT_EQ(dialogs.saveChangesMessages.size(), 1);
+    EXPECT_TRUE(controller.session().isOpen());
+
+    dialogs.saveChangesAnswer = SaveChangesAnswer::DontSave;
+    controller.closePhoto();
+    EXPECT_FALSE(controller.session().isOpen());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(controller.panel().history().count(), 0);
+    EXPECT_FALSE(named("btnPreviousStep")->isEnabled());
+    EXPECT_TRUE(named("txtAddPhoto")->isVisible());
+    EXPECT_EQ(named<QLabel>("txtFileInfo")->text(), "No photo open");
+}
+
+TEST_F(MainScreen, QuitThenSaveEndsOnceTheFileIsWritten)
+{
+    QTemporaryDir folder;
+    const QString photo = folder.filePath("beach.png");
+    ASSERT_TRUE(redPicture().image().save(photo));
+    ASSERT_TRUE(controller.session().open(photo));
+    controller.exportController().setFollowUpDelays(0, 0);
+    dialogs.saveChangesAnswer = SaveChangesAnswer::Save;
+    dialogs.savePanelAnswer.path = folder.filePath("beach-hdr.png");
+    controller.closeWindow();
+    EXPECT_TRUE(window.isVisible());  // not before the file is there
+    controller.exportController().waitForFullSizeRun();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath("beach-hdr.png")));
 }
 
 TEST_F(MainScreen, CompletionEndsRunningModeAlsoWithoutAPicture)
