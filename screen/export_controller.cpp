@@ -19,6 +19,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -56,6 +59,22 @@ QString ExportController::proposedSavePath(const QString& sourcePath, const QStr
     for (int number = 2; QFileInfo::exists(path) || QDir::cleanPath(path) == sourceFile; ++number)
         path = folder.filePath(QStringLiteral("%1-%2%3").arg(base).arg(number).arg(suffix));
     return path;
+}
+
+QString ExportController::saveFailureMessage(const QString& reason)
+{
+    // The system's words, in this locale and in English (what Qt's own texts use).
+    const auto says = [&reason](int error, const char* english) {
+        return reason.contains(QString::fromLocal8Bit(std::strerror(error)), Qt::CaseInsensitive)
+            || reason.contains(QLatin1String(english), Qt::CaseInsensitive);
+    };
+    if (says(ENOSPC, "No space left on device") || says(EDQUOT, "Disk quota exceeded")
+        || says(EFBIG, "File too large"))
+        return QString::fromLatin1(kDiskFull);
+    if (reason.isEmpty() || says(EACCES, "Permission denied") || says(EPERM, "Operation not permitted")
+        || says(EROFS, "Read-only file system"))
+        return QString::fromLatin1(kDestinationDenied);
+    return QStringLiteral("\n The file could not be written: %1").arg(reason);
 }
 
 bool ExportController::sourceExists(const QString& path)
@@ -228,7 +247,7 @@ bool ExportController::writeResult(const QString& path, const Picture& picture)
     } else {
         if (!saved.error.isEmpty())
             qWarning().noquote() << "saving" << path << "failed:" << saved.error;
-        dialogs_.showAlertWithTitle(QString::fromLatin1(kCantSave), QString::fromLatin1(kDestinationDenied));
+        dialogs_.showAlertWithTitle(QString::fromLatin1(kCantSave), saveFailureMessage(saved.error));
     }
 
     if (closeAfterSave_) {

@@ -38,6 +38,12 @@ public:
     static constexpr char kSourceMissing[] = "\n This photo is not available at source location";
     static constexpr char kSourceLocked[] = "\n Access denied to source file";
     static constexpr char kDestinationDenied[] = "\n Access denied to destination folder";
+    static constexpr char kDiskFull[] = "\n The disk is full: free some space or save to another disk";
+
+    // The alert's text for a save that failed with `reason` (the writer's,
+    // ending in the system's own words): a full disk says so, a permission
+    // problem is access denied, anything else gives the reason.
+    static QString saveFailureMessage(const QString& reason);
 
     static constexpr char kShareEmail[] = "Email";
     static constexpr char kShareCopy[] = "Copy Image";

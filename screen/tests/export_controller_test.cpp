@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
 #include <unistd.h>
 
 namespace {
@@ -295,19 +299,20 @@ TEST_F(Export, AnUnwritableDestinationLeavesNoFileAndKeepsTheResultForARetry)
     const QDir out(folder.filePath("out"));
     ASSERT_TRUE(QDir(folder.path()).mkpath("out/taken.png"));
     // A folder where the file belongs stops root as well as anyone; a read-only folder stops the others.
-    QStringList destinations = {out.filePath("taken.png")};
+    QList<std::pair<QString, QString>> destinations = {
+        {out.filePath("taken.png"), "\n The file could not be written: '" + out.filePath("taken.png") + "' is a folder"}};
     if (::geteuid() != 0) {
         ASSERT_TRUE(out.mkdir("locked"));
         ASSERT_TRUE(QFile::setPermissions(out.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner));
-        destinations.append(out.filePath("locked/out.png"));
+        destinations.append({out.filePath("locked/out.png"), "\n Access denied to destination folder"});
     }
-    for (const QString& destination : destinations) {
+    for (const auto& [destination, message] : destinations) {
         SCOPED_TRACE(destination.toStdString());
         dialogs.alerts.clear();
         save(destination);
         ASSERT_EQ(dialogs.alerts.size(), 1);
         EXPECT_EQ(dialogs.alerts[0].title, "Can't save image file");
-        EXPECT_EQ(dialogs.alerts[0].message, "\n Access denied to destination folder");
+        EXPECT_EQ(dialogs.alerts[0].message, message);
         EXPECT_TRUE(out.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
         EXPECT_FALSE(controller->lastExportedImage().isNull());
     }
@@ -321,6 +326,26 @@ TEST_F(Export, AnUnwritableDestinationLeavesNoFileAndKeepsTheResultForARetry)
     save(folder.filePath("retry.png"));
     EXPECT_TRUE(QFile::exists(folder.filePath("retry.png")));
     EXPECT_EQ(engineRuns, 1);
+}
+
+TEST(ExportMessages, AFailedSaveSaysWhyInThePersonsWords)
+{
+    const QString diskFull = QString::fromLatin1(ExportController::kDiskFull);
+    const QString denied = QString::fromLatin1(ExportController::kDestinationDenied);
+    const struct {
+        QString reason;
+        QString message;
+    } cases[] = {
+        {"cannot write '/media/usb/a-hdr.jpg': No space left on device", diskFull},
+        {"cannot write '/home/ann/a-hdr.jpg': Disk quota exceeded", diskFull},
+        {"cannot write '/srv/a.jpg': " + QString::fromLocal8Bit(std::strerror(ENOSPC)), diskFull},
+        {"cannot create '/srv/a.jpg': Permission denied", denied},
+        {"cannot create '/cdrom/a.jpg': Read-only file system", denied},
+        {QString(), denied},
+        {"'/home/ann/a.jpg' is a folder", "\n The file could not be written: '/home/ann/a.jpg' is a folder"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExportController::saveFailureMessage(c.reason), c.message) << c.reason.toStdString();
 }
 
 TEST_F(Export, ThePhotoWaitingBehindTheSaveOpensAfterItAndACancelledSaveDropsIt)

@@ -7,6 +7,7 @@
 #include "screen/panel_controller.h"
 #include "screen/preview_presenter.h"
 
+#include <QFileInfo>
 #include <QDir>
 #include <QDropEvent>
 #include <QDeadlineTimer>
@@ -206,11 +207,14 @@ TEST_F(OpenFlow, BadFilesAlertWithTheirTextsAndTheOpenPhotoStays)
         {empty, " Selected file is either damaged or not supported by application."},
         {corrupt, " Selected file is either damaged or not supported by application."},
         {unsupported, " File format not supported"},
+        // Named on the command line: the window says what is wrong.
+        {files.path(), QStringLiteral(" \"%1\" is a folder, not a photo.").arg(QFileInfo(files.path()).fileName())},
+        {files.filePath("gone.jpg"), QStringLiteral(" There is no file \"%1\".").arg(files.filePath("gone.jpg"))},
     };
     for (const auto& c : cases) {
         dialogs.alerts.clear();
         QSignalSpy ended(controller.get(), &MainScreenViewController::photoOpenEnded);
-        controller->openThroughGate(c.path);
+        controller->openPhotoFromCommandLine(c.path);
         ASSERT_TRUE(waitForOpenToEnd(ended)) << c.path.toStdString();
         ASSERT_EQ(dialogs.alerts.size(), 1) << c.path.toStdString();
         EXPECT_EQ(dialogs.alerts.first().title, "Can't open image file");
