@@ -8,7 +8,7 @@ void SettingsHistory::clear()
     buttons_ = HistoryButtons();
 }
 
-void SettingsHistory::record(const SettingObject& snapshot, const MaskStrokes& mask)
+void SettingsHistory::record(const SettingObject& snapshot, const MaskState& mask)
 {
     entries_.emplace_back(snapshot);
     masks_.push_back(mask);
@@ -55,9 +55,9 @@ const SettingObject* SettingsHistory::backToStart()
     return &entries_.back().settings();
 }
 
-const MaskStrokes& SettingsHistory::currentMask() const
+const MaskState& SettingsHistory::currentMask() const
 {
-    static const MaskStrokes kNone;
+    static const MaskState kNone;
     if (index_ < 0 || index_ >= qint64(masks_.size()))
         return kNone;
     return masks_[size_t(index_)];

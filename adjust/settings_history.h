@@ -21,8 +21,18 @@ struct HistoryButtons {
 };
 
 // The brush mask as a step left it: the numbers of the strokes on it, oldest
-// first, in the mask controller's stroke store. Empty: nothing painted.
-using MaskStrokes = std::vector<int>;
+// first, in the mask controller's stroke store (none: nothing painted), and
+// whether it is inverted (the enhancement everywhere but under the strokes).
+struct MaskState {
+    std::vector<int> strokes;
+    bool inverted = false;
+
+    bool operator==(const MaskState& other) const
+    {
+        return strokes == other.strokes && inverted == other.inverted;
+    }
+    bool operator!=(const MaskState& other) const { return !(*this == other); }
+};
 
 // The steps of the open photo, oldest first, and the one on show: each a
 // snapshot of the panel and of the mask, so that panel changes, brush strokes
@@ -37,7 +47,7 @@ public:
     // Appends a step behind every entry, also those after the current
     // position (a change made after stepping back keeps the later states),
     // and shows it.
-    void record(const SettingObject& snapshot, const MaskStrokes& mask = {});
+    void record(const SettingObject& snapshot, const MaskState& mask = {});
 
     // The record to apply, or nullptr when the position did not move.
     const SettingObject* stepBack();
@@ -51,7 +61,7 @@ public:
     qint64 currentIndex() const { return index_; }
     qint64 count() const { return qint64(entries_.size()); }
     // The mask of the step on show (empty with no steps).
-    const MaskStrokes& currentMask() const;
+    const MaskState& currentMask() const;
 
     // The buttons as the last operation left them.
     HistoryButtons buttons() const { return buttons_; }
@@ -62,7 +72,7 @@ public:
 
 private:
     std::vector<HistoryEntry> entries_;
-    std::vector<MaskStrokes> masks_;  // one for each entry
+    std::vector<MaskState> masks_;  // one for each entry
     qint64 index_ = 0;
     HistoryButtons buttons_;
 };

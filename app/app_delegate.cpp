@@ -141,6 +141,9 @@ QMenuBar* AppDelegate::buildMainMenu()
         {"&Edit", "actionUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), &AppDelegate::undo},
         {"&Edit", "actionRedo", "&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &AppDelegate::redo},
         {"&Mask", "actionClearMask", "&Clear Mask", QKeySequence(), &AppDelegate::clearMask},
+        {"&Mask", "actionInvertMask", "&Invert Mask", QKeySequence(Qt::CTRL | Qt::Key_I), &AppDelegate::invertMask},
+        {"&Mask", "actionHideMaskOverlay", "&Hide Mask Overlay", QKeySequence(Qt::CTRL | Qt::Key_M),
+         &AppDelegate::toggleMaskOverlay},
         {"&View", "actionFullScreen", "&Full Screen", QKeySequence(Qt::Key_F11), &AppDelegate::toggleFullScreen},
         {"&Help", "actionHelp", "Tonelift &Help", QKeySequence::HelpContents, &AppDelegate::showHelp},
         {"&Help", "actionRateUs", "&Rate Us", QKeySequence(), &AppDelegate::rateUs},
@@ -160,6 +163,8 @@ QMenuBar* AppDelegate::buildMainMenu()
         if (QLatin1String(item.name) == QLatin1String("actionClose")
             || QLatin1String(item.name) == QLatin1String("actionSaveAs"))
             current->addSeparator();
+        if (QLatin1String(item.name) == QLatin1String("actionHideMaskOverlay"))
+            action->setCheckable(true);
         // Redo answers both common keys.
         if (QLatin1String(item.name) == QLatin1String("actionRedo"))
             action->setShortcuts({item.shortcut, QKeySequence(Qt::CTRL | Qt::Key_Y)});
@@ -214,6 +219,20 @@ void AppDelegate::clearMask()
 {
     if (windowController_ && windowController_->mainScreenViewController())
         windowController_->mainScreenViewController()->maskController().clearMask();
+}
+
+void AppDelegate::invertMask()
+{
+    if (windowController_ && windowController_->mainScreenViewController())
+        windowController_->mainScreenViewController()->maskController().invertMask();
+}
+
+void AppDelegate::toggleMaskOverlay()
+{
+    if (!windowController_ || !windowController_->mainScreenViewController())
+        return;
+    const auto* action = mainMenu_->findChild<QAction*>(QStringLiteral("actionHideMaskOverlay"));
+    windowController_->mainScreenViewController()->maskController().setOverlayHidden(action && action->isChecked());
 }
 
 // Esc leaves full screen; it is live only then, so that it reaches the

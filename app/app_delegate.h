@@ -46,8 +46,11 @@ public:
     void saveAs();
     void undo();
     void redo();
-    // Mask > Clear Mask: a history step that Undo takes back.
+    // Mask > Clear Mask and Invert Mask: history steps that Undo takes back.
     void clearMask();
+    void invertMask();
+    // Mask > Hide Mask Overlay (checked: hidden).
+    void toggleMaskOverlay();
     void showHelp();
     void rateUs();
     void showPromotionWindow();

@@ -269,9 +269,9 @@ void MaskController::strokeEnded()
     const PaintStepList& record = *paintView().allSteps();
     if (record.size() > stepsOfShownStrokes_) {
         strokes_.emplace_back(record.begin() + qsizetype(stepsOfShownStrokes_), record.end());
-        shownStrokes_.push_back(int(strokes_.size()) - 1);
+        shown_.strokes.push_back(int(strokes_.size()) - 1);
         stepsOfShownStrokes_ = record.size();
-        emit maskEdited(shownStrokes_);
+        emit maskEdited(shown_);
     }
     if (isMasking())
         blendThroughMask();
@@ -280,38 +280,60 @@ void MaskController::strokeEnded()
 // ---------------------------------------------------------------------------
 // Strokes as history steps
 
-void MaskController::showStrokes(const MaskStrokes& strokes)
+void MaskController::showStrokes(const MaskState& mask)
 {
-    if (strokes == shownStrokes_)
+    if (mask == shown_)
         return;
-    shownStrokes_.clear();
-    for (int number : strokes) {
+    shown_ = MaskState();
+    shown_.inverted = mask.inverted;
+    for (int number : mask.strokes) {
         if (number >= 0 && size_t(number) < strokes_.size())
-            shownStrokes_.push_back(number);
+            shown_.strokes.push_back(number);
     }
     restoreShownStrokes();
 }
 
 void MaskController::clearMask()
 {
-    if (shownStrokes_.empty())
+    if (shown_ == MaskState())
         return;
-    shownStrokes_.clear();
+    shown_ = MaskState();
     restoreShownStrokes();
-    emit maskEdited(shownStrokes_);
+    emit maskEdited(shown_);
+}
+
+void MaskController::invertMask()
+{
+    shown_.inverted = !shown_.inverted;
+    restoreShownStrokes();
+    emit maskEdited(shown_);
+}
+
+void MaskController::setOverlayHidden(bool hidden)
+{
+    paintWidget_->setVisible(!hidden);
 }
 
 void MaskController::forgetStrokes()
 {
     strokes_.clear();
-    shownStrokes_.clear();
+    shown_ = MaskState();
     restoreShownStrokes();
+}
+
+Picture MaskController::inInvertedMaskWhenSet(const Picture& mask) const
+{
+    if (!shown_.inverted || !mask)
+        return mask;
+    QImage turned = mask.image().copy();
+    turned.invertPixels(QImage::InvertRgb);
+    return Picture(turned);
 }
 
 void MaskController::restoreShownStrokes()
 {
     PaintStepList steps;
-    for (int number : shownStrokes_)
+    for (int number : shown_.strokes)
         steps.insert(steps.end(), strokes_[size_t(number)].begin(), strokes_[size_t(number)].end());
     stepsOfShownStrokes_ = steps.size();
     paintView().replaceAllSteps(std::move(steps));
@@ -362,7 +384,7 @@ void MaskController::blendThroughMask()
 {
     emit maskChanged();
     hidden_.redrawSteps(paintView().allSteps(), true);
-    const Picture mask = hidden_.snapshotOnWhite();
+    const Picture mask = inInvertedMaskWhenSet(hidden_.snapshotOnWhite());
     hidden_.clearPixels();
     maskPicture_ = mask;
 
@@ -411,7 +433,7 @@ ExportPictureHook MaskController::exportMaskHook()
         return {};
     // The mask from the whole record, as the preview shows it.
     hidden_.redrawSteps(paintView().allSteps(), true);
-    const Picture mask = hidden_.snapshotOnWhite();
+    const Picture mask = inInvertedMaskWhenSet(hidden_.snapshotOnWhite());
     hidden_.clearPixels();
     if (!mask)
         return {};

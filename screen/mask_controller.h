@@ -57,11 +57,16 @@ public:
     void strokeEnded();
     // --- Strokes as history steps -------------------------------------------
     // The strokes on the mask, by number in the stroke store, oldest first.
-    const MaskStrokes& shownStrokes() const { return shownStrokes_; }
+    const std::vector<int>& shownStrokes() const { return shown_.strokes; }
+    bool isMaskInverted() const { return shown_.inverted; }
     // Undo and Redo: the mask as a history step left it.
-    void showStrokes(const MaskStrokes& strokes);
-    // Mask > Clear Mask: no strokes; a history step when there were any.
+    void showStrokes(const MaskState& mask);
+    // Mask > Clear Mask: no strokes, not inverted; a history step when there was something.
     void clearMask();
+    // Mask > Invert Mask: the enhancement everywhere but under the strokes; a history step.
+    void invertMask();
+    // Mask > Hide Mask Overlay: the strokes' yellow over the picture, hidden or shown.
+    void setOverlayHidden(bool hidden);
     // A new photo: no strokes, and the store of the old photo's strokes goes.
     void forgetStrokes();
     void pointerLeftPicture();
@@ -92,7 +97,7 @@ signals:
     // The mask changed: a full-size result made before it is stale.
     void maskChanged();
     // A stroke ended or the mask was cleared: the history records `strokes`.
-    void maskEdited(const MaskStrokes& strokes);
+    void maskEdited(const MaskState& mask);
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -104,6 +109,8 @@ private:
     void setBrushControlsEnabled(bool enabled);
     // Puts the shown strokes' steps into the paint view's record and redraws.
     void restoreShownStrokes();
+    // The mask read back from the strokes, turned over when the mask is inverted.
+    Picture inInvertedMaskWhenSet(const Picture& mask) const;
 
     MainScreenView& v_;
     bool paintingDisabled_ = true;
@@ -115,7 +122,7 @@ private:
 
     // Every finished stroke of the open photo, by number; history steps name them.
     std::vector<PaintStepList> strokes_;
-    MaskStrokes shownStrokes_;
+    MaskState shown_;
     // The paint view's record up to here holds the shown strokes; what follows is a new stroke.
     size_t stepsOfShownStrokes_ = 0;
 

@@ -287,15 +287,15 @@ void PanelController::recordHistoryStep()
     showHistoryButtons();
 }
 
-void PanelController::recordMaskStep(const MaskStrokes& strokes)
+void PanelController::recordMaskStep(const MaskState& mask)
 {
     if (!pictureIsOpen())
         return;
-    history_.record(settingsSnapshot(QStringLiteral("Action Monitor")), strokes);
+    history_.record(settingsSnapshot(QStringLiteral("Action Monitor")), mask);
     showHistoryButtons();
 }
 
-void PanelController::showStep(const SettingObject& record, const MaskStrokes& maskBefore)
+void PanelController::showStep(const SettingObject& record, const MaskState& maskBefore)
 {
     if (history_.currentMask() != maskBefore)
         emit maskStepped(history_.currentMask());
@@ -306,7 +306,7 @@ void PanelController::showStep(const SettingObject& record, const MaskStrokes& m
 
 void PanelController::stepBack()
 {
-    const MaskStrokes maskBefore = history_.currentMask();
+    const MaskState maskBefore = history_.currentMask();
     if (const SettingObject* entry = history_.stepBack())
         showStep(SettingObject(*entry), maskBefore);
     showHistoryButtons();
@@ -314,7 +314,7 @@ void PanelController::stepBack()
 
 void PanelController::stepForward()
 {
-    const MaskStrokes maskBefore = history_.currentMask();
+    const MaskState maskBefore = history_.currentMask();
     if (const SettingObject* entry = history_.stepForward())
         showStep(SettingObject(*entry), maskBefore);
     showHistoryButtons();
@@ -323,7 +323,7 @@ void PanelController::stepForward()
 void PanelController::backToStart()
 {
     // Reset is a step like any other: Undo takes it back.
-    const MaskStrokes maskBefore = history_.currentMask();
+    const MaskState maskBefore = history_.currentMask();
     if (const SettingObject* entry = history_.backToStart())
         showStep(SettingObject(*entry), maskBefore);
     showHistoryButtons();

@@ -65,7 +65,7 @@ public:
     // A step of the panel, with the mask as the step on show left it.
     void recordHistoryStep();
     // A finished stroke or a cleared mask: a step with the panel as it stands.
-    void recordMaskStep(const MaskStrokes& strokes);
+    void recordMaskStep(const MaskState& mask);
     void stepBack();
     void stepForward();
     void backToStart();
@@ -83,14 +83,14 @@ signals:
     // The panel changed: the preview is to be rendered from currentSettings().
     void renderRequested();
     // A step (Undo, Redo, Reset) shows a mask other than the one on screen.
-    void maskStepped(const MaskStrokes& strokes);
+    void maskStepped(const MaskState& mask);
     // A new photo: the history is empty, and with it every stroke.
     void historyCleared();
 
 private:
     bool pictureIsOpen() const;
     // Puts the step the history moved to on show: its mask, then its panel.
-    void showStep(const SettingObject& record, const MaskStrokes& maskBefore);
+    void showStep(const SettingObject& record, const MaskState& maskBefore);
     void showSegmentSelected(QAbstractButton* button, bool selected);
 
     MainScreenView& v_;

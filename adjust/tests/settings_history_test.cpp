@@ -114,18 +114,20 @@ TEST(SettingsHistory, MaskStepsAndPanelStepsUndoInOneOrder)
     SettingsHistory history;
     history.record(withExposure(0));
     history.record(withExposure(10));
-    history.record(withExposure(10), {0});     // a stroke
-    history.record(withExposure(10), {0, 1});  // another
-    history.record(withExposure(30), {0, 1});  // a slider after the strokes
-    history.record(withExposure(30), {});      // Clear Mask
+    history.record(withExposure(10), {{0}});         // a stroke
+    history.record(withExposure(10), {{0, 1}});      // another
+    history.record(withExposure(30), {{0, 1}});      // a slider after the strokes
+    history.record(withExposure(30), {{0, 1}, true});  // Invert Mask
+    history.record(withExposure(30), {});            // Clear Mask
 
     const struct {
         const char* step;
         float exposure;
-        MaskStrokes mask;
+        MaskState mask;
     } backwards[] = {
-        {"before Clear Mask", 30, {0, 1}}, {"before the slider", 10, {0, 1}}, {"before the second stroke", 10, {0}},
-        {"before the first stroke", 10, {}}, {"as opened", 0, {}},
+        {"before Clear Mask", 30, {{0, 1}, true}}, {"before Invert Mask", 30, {{0, 1}}},
+        {"before the slider", 10, {{0, 1}}},       {"before the second stroke", 10, {{0}}},
+        {"before the first stroke", 10, {}},       {"as opened", 0, {}},
     };
     for (const auto& c : backwards) {
         ASSERT_NE(history.stepBack(), nullptr) << c.step;
@@ -134,7 +136,7 @@ TEST(SettingsHistory, MaskStepsAndPanelStepsUndoInOneOrder)
     }
     ASSERT_NE(history.stepForward(), nullptr);
     ASSERT_NE(history.stepForward(), nullptr);
-    EXPECT_EQ(history.currentMask(), MaskStrokes({0}));
+    EXPECT_EQ(history.currentMask(), MaskState{{0}});
 }
 
 TEST(SettingsHistory, ResetClearsTheStrokesAndUndoBringsThemBack)
@@ -142,11 +144,11 @@ TEST(SettingsHistory, ResetClearsTheStrokesAndUndoBringsThemBack)
     SettingsHistory history;
     history.record(withExposure(0));
     history.record(withExposure(10));
-    history.record(withExposure(10), {0, 1});
+    history.record(withExposure(10), {{0, 1}, true});
     ASSERT_NE(history.backToStart(), nullptr);
-    EXPECT_TRUE(history.currentMask().empty());
+    EXPECT_EQ(history.currentMask(), MaskState());
     ASSERT_NE(history.stepBack(), nullptr);
-    EXPECT_EQ(history.currentMask(), MaskStrokes({0, 1}));
+    EXPECT_EQ(history.currentMask(), (MaskState{{0, 1}, true}));
 }
 
 TEST(SettingsHistory, EmptyListStepsNowhere)

@@ -298,6 +298,43 @@ TEST_F(MaskScreen, StrokesAndClearMaskAreHistoryStepsAmongThePanels)
     EXPECT_EQ(panel.history().currentIndex(), 5);
 }
 
+TEST_F(MaskScreen, InvertMaskEnhancesAllButTheStrokesAndUndoTurnsItBack)
+{
+    ASSERT_TRUE(controller.session().open(kLeuven));
+    controller.panel().resetForNewPhoto();
+    controller.panel().recordHistoryStep();
+    const QSize size = paintWidget()->size();
+    const QPoint painted(size.width() / 4, size.height() / 2);
+    const QPoint untouched(size.width() * 3 / 4, size.height() / 2);
+    mask().showOutput(flat(size, QColor(250, 40, 40)), flat(size, QColor(20, 20, 200)));
+    enterMaskMode();
+    paintLeftHalf();
+    waitForBlends();
+    const auto enhancedAt = [&](QPoint at) { return distance(shown.image().pixel(at), qRgb(250, 40, 40)) <= 1; };
+    const auto sourceAt = [&](QPoint at) { return distance(shown.image().pixel(at), qRgb(20, 20, 200)) <= 1; };
+    EXPECT_TRUE(enhancedAt(painted) && sourceAt(untouched));
+
+    mask().invertMask();
+    waitForBlends();
+    EXPECT_TRUE(mask().isMaskInverted());
+    EXPECT_TRUE(sourceAt(painted) && enhancedAt(untouched));
+    // What is saved is what is shown.
+    EXPECT_TRUE(bool(mask().exportMaskHook()));
+    EXPECT_EQ(controller.panel().history().count(), 3);
+
+    controller.panel().stepBack();
+    waitForBlends();
+    EXPECT_FALSE(mask().isMaskInverted());
+    EXPECT_TRUE(enhancedAt(painted) && sourceAt(untouched));
+
+    // The overlay hides and shows; the mask itself stays.
+    mask().setOverlayHidden(true);
+    EXPECT_TRUE(paintWidget()->isHidden());
+    mask().setOverlayHidden(false);
+    EXPECT_FALSE(paintWidget()->isHidden());
+    EXPECT_EQ(mask().shownStrokes().size(), 1u);
+}
+
 TEST_F(MaskScreen, ALateResultOfAnOlderBlendIsDropped)
 {
     const QSize size = paintWidget()->size();
