@@ -42,6 +42,7 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent)
 {
     terminator_ = [] { QCoreApplication::quit(); };
     urlOpener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    storeLinkCheck_ = desktopOpensStoreLinks;
     aboutPresenter_ = [this](const QString& title, const QString& text) {
         QWidget* parent = windowController_ ? windowController_->windowMain() : nullptr;
         QMessageBox::about(parent, title, text);
@@ -79,13 +80,26 @@ void AppDelegate::setupRatingAndPromotion()
     promotion_ = new PromotionWindow(settings_, opener, window);
     if (rating_->checkForRateupPopup())
         QTimer::singleShot(200, this, [this, window] {
-            askToRate(window, [this](bool yes) { rating_->launchPromptAnswered(yes); });
+            if (mayAskForRating())
+                askToRate(window, [this](bool yes) { rating_->launchPromptAnswered(yes); });
         });
     ExportController* exporter = &windowController_->mainScreenViewController()->exportController();
     connect(exporter, &ExportController::readyForRatingPrompt, this, [this, window] {
-        if (rating_->isAfterSavePromptDue())
+        if (mayAskForRating() && rating_->isAfterSavePromptDue())
             askToRate(window, [this](bool yes) { rating_->afterSavePromptAnswered(yes); });
     });
+}
+
+bool AppDelegate::mayAskForRating() const
+{
+    if (!windowController_ || !windowController_->windowMain()->isVisible())
+        return false;  // closed, or closing
+    if (windowController_->mainScreenViewController()->exportController().isClosingAfterSave())
+        return false;
+    // Asked once: the answer does not change while the program runs.
+    if (!storeLinkOpens_)
+        storeLinkOpens_ = storeLinkCheck_ && storeLinkCheck_();
+    return *storeLinkOpens_;
 }
 
 PromotionWindow* AppDelegate::promotionWindow() const

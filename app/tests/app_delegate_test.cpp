@@ -122,6 +122,19 @@ TEST_F(Launched, CloseClosesThePhotoAndQuitEndsTheProgram)
     EXPECT_EQ(terminations, 1);
 }
 
+TEST(RatingPromptPlace, AskedOnlyWhereTheStoreOpensAndNeverDuringAQuit)
+{
+    for (const bool storeOpens : {false, true}) {
+        AppDelegate delegate;
+        delegate.setTerminator([] {});
+        delegate.setStoreLinkCheck([storeOpens] { return storeOpens; });
+        delegate.applicationDidFinishLaunching();
+        EXPECT_EQ(delegate.mayAskForRating(), storeOpens);
+        delegate.windowController()->windowMain()->close();
+        EXPECT_FALSE(delegate.mayAskForRating()) << "a quit is under way";
+    }
+}
+
 TEST_F(Launched, ClosingADialogDoesNotEndTheProgram)
 {
     QDialog dialog(window());
