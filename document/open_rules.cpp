@@ -132,7 +132,7 @@ OpenGateDecision openGateDecision(bool hasLastExportedImage, bool isPictureOpen)
 
 QString saveChangesText(const QString& openFileName)
 {
-    return QStringLiteral("Do you want to save the changes made to the image \"%1\" ? "
+    return QStringLiteral("Do you want to save the changes made to the image \"%1\"? "
                           "Your changes will be lost if you don't save them.")
         .arg(openFileName);
 }

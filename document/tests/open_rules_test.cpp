@@ -160,7 +160,7 @@ TEST(OpenRules, OpenGate)
         EXPECT_EQ(openGateDecision(c.hasLastExportedImage, c.isPictureOpen), c.open)
             << c.hasLastExportedImage << c.isPictureOpen;
     EXPECT_EQ(saveChangesText("photo.jpg"),
-              QStringLiteral("Do you want to save the changes made to the image \"photo.jpg\" ? Your changes will be "
+              QStringLiteral("Do you want to save the changes made to the image \"photo.jpg\"? Your changes will be "
                              "lost if you don't save them."));
 }
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -10,8 +11,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpacerItem>
+
+#include <algorithm>
 
 namespace {
 
@@ -19,6 +24,44 @@ bool isJpegFilter(const QString& filter)
 {
     return filter.contains(QLatin1String("*.jpg"), Qt::CaseInsensitive)
            || filter.contains(QLatin1String("*.jpeg"), Qt::CaseInsensitive);
+}
+
+// Every question and alert of the window: window-modal on it, wide enough for
+// its title and its text to show whole (a window manager elides a title that
+// does not fit the frame), and centred on the window each time it shows.
+class CentredOnWindow : public QObject {
+public:
+    CentredOnWindow(QMessageBox& box, QWidget* window) : QObject(&box), box_(box), window_(window)
+    {
+        box.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &box_ && event->type() == QEvent::Show && window_) {
+            const QRect frame = window_->window()->frameGeometry();
+            box_.move(frame.center() - QPoint(box_.width() / 2, box_.height() / 2));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QMessageBox& box_;
+    QPointer<QWidget> window_;
+};
+
+void prepareBox(QMessageBox& box, QWidget* window)
+{
+    box.setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    // The title bar's buttons and margins take about this much beside the title.
+    constexpr int kTitleBarExtra = 160;
+    constexpr int kTextWidth = 420;
+    const QFontMetrics metrics(box.font());
+    const int titleWidth = metrics.horizontalAdvance(box.windowTitle()) + kTitleBarExtra;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(std::max(titleWidth, kTextWidth), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    new CentredOnWindow(box, window);
 }
 
 }  // namespace
@@ -97,19 +140,21 @@ void QtDialogs::showAlertWithTitle(const QString& title, const QString& message)
     QMessageBox alert(QMessageBox::Warning, title, title, QMessageBox::Ok, window_);
     alert.setObjectName(QStringLiteral("alert"));
     alert.setInformativeText(message);
-    alert.setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
     alert.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    prepareBox(alert, window_);
     alert.exec();
 }
 
 SaveChangesAnswer QtDialogs::saveChangesSheet(const QString& message)
 {
-    QMessageBox sheet(QMessageBox::Warning, QString(), message, QMessageBox::NoButton, window_);
+    QMessageBox sheet(QMessageBox::Warning, QStringLiteral("Save Changes"), message, QMessageBox::NoButton, window_);
     sheet.setObjectName(QStringLiteral("saveChangesSheet"));
-    sheet.setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
-    QPushButton* save = sheet.addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
-    QPushButton* dontSave = sheet.addButton(QStringLiteral("Don't Save"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = sheet.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    // One order on every desktop and for every question (Close, Quit, opening
+    // another photo): buttons of one role keep the order they were added in.
+    QPushButton* dontSave = sheet.addButton(QStringLiteral("Don't Save"), QMessageBox::ActionRole);
+    QPushButton* cancel = sheet.addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
+    QPushButton* save = sheet.addButton(QStringLiteral("Save"), QMessageBox::ActionRole);
+    prepareBox(sheet, window_);
     sheet.setDefaultButton(save);
     sheet.setEscapeButton(cancel);
     sheet.exec();

@@ -311,7 +311,7 @@ TEST_F(MainScreen, ClosingWithUnsavedChangesAsksFirst)
     controller.closeWindow();
     ASSERT_EQ(dialogs.saveChangesMessages.size(), 1);
     EXPECT_EQ(dialogs.saveChangesMessages.first(),
-              "Do you want to save the changes made to the image \"beach.jpg\" ? Your changes will be lost if you "
+              "Do you want to save the changes made to the image \"beach.jpg\"? Your changes will be lost if you "
               "don't save them.");
     EXPECT_TRUE(window.isVisible());
     dialogs.saveChangesAnswer = SaveChangesAnswer::DontSave;

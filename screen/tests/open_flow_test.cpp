@@ -151,7 +151,7 @@ TEST_F(OpenFlow, OpenGateAsksAboutTheFirstPhotoThenCancelsOrOpensTheSecond)
     controller->openThroughGate(photoB);
     ASSERT_EQ(dialogs.saveChangesMessages.size(), 1);
     EXPECT_EQ(dialogs.saveChangesMessages.first(),
-              "Do you want to save the changes made to the image \"harbour.jpg\" ? Your changes will be lost if you "
+              "Do you want to save the changes made to the image \"harbour.jpg\"? Your changes will be lost if you "
               "don't save them.");
     EXPECT_FALSE(controller->isLoadingPhoto());  // cancelled: no load waits
     EXPECT_EQ(controller->session().path(), photoA);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -59,6 +60,14 @@ TEST(QtDialogs, AlertIsAWarningWithOneOk)
     });
     dialogs.showAlertWithTitle("Unable to open", "The file is damaged.");
     EXPECT_TRUE(seen);
+
+    // A long title is shown whole: the box is wide enough for it.
+    const QString title = QStringLiteral("Can't save image file because of a rather long reason");
+    whenMessageBoxShows([&](QMessageBox* box) {
+        EXPECT_GE(box->width(), QFontMetrics(box->font()).horizontalAdvance(title));
+        box->buttons().constFirst()->click();
+    });
+    dialogs.showAlertWithTitle(title, "The disk is full.");
 }
 
 TEST(QtDialogs, SaveChangesSheetAnswers)
@@ -77,6 +86,17 @@ TEST(QtDialogs, SaveChangesSheetAnswers)
     for (const auto& c : cases) {
         whenMessageBoxShows([&](QMessageBox* box) {
             EXPECT_EQ(box->text(), "Save beach.jpg?");
+            // One order everywhere, and the sheet centred on the window.
+            QStringList order;
+            for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
+                if (b->isVisible())
+                    order.append(b->text());
+            }
+            std::sort(order.begin(), order.end(), [box](const QString& a, const QString& b) {
+                return buttonTitled(box, a)->mapTo(box, QPoint()).x() < buttonTitled(box, b)->mapTo(box, QPoint()).x();
+            });
+            EXPECT_EQ(order, QStringList({"Don't Save", "Cancel", "Save"}));
+            EXPECT_LE((box->frameGeometry().center() - window.frameGeometry().center()).manhattanLength(), 2);
             QAbstractButton* b = buttonTitled(box, c.button);
             ASSERT_NE(b, nullptr) << c.button;
             b->click();
