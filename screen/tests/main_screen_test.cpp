@@ -103,7 +103,7 @@ TEST_F(MainScreen, TitleBarIsInstalledWithTheMenu)
 TEST_F(MainScreen, InitialSetUpTooltipsAndState)
 {
     const char* tips[][2] = {
-        {"btnTogglePreview", "Preview"},       {"btnAddPhoto", "Open Image"}, {"btnExport", "Save"},
+        {"btnTogglePreview", "Show original (hold)"},    {"btnAddPhoto", "Open Image"}, {"btnExport", "Save"},
         {"btnShareService", "Share"},          {"btnPreviousStep", "Undo"},   {"btnNextStep", "Redo"},
         {"btnResetSteps", "Reset"},            {"btnColorFilterHue", "Adjust Hue"},
         {"btnColorFilterSaturation", "Adjust Saturation"}, {"btnColorFilterLuminance", "Adjust Luminance"},
