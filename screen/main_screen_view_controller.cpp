@@ -66,6 +66,7 @@ QWidget* MainScreenViewController::view()
     v_.vwMainContainer->setAcceptDrops(true);
     v_.vwMainContainer->installEventFilter(this);
     v_.txtAddPhoto->installEventFilter(this);
+    v_.txtFileInfo->installEventFilter(this);
     v_.txtAddPhoto->setCursor(Qt::PointingHandCursor);
     wireSignals();
     showEmptyScreen();
@@ -132,6 +133,9 @@ void MainScreenViewController::wireSignals()
 
 bool MainScreenViewController::eventFilter(QObject* watched, QEvent* event)
 {
+    // The information bar fits the file's name to its width.
+    if (watched == v_.txtFileInfo && event->type() == QEvent::Resize)
+        preview_->refitFileInfo();
     if (watched == view_ && event->type() == QEvent::Resize) {
         v_.layout();
         mask_->layOutPaintViews();
@@ -163,6 +167,7 @@ void MainScreenViewController::showEmptyScreen()
     v_.scrollViewSetting->verticalScrollBar()->setValue(0);
     // Paint views: full-image mode, painting disabled.
     mask_->chooseFullOrMask(v_.btnFullImg);
+    preview_->forgetFileInfo();
     v_.txtFileInfo->setText("No photo open");
     v_.vwPreviewContainer->hide();
     v_.vwSidebarSetting->hide();
@@ -458,7 +463,7 @@ void MainScreenViewController::renderNewPreviewInput()
     session_.setPreviewInput(input);
     v_.vwPreviewContainer->show();
     v_.touchDrawvw->setGeometry(v_.imgPreviewPhoto->geometry());
-    v_.txtFileInfo->setText(imageInfoText(session_.photo()->file()));
+    preview_->showFileInfo(session_.photo()->file());
     render();
 }
 

@@ -7,6 +7,7 @@
 #include "screen/window_controls.h"
 #include "screen/progress_indicators.h"
 #include "screen/panel_controller.h"
+#include "screen/preview_presenter.h"
 #include "screen/tests/test_window.h"
 #include "platform/testing/scripted_dialogs.h"
 
@@ -15,6 +16,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -357,6 +359,26 @@ TEST_F(MainScreen, QuitThenSaveEndsOnceTheFileIsWritten)
     controller.exportController().waitForFullSizeRun();
     QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
     EXPECT_TRUE(QFileInfo::exists(folder.filePath("beach-hdr.png")));
+}
+
+TEST(InformationBar, ALongNameIsElidedInTheMiddleAndTheSizesAlwaysShow)
+{
+    const QFont font;
+    const QFontMetrics metrics(font);
+    const QString sizes = QStringLiteral("  4.2 MB  |  4000 x 3000 ");
+    const QString name = QStringLiteral("a-very-long-holiday-photo-name-from-the-camera-leuvenA.jpg");
+    for (const int width : {60, 200, 400, 2000}) {
+        SCOPED_TRACE(width);
+        const QString shown = PreviewPresenter::fittedFileInfo(name, sizes, metrics, width);
+        EXPECT_TRUE(shown.endsWith(sizes));
+        const QString shownName = shown.left(shown.size() - sizes.size());
+        EXPECT_LE(metrics.horizontalAdvance(shownName), std::max(0, width - metrics.horizontalAdvance(sizes)));
+        if (metrics.horizontalAdvance(name + sizes) <= width) {
+            EXPECT_EQ(shownName, name);
+        } else if (!shownName.isEmpty()) {
+            EXPECT_TRUE(shownName.contains(QChar(0x2026)) && shownName.endsWith("jpg")) << shownName.toStdString();
+        }
+    }
 }
 
 TEST_F(MainScreen, CompletionEndsRunningModeAlsoWithoutAPicture)
