@@ -38,11 +38,19 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == &box_ && event->type() == QEvent::Show && window_) {
-            const QRect frame = window_->window()->frameGeometry();
-            box_.move(frame.center() - QPoint(box_.width() / 2, box_.height() / 2));
-        }
+        // Once the box has its final size and the window manager has placed
+        // it: moved at the show itself, a window manager may put it elsewhere.
+        if (watched == &box_ && event->type() == QEvent::Show && window_)
+            QMetaObject::invokeMethod(this, &CentredOnWindow::centre, Qt::QueuedConnection);
         return QObject::eventFilter(watched, event);
+    }
+
+    void centre()
+    {
+        if (!window_)
+            return;
+        const QRect frame = window_->window()->frameGeometry();
+        box_.move(frame.center() - QPoint(box_.frameGeometry().width() / 2, box_.frameGeometry().height() / 2));
     }
 
 private:

@@ -1,3 +1,4 @@
+#include "adjust/panel/panel_rows.h"
 #include "adjust/panel/panel_slider.h"
 #include "controls/custom_button.h"
 #include "controls/image_button.h"
@@ -24,6 +25,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSet>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -359,6 +361,23 @@ TEST_F(MainScreen, QuitThenSaveEndsOnceTheFileIsWritten)
     controller.exportController().waitForFullSizeRun();
     QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
     EXPECT_TRUE(QFileInfo::exists(folder.filePath("beach-hdr.png")));
+}
+
+TEST_F(MainScreen, EveryValueFieldShowsItsWholeValueAtBothEndsOfItsRange)
+{
+    for (const PanelRow& row : panelRows()) {
+        auto* field = named<QLineEdit>(row.textFieldName);
+        ASSERT_NE(field, nullptr) << row.textFieldName;
+        // What the text may use: the field less its frame, its text margins and the line edit's own 2 px a side.
+        const QMargins margins = field->textMargins();
+        const int frame = 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+        const int room = field->width() - frame - margins.left() - margins.right() - 4;
+        for (const double value : {double(row.minimum), double(row.maximum)}) {
+            const QString text = formatPanelValue(row, value);
+            EXPECT_LE(field->fontMetrics().horizontalAdvance(text), room)
+                << row.textFieldName << " at " << value << ": \"" << text.toStdString() << "\"";
+        }
+    }
 }
 
 TEST(InformationBar, ALongNameIsElidedInTheMiddleAndTheSizesAlwaysShow)

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -96,7 +97,8 @@ TEST(QtDialogs, SaveChangesSheetAnswers)
                 return buttonTitled(box, a)->mapTo(box, QPoint()).x() < buttonTitled(box, b)->mapTo(box, QPoint()).x();
             });
             EXPECT_EQ(order, QStringList({"Don't Save", "Cancel", "Save"}));
-            EXPECT_LE((box->frameGeometry().center() - window.frameGeometry().center()).manhattanLength(), 2);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (box->frameGeometry().center() - window.frameGeometry().center()).manhattanLength() <= 2, 2000);
             QAbstractButton* b = buttonTitled(box, c.button);
             ASSERT_NE(b, nullptr) << c.button;
             b->click();
