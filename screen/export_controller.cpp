@@ -94,13 +94,32 @@ bool ExportController::isLockedFile(const QString& path)
     return immutable;
 }
 
-QStringList ExportController::shareEntries()
+bool ExportController::desktopHasHandler(const QString& mimeType)
+{
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        return false;
+    QProcess query;
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (!query.waitForFinished(2000)) {
+        query.kill();
+        query.waitForFinished(500);
+        return false;
+    }
+    return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+QStringList ExportController::shareEntries(const HandlerCheck& hasHandler)
 {
     QStringList entries;
     // Mail needs a mail client behind xdg-email; without the tool there is nothing to offer.
     if (!QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty())
         entries.append(QString::fromLatin1(kShareEmail));
-    entries << QString::fromLatin1(kShareCopy) << QString::fromLatin1(kShareViewer) << QString::fromLatin1(kShareFolder);
+    entries << QString::fromLatin1(kShareCopy);
+    if (hasHandler && hasHandler(QStringLiteral("image/jpeg")))
+        entries << QString::fromLatin1(kShareViewer);
+    if (hasHandler && hasHandler(QStringLiteral("inode/directory")))
+        entries << QString::fromLatin1(kShareFolder);
     return entries;
 }
 
@@ -243,6 +262,7 @@ bool ExportController::writeResult(const QString& path, const Picture& picture)
 
     if (saved.saved && QFileInfo::exists(path)) {
         lastSaveFolder_ = QFileInfo(path).absolutePath();
+        savedPath_ = QFileInfo(path).absoluteFilePath();
         emit imageSaved(path);
     } else {
         if (!saved.error.isEmpty())
@@ -295,7 +315,7 @@ void ExportController::showShareMenu(const Picture& picture)
 {
     if (picture.isNull())
         return;
-    const QString entry = dialogs_.shareMenu(shareEntries());
+    const QString entry = dialogs_.shareMenu(shareEntries(hasHandler_));
     if (!entry.isEmpty())
         shareTo(entry);
 }
@@ -336,7 +356,10 @@ void ExportController::shareTo(const QString& entry)
         if (!dialogs_.openUrl(QUrl::fromLocalFile(sharedFilePath_)))
             dialogs_.showAlertWithTitle(title, QStringLiteral("\n No picture viewer is set up on this desktop"));
     } else if (entry == QLatin1String(kShareFolder)) {
-        if (!dialogs_.openUrl(QUrl::fromLocalFile(QFileInfo(sharedFilePath_).absolutePath())))
+        // The saved file's folder, or the photo's own while nothing was saved;
+        // never the private scratch folder.
+        const QString shown = QFileInfo::exists(savedPath_) ? savedPath_ : session_.path();
+        if (!dialogs_.openUrl(QUrl::fromLocalFile(QFileInfo(shown).absolutePath())))
             dialogs_.showAlertWithTitle(title, QStringLiteral("\n No file manager is set up on this desktop"));
     }
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -87,8 +88,14 @@ public:
     // The Linux immutable attribute (chattr +i): nothing may change or replace the file.
     static bool isLockedFile(const QString& path);
 
-    // The entries of the share menu on this desktop, in order.
-    static QStringList shareEntries();
+    // Whether this desktop has a program for a type ("image/jpeg",
+    // "inode/directory"), as xdg-mime answers.
+    using HandlerCheck = std::function<bool(const QString& mimeType)>;
+    static bool desktopHasHandler(const QString& mimeType);
+    // The entries of the share menu, in order: only what this desktop can do
+    // (a mail tool, a picture viewer, a file manager); Copy Image always.
+    static QStringList shareEntries(const HandlerCheck& hasHandler = desktopHasHandler);
+    void setHandlerCheck(HandlerCheck check) { hasHandler_ = std::move(check); }
 
     // The types offered for the opened file, in order, and their dialog labels.
     QStringList offeredTypes() const { return formats_; }
@@ -144,6 +151,9 @@ private:
     QStringList formats_;
     QString chosenType_;
     QString destination_;
+    // The file the last save of this photo wrote: what Show in Folder shows.
+    QString savedPath_;
+    HandlerCheck hasHandler_ = desktopHasHandler;
     // Where the last save of this run went; the next proposal goes there too.
     QString lastSaveFolder_;
     float quality_ = 0.9f;

@@ -229,6 +229,44 @@ TEST_F(Export, SavingTwiceWithoutAChangeRunsTheEngineOnceAndSharingAfterwardsSho
     EXPECT_EQ(engineRuns, 2);
 }
 
+TEST_F(Export, ShareOffersOnlyWhatTheDesktopCanDoAndShowsTheSavedFilesFolder)
+{
+    const QString viewer = QString::fromLatin1(ExportController::kShareViewer);
+    const QString files = QString::fromLatin1(ExportController::kShareFolder);
+    const struct {
+        const char* desktop;
+        QStringList handled;
+        bool offersViewer, offersFolder;
+    } cases[] = {
+        {"bare", {}, false, false},
+        {"a picture viewer", {"image/jpeg"}, true, false},
+        {"a file manager", {"inode/directory"}, false, true},
+        {"both", {"image/jpeg", "inode/directory"}, true, true},
+    };
+    for (const auto& c : cases) {
+        const QStringList entries =
+            ExportController::shareEntries([&c](const QString& type) { return c.handled.contains(type); });
+        EXPECT_TRUE(entries.contains(QString::fromLatin1(ExportController::kShareCopy))) << c.desktop;
+        EXPECT_EQ(entries.contains(viewer), c.offersViewer) << c.desktop;
+        EXPECT_EQ(entries.contains(files), c.offersFolder) << c.desktop;
+    }
+
+    // Show in Folder: the photo's own folder while nothing was saved, then the saved file's.
+    controller->setHandlerCheck([](const QString&) { return true; });
+    const QString source = writeSource("photo.png", gradient(40, 30));
+    dialogs.shareMenuAnswer = files;
+    controller->share(request());
+    settle();
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs.openedUrls.size(), 1, 2000);
+    EXPECT_EQ(dialogs.openedUrls.last(), QUrl::fromLocalFile(QFileInfo(source).absolutePath()));
+    QDir(folder.path()).mkdir("saved");
+    save(folder.filePath("saved/photo-hdr.png"));
+    controller->share(request());
+    settle();
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs.openedUrls.size(), 2, 2000);
+    EXPECT_EQ(dialogs.openedUrls.last(), QUrl::fromLocalFile(folder.filePath("saved")));
+}
+
 TEST_F(Export, SharingFirstRunsOnceAndTheSaveAfterwardsReusesIt)
 {
     writeSource("photo.png", gradient(80, 60));
