@@ -174,6 +174,13 @@ void MainScreenViewController::showEmptyScreen()
     v_.vwSidebarBackdrop->show();
     for (QAbstractButton* b : {v_.btnExport, v_.btnShareService, v_.btnPreviousStep, v_.btnNextStep, v_.btnResetSteps})
         b->setEnabled(false);
+    setMaskAvailable(false);
+}
+
+void MainScreenViewController::setMaskAvailable(bool available)
+{
+    v_.btnDrawMask->setEnabled(available);
+    v_.btnFullImg->setEnabled(available);
 }
 
 void MainScreenViewController::enterRunningMode()
@@ -438,6 +445,7 @@ void MainScreenViewController::loadPhoto(const QString& path)
                                static_cast<QAbstractButton*>(v_.btnResetSteps)})
         b->setEnabled(false);
     v_.vwSidebarSetting->show();
+    setMaskAvailable(true);
     v_.imgPreviewPhoto->show();
     v_.vwPreviewContainer->show();
     shownResult_ = Picture();

@@ -74,6 +74,9 @@ public:
     // A run ended; `picture` (when there is one) is shown once the screen is back in default mode.
     void finishRun(const Picture& picture);
     void enterDefaultMode();
+    // Full and Mask act only while a photo is open (the brush follows Mask);
+    // opening a photo turns them on, the empty screen off.
+    void setMaskAvailable(bool available);
     bool isRunning() const { return isRunning_; }
     bool isLoadingPhoto() const { return isLoadingPhoto_; }
 

@@ -345,6 +345,7 @@ TEST_F(MainScreen, ClosingThePhotoAsksFirstAndLeavesTheWindowEmpty)
     EXPECT_FALSE(named("btnPreviousStep")->isEnabled());
     EXPECT_TRUE(named("txtAddPhoto")->isVisible());
     EXPECT_EQ(named<QLabel>("txtFileInfo")->text(), "No photo open");
+    EXPECT_FALSE(named("btnDrawMask")->isEnabled());
 }
 
 TEST_F(MainScreen, QuitThenSaveEndsOnceTheFileIsWritten)
@@ -445,6 +446,12 @@ TEST_F(MainScreen, MenuCommandsReachTheirHandlers)
 
 TEST_F(MainScreen, MaskModeEnablesTheBrush)
 {
+    // With no photo open neither the mask nor the brush acts.
+    for (const char* name : {"btnFullImg", "btnDrawMask", "btnPaint", "btnEraser", "sliderBrushDiameter", "txtBrushHardness"})
+        EXPECT_FALSE(named(name)->isEnabled()) << name;
+    QTest::mouseClick(named("btnDrawMask"), Qt::LeftButton);
+    EXPECT_EQ(controller.maskController().toolType(), MainScreenViewController::kToolFullImage);
+    controller.setMaskAvailable(true);  // as an opened photo does
     for (const char* name : {"btnPaint", "btnEraser", "sliderBrushDiameter", "txtBrushHardness"})
         EXPECT_FALSE(named(name)->isEnabled()) << name;
     QTest::mouseClick(named("btnDrawMask"), Qt::LeftButton);
@@ -490,6 +497,7 @@ TEST_F(MainScreen, ToolbarButtonsActOnEveryClick)
 
 TEST_F(MainScreen, SegmentLookFollowsTheChoice)
 {
+    controller.setMaskAvailable(true);  // as an opened photo does
     auto look = [this](const char* name) {
         auto* b = named<CustomButton>(name);
         return std::make_tuple(b->isChecked(), b->layerBackgroundColor() == QColor(190, 126, 6), b->imageName());
@@ -510,6 +518,7 @@ TEST_F(MainScreen, SegmentLookFollowsTheChoice)
 
 TEST_F(MainScreen, NumberFieldsTakeDecimalsOnlyAndBrushFieldsClamp)
 {
+    controller.setMaskAvailable(true);  // as an opened photo does
     auto* amount = named<QLineEdit>("txtHdrAmount");
     auto* contrast = named<QLineEdit>("txtContrast");
     ASSERT_NE(amount->validator(), nullptr);

@@ -111,9 +111,11 @@ protected:
 
 TEST_F(OpenFlow, DialogOpenShowsTheSameEnhancedPreviewAsTheCommandLineRender)
 {
+    EXPECT_FALSE(controller->view()->findChild<QWidget*>("btnDrawMask")->isEnabled());
     dialogs.openPanelAnswer = photoA;
     controller->openPhoto();
     ASSERT_TRUE(waitUntilShown(photoA));
+    EXPECT_TRUE(controller->view()->findChild<QWidget*>("btnDrawMask")->isEnabled());  // a photo to paint on
     ASSERT_EQ(dialogs.openPanelCalls.size(), 1);
     EXPECT_TRUE(dialogs.openPanelCalls.first().first().contains("*.jpg"));
     EXPECT_TRUE(dialogs.alerts.isEmpty());
