@@ -3,13 +3,15 @@
 void SettingsHistory::clear()
 {
     entries_.clear();
+    masks_.clear();
     index_ = 0;
     buttons_ = HistoryButtons();
 }
 
-void SettingsHistory::record(const SettingObject& snapshot)
+void SettingsHistory::record(const SettingObject& snapshot, const MaskState& mask)
 {
     entries_.emplace_back(snapshot);
+    masks_.push_back(mask);
     index_ = count() - 1;
     buttons_ = HistoryButtons();
     if (count() > 1) {
@@ -48,10 +50,17 @@ const SettingObject* SettingsHistory::backToStart()
 {
     if (count() <= 1)
         return nullptr;
-    entries_.resize(1);
-    index_ = 0;
-    buttons_ = HistoryButtons();
-    return &entries_.front().settings();
+    const SettingObject first = entries_.front().settings();
+    record(first, masks_.front());
+    return &entries_.back().settings();
+}
+
+const MaskState& SettingsHistory::currentMask() const
+{
+    static const MaskState kNone;
+    if (index_ < 0 || index_ >= qint64(masks_.size()))
+        return kNone;
+    return masks_[size_t(index_)];
 }
 
 HistoryButtons SettingsHistory::refreshButtons()

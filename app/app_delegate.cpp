@@ -10,6 +10,7 @@
 #include "screen/export_controller.h"
 #include "screen/looks_panel.h"
 #include "screen/main_screen_view_controller.h"
+#include "screen/mask_controller.h"
 #include "screen/panel_controller.h"
 #include "screen/window_controls.h"
 #include "window/window_zoom.h"
@@ -45,6 +46,7 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent)
 {
     terminator_ = [] { QCoreApplication::quit(); };
     urlOpener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    storeLinkCheck_ = desktopOpensStoreLinks;
     aboutPresenter_ = [this](const QString& title, const QString& text) {
         QWidget* parent = windowController_ ? windowController_->windowMain() : nullptr;
         QMessageBox::about(parent, title, text);
@@ -82,13 +84,26 @@ void AppDelegate::setupRatingAndPromotion()
     promotion_ = new PromotionWindow(settings_, opener, window);
     if (rating_->checkForRateupPopup())
         QTimer::singleShot(200, this, [this, window] {
-            askToRate(window, [this](bool yes) { rating_->launchPromptAnswered(yes); });
+            if (mayAskForRating())
+                askToRate(window, [this](bool yes) { rating_->launchPromptAnswered(yes); });
         });
     ExportController* exporter = &windowController_->mainScreenViewController()->exportController();
     connect(exporter, &ExportController::readyForRatingPrompt, this, [this, window] {
-        if (rating_->isAfterSavePromptDue())
+        if (mayAskForRating() && rating_->isAfterSavePromptDue())
             askToRate(window, [this](bool yes) { rating_->afterSavePromptAnswered(yes); });
     });
+}
+
+bool AppDelegate::mayAskForRating() const
+{
+    if (!windowController_ || !windowController_->windowMain()->isVisible())
+        return false;  // closed, or closing
+    if (windowController_->mainScreenViewController()->exportController().isClosingAfterSave())
+        return false;
+    // Asked once: the answer does not change while the program runs.
+    if (!storeLinkOpens_)
+        storeLinkOpens_ = storeLinkCheck_ && storeLinkCheck_();
+    return *storeLinkOpens_;
 }
 
 PromotionWindow* AppDelegate::promotionWindow() const
@@ -137,13 +152,17 @@ QMenuBar* AppDelegate::buildMainMenu()
     };
     const Item items[] = {
         {"&File", "actionOpen", "&Open...", QKeySequence::Open, &AppDelegate::openPhoto},
-        {"&File", "actionClose", "&Close", QKeySequence(Qt::CTRL | Qt::Key_W), &AppDelegate::closeWindow},
+        {"&File", "actionClose", "&Close", QKeySequence(Qt::CTRL | Qt::Key_W), &AppDelegate::closePhoto},
         {"&File", "actionSave", "&Save", QKeySequence::Save, &AppDelegate::save},
         {"&File", "actionSaveAs", "Save &As...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
          &AppDelegate::saveAs},
         {"&File", "actionQuit", "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), &AppDelegate::quit},
         {"&Edit", "actionUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), &AppDelegate::undo},
         {"&Edit", "actionRedo", "&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &AppDelegate::redo},
+        {"&Mask", "actionClearMask", "&Clear Mask", QKeySequence(), &AppDelegate::clearMask},
+        {"&Mask", "actionInvertMask", "&Invert Mask", QKeySequence(Qt::CTRL | Qt::Key_I), &AppDelegate::invertMask},
+        {"&Mask", "actionHideMaskOverlay", "&Hide Mask Overlay", QKeySequence(Qt::CTRL | Qt::Key_M),
+         &AppDelegate::toggleMaskOverlay},
         {"&View", "actionFullScreen", "&Full Screen", QKeySequence(Qt::Key_F11), &AppDelegate::toggleFullScreen},
         {"&View", "actionLooks", "&Looks", QKeySequence(Qt::Key_L), &AppDelegate::toggleLooks},
         {"&Help", "actionHelp", "Tonelift &Help", QKeySequence::HelpContents, &AppDelegate::showHelp},
@@ -169,6 +188,8 @@ QMenuBar* AppDelegate::buildMainMenu()
             recentMenu_->setObjectName("menuOpenRecent");
             connect(recentMenu_, &QMenu::aboutToShow, this, &AppDelegate::fillRecentMenu);
         }
+        if (QLatin1String(item.name) == QLatin1String("actionHideMaskOverlay"))
+            action->setCheckable(true);
         // Redo answers both common keys.
         if (QLatin1String(item.name) == QLatin1String("actionRedo"))
             action->setShortcuts({item.shortcut, QKeySequence(Qt::CTRL | Qt::Key_Y)});
@@ -180,6 +201,12 @@ void AppDelegate::openPhoto()
 {
     if (windowController_)
         windowController_->mainScreenViewController()->openPhoto();
+}
+
+void AppDelegate::closePhoto()
+{
+    if (windowController_)
+        windowController_->mainScreenViewController()->closePhoto();
 }
 
 void AppDelegate::closeWindow()
@@ -211,6 +238,26 @@ void AppDelegate::redo()
 {
     if (windowController_ && windowController_->mainScreenViewController())
         windowController_->mainScreenViewController()->panel().redo();
+}
+
+void AppDelegate::clearMask()
+{
+    if (windowController_ && windowController_->mainScreenViewController())
+        windowController_->mainScreenViewController()->maskController().clearMask();
+}
+
+void AppDelegate::invertMask()
+{
+    if (windowController_ && windowController_->mainScreenViewController())
+        windowController_->mainScreenViewController()->maskController().invertMask();
+}
+
+void AppDelegate::toggleMaskOverlay()
+{
+    if (!windowController_ || !windowController_->mainScreenViewController())
+        return;
+    const auto* action = mainMenu_->findChild<QAction*>(QStringLiteral("actionHideMaskOverlay"));
+    windowController_->mainScreenViewController()->maskController().setOverlayHidden(action && action->isChecked());
 }
 
 // Esc leaves full screen; it is live only then, so that it reaches the

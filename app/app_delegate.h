@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class MainWinController;
 class PromotionWindow;
@@ -40,11 +41,19 @@ public:
 
     // Menu actions.
     void openPhoto();
+    // File > Close: the photo goes, the window stays.
+    void closePhoto();
+    // The window's close button's road: ends the program.
     void closeWindow();
     void save();
     void saveAs();
     void undo();
     void redo();
+    // Mask > Clear Mask and Invert Mask: history steps that Undo takes back.
+    void clearMask();
+    void invertMask();
+    // Mask > Hide Mask Overlay (checked: hidden).
+    void toggleMaskOverlay();
     void showHelp();
     void rateUs();
     void showPromotionWindow();
@@ -72,6 +81,12 @@ public:
     void setTerminator(std::function<void()> terminator) { terminator_ = std::move(terminator); }
     // What opens a web address; tests replace it.
     void setUrlOpener(std::function<bool(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
+    // Whether the desktop can open the store's address; tests replace it.
+    void setStoreLinkCheck(std::function<bool()> check) { storeLinkCheck_ = std::move(check); }
+    // The rating prompt shows only where its YES can open the store, and
+    // never while a quit is under way.
+    bool mayAskForRating() const;
+
     // What shows the about box (title, rich text); tests replace it.
     void setAboutPresenter(std::function<void(const QString&, const QString&)> presenter)
     {
@@ -96,6 +111,8 @@ private:
     bool observingWindows_ = false;
     std::function<void()> terminator_;
     std::function<bool(const QUrl&)> urlOpener_;
+    std::function<bool()> storeLinkCheck_;
+    mutable std::optional<bool> storeLinkOpens_;
     QSettings settings_;
     std::unique_ptr<RatingPrompt> rating_;
     std::unique_ptr<RememberedState> remembered_;

@@ -71,13 +71,10 @@ int parseCommandLine(int argc, char* argv[], Options& options)
         std::fprintf(stderr, "tonelift: one photo at a time, got %d\n", int(files.size()));
         return 2;
     }
-    if (!files.isEmpty()) {
-        if (!QFileInfo(files.first()).isFile()) {
-            std::fprintf(stderr, "tonelift: no such file: %s\n", qPrintable(files.first()));
-            return 2;
-        }
+    // Whatever was named opens the window: what is wrong with it (no such
+    // file, a folder) is said there, as for a file chosen in the open dialog.
+    if (!files.isEmpty())
         options.file = QFileInfo(files.first()).absoluteFilePath();
-    }
     options.screenshot = parser.value(screenshot);
     return -1;
 }

@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace {
 
@@ -116,4 +118,19 @@ void askToRate(QWidget* window, const std::function<void(bool yes)>& answer)
     QObject::connect(box, &QMessageBox::buttonClicked, box,
                      [answer, yes](QAbstractButton* clicked) { answer(clicked == yes); });
     box->open();
+}
+
+bool desktopOpensStoreLinks()
+{
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return false;
+    QProcess query;
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/appstream")});
+    if (!query.waitForFinished(2000)) {
+        query.kill();
+        query.waitForFinished(500);
+        return false;
+    }
+    return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
 }

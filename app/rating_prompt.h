@@ -54,6 +54,10 @@ private:
 // path ("appstream:org.darktable.Darktable"), which software centres accept too.
 QUrl appstreamUrl(const QString& componentId);
 
+// Whether this desktop has a program for "appstream:" addresses (a software
+// centre), as xdg-mime answers; without one the rating prompt's YES could only fail.
+bool desktopOpensStoreLinks();
+
 // Opens the address with opener; when nothing opens it, tells the person so
 // in a window-modal message on window. True when it opened.
 bool openAddressOrSay(QWidget* window, const QUrl& url, const std::function<bool(const QUrl&)>& opener);

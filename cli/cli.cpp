@@ -287,13 +287,14 @@ int info(const QString& path)
     {
         CodecMessages chatter; // as in render
         // Read once; the record and the decoding both take it from memory.
-        const std::optional<PictureSource> source = PictureSource::read(path);
-        if (source) {
-            const ImageMetadata metadata = source->metadata();
-            file = PhotoFile::fromSource(*source, metadata);
-            // A header the metadata reader accepts may still hold no picture a decoder can read.
-            decoded = file.properties() && !source->uprightPicture(metadata, &reason).isNull();
-        }
+        const std::optional<PictureSource> source = PictureSource::read(path, &reason);
+        // A file the system will not hand over says why ("Permission denied").
+        if (!source)
+            return fail(QStringLiteral("cannot read %1: %2").arg(quotedPath(path), reason));
+        const ImageMetadata metadata = source->metadata();
+        file = PhotoFile::fromSource(*source, metadata);
+        // A header the metadata reader accepts may still hold no picture a decoder can read.
+        decoded = file.properties() && !source->uprightPicture(metadata, &reason).isNull();
     }
     if (!file.properties())
         return fail(QStringLiteral("cannot read picture %1: not a picture this program opens").arg(quotedPath(path)));

@@ -5,6 +5,7 @@
 #include "document/picture_source.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QStorageInfo>
@@ -95,9 +96,24 @@ bool isCorruptPictureFile(const QString& path)
     return !source || !source->decodes();
 }
 
+QString unreadableFileMessage(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral(" There is no file \"%1\".").arg(path);
+    if (info.isDir())
+        return QStringLiteral(" \"%1\" is a folder, not a photo.").arg(info.fileName());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral(" The file \"%1\" cannot be read: %2.").arg(info.fileName(), file.errorString());
+    return QString();
+}
+
 OpenValidation validateFileToOpen(const QString& path)
 {
     const QString title = QStringLiteral("Can't open image file");
+    if (const QString unreadable = unreadableFileMessage(path); !unreadable.isEmpty())
+        return {false, {title, unreadable}};
     if (isCorruptPictureFile(path))
         return {false, {title, QStringLiteral(" Selected file is either damaged or not supported by application.")}};
     if (!isReadablePictureExtension(QFileInfo(path).suffix()))
@@ -116,7 +132,7 @@ OpenGateDecision openGateDecision(bool hasLastExportedImage, bool isPictureOpen)
 
 QString saveChangesText(const QString& openFileName)
 {
-    return QStringLiteral("Do you want to save the changes made to the image \"%1\" ? "
+    return QStringLiteral("Do you want to save the changes made to the image \"%1\"? "
                           "Your changes will be lost if you don't save them.")
         .arg(openFileName);
 }

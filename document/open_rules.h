@@ -48,7 +48,13 @@ struct OpenValidation {
     OpenAlert alert; // filled when canOpen is false
 };
 
-// The checks before a file is opened, in order: corrupt, then the extension.
+// Why a file cannot be opened before its content is looked at: there is no
+// such file, it is a folder, or the system refuses to read it (its own reason,
+// "Permission denied"). Empty when the file can be read.
+QString unreadableFileMessage(const QString& path);
+
+// The checks before a file is opened, in order: readable, corrupt, then the
+// extension.
 OpenValidation validateFileToOpen(const QString& path);
 
 // --- The open gate and the save-changes sheet ------------------------------

@@ -142,8 +142,12 @@ public:
     void setToolType(int32_t toolType) { toolType_ = toolType; }
     bool recordsStrokes() const { return toolType_ == kToolTypePaint || toolType_ == kToolTypeErase; }
 
-    // Every step the user drew, in order, each exactly once; never emptied.
+    // Every step the user drew, in order, each exactly once; only an undo or
+    // a cleared mask replaces it (replaceAllSteps).
     const SharedPaintSteps& allSteps() const { return allSteps_; }
+    // The stroke record as a history step left it; the canvas is left as it
+    // is (redraw to show the new record).
+    void replaceAllSteps(PaintStepList steps) { allSteps_ = std::make_shared<PaintStepList>(std::move(steps)); }
 
     // Clears, adopts the list as the step list and draws it all.
     void redrawSteps(const SharedPaintSteps& steps);

@@ -25,6 +25,7 @@ public:
 
     // One image file; empty when cancelled.
     virtual QString openPanel(const QString& title, const QStringList& nameFilters) = 0;
+    // The save dialog; `initialName` is a name, or a whole path whose folder it opens in.
     virtual SavePanelResult savePanel(const QString& title, const QStringList& nameFilters,
                                       const QString& initialName) = 0;
     // A warning with the title as its text, the message below it and one "OK" button.

@@ -19,6 +19,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -44,6 +47,36 @@ QStringList ExportController::labelsForFormats(const QStringList& types)
     return labels;
 }
 
+QString ExportController::proposedSavePath(const QString& sourcePath, const QString& extension,
+                                           const QString& lastFolder)
+{
+    const QFileInfo source(sourcePath);
+    const QDir folder(!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : source.absolutePath());
+    const QString base = source.completeBaseName() + QStringLiteral("-hdr");
+    const QString suffix = extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
+    const QString sourceFile = QDir::cleanPath(source.absoluteFilePath());
+    QString path = folder.filePath(base + suffix);
+    for (int number = 2; QFileInfo::exists(path) || QDir::cleanPath(path) == sourceFile; ++number)
+        path = folder.filePath(QStringLiteral("%1-%2%3").arg(base).arg(number).arg(suffix));
+    return path;
+}
+
+QString ExportController::saveFailureMessage(const QString& reason)
+{
+    // The system's words, in this locale and in English (what Qt's own texts use).
+    const auto says = [&reason](int error, const char* english) {
+        return reason.contains(QString::fromLocal8Bit(std::strerror(error)), Qt::CaseInsensitive)
+            || reason.contains(QLatin1String(english), Qt::CaseInsensitive);
+    };
+    if (says(ENOSPC, "No space left on device") || says(EDQUOT, "Disk quota exceeded")
+        || says(EFBIG, "File too large"))
+        return QString::fromLatin1(kDiskFull);
+    if (reason.isEmpty() || says(EACCES, "Permission denied") || says(EPERM, "Operation not permitted")
+        || says(EROFS, "Read-only file system"))
+        return QString::fromLatin1(kDestinationDenied);
+    return QStringLiteral("\n The file could not be written: %1").arg(reason);
+}
+
 bool ExportController::sourceExists(const QString& path)
 {
     return !path.isEmpty() && QFileInfo::exists(path);
@@ -61,13 +94,32 @@ bool ExportController::isLockedFile(const QString& path)
     return immutable;
 }
 
-QStringList ExportController::shareEntries()
+bool ExportController::desktopHasHandler(const QString& mimeType)
+{
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        return false;
+    QProcess query;
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (!query.waitForFinished(2000)) {
+        query.kill();
+        query.waitForFinished(500);
+        return false;
+    }
+    return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+QStringList ExportController::shareEntries(const HandlerCheck& hasHandler)
 {
     QStringList entries;
     // Mail needs a mail client behind xdg-email; without the tool there is nothing to offer.
     if (!QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty())
         entries.append(QString::fromLatin1(kShareEmail));
-    entries << QString::fromLatin1(kShareCopy) << QString::fromLatin1(kShareViewer) << QString::fromLatin1(kShareFolder);
+    entries << QString::fromLatin1(kShareCopy);
+    if (hasHandler && hasHandler(QStringLiteral("image/jpeg")))
+        entries << QString::fromLatin1(kShareViewer);
+    if (hasHandler && hasHandler(QStringLiteral("inode/directory")))
+        entries << QString::fromLatin1(kShareFolder);
     return entries;
 }
 
@@ -103,13 +155,15 @@ void ExportController::save(const Request& request, QAbstractButton* sender)
     }
     const QFileInfo source(session_.path());
     formats_ = formatsSupportedForSourceExtension(source.suffix());
-    const SavePanelResult chosen =
-        dialogs_.savePanel(QString::fromLatin1(kSaveTitle), labelsForFormats(formats_), source.completeBaseName());
+    const QString proposed = proposedSavePath(source.filePath(), formats_.value(0), lastSaveFolder_);
+    const SavePanelResult chosen = dialogs_.savePanel(QString::fromLatin1(kSaveTitle), labelsForFormats(formats_), proposed);
     if (sender)
         sender->setChecked(false);
     if (!chosen.accepted()) {
-        // A cancelled save leaves a pending open pending, but no longer tied to this save.
+        // A cancelled save leaves a pending open pending, but no longer tied to
+        // this save; a Close or Quit waiting for it is called off.
         photoWaitsForSave_ = false;
+        closeAfterSave_.reset();
         return;
     }
     chosenType_ = QFileInfo(chosen.path).suffix();
@@ -117,6 +171,7 @@ void ExportController::save(const Request& request, QAbstractButton* sender)
     quality_ = chosen.jpegQuality;
     if (!sourceUsable(QString::fromLatin1(kCantSave))) {
         photoWaitsForSave_ = false;
+        closeAfterSave_.reset();
         return;
     }
     if (hasKeptResult()) {
@@ -130,6 +185,12 @@ void ExportController::saveThenOpen(const QString& path, const Request& request)
 {
     photoWaitsForSave_ = true;
     pathWaitingForSave_ = path;
+    save(request);
+}
+
+void ExportController::saveThenClose(AfterSave then, const Request& request)
+{
+    closeAfterSave_ = then;
     save(request);
 }
 
@@ -153,6 +214,7 @@ void ExportController::startFullSizeRun(const Request& request)
         });
     if (!started) {
         sharing_ = false;
+        closeAfterSave_.reset();
         emit fullSizeRunEnded();
     }
 }
@@ -163,6 +225,7 @@ void ExportController::fullSizeRunFinished(const RunResult& result)
         if (!result.error.isEmpty())
             qWarning().noquote() << "full-size run:" << result.error;
         sharing_ = false;
+        closeAfterSave_.reset();
         emit fullSizeRunEnded();
         return;
     }
@@ -198,14 +261,24 @@ bool ExportController::writeResult(const QString& path, const Picture& picture)
         qWarning().noquote() << warning;
 
     if (saved.saved && QFileInfo::exists(path)) {
+        lastSaveFolder_ = QFileInfo(path).absolutePath();
+        savedPath_ = QFileInfo(path).absoluteFilePath();
         emit imageSaved(path);
     } else {
         if (!saved.error.isEmpty())
             qWarning().noquote() << "saving" << path << "failed:" << saved.error;
-        dialogs_.showAlertWithTitle(QString::fromLatin1(kCantSave), QString::fromLatin1(kDestinationDenied));
+        dialogs_.showAlertWithTitle(QString::fromLatin1(kCantSave), saveFailureMessage(saved.error));
     }
 
-    if (photoWaitsForSave_)
+    if (closeAfterSave_) {
+        // A confirmed Close or Quit goes ahead once the file is written,
+        // whatever else would have followed the save.
+        const AfterSave then = *closeAfterSave_;
+        closeAfterSave_.reset();
+        if (saved.saved)
+            QTimer::singleShot(0, this, then == AfterSave::Quit ? &ExportController::quitAfterSave
+                                                                : &ExportController::closePhotoAfterSave);
+    } else if (photoWaitsForSave_)
         openWaitingPhoto();
     else if (saved.saved)
         QTimer::singleShot(shareDelayMs_, this, [this] { emit readyForRatingPrompt(); });
@@ -242,7 +315,7 @@ void ExportController::showShareMenu(const Picture& picture)
 {
     if (picture.isNull())
         return;
-    const QString entry = dialogs_.shareMenu(shareEntries());
+    const QString entry = dialogs_.shareMenu(shareEntries(hasHandler_));
     if (!entry.isEmpty())
         shareTo(entry);
 }
@@ -283,7 +356,10 @@ void ExportController::shareTo(const QString& entry)
         if (!dialogs_.openUrl(QUrl::fromLocalFile(sharedFilePath_)))
             dialogs_.showAlertWithTitle(title, QStringLiteral("\n No picture viewer is set up on this desktop"));
     } else if (entry == QLatin1String(kShareFolder)) {
-        if (!dialogs_.openUrl(QUrl::fromLocalFile(QFileInfo(sharedFilePath_).absolutePath())))
+        // The saved file's folder, or the photo's own while nothing was saved;
+        // never the private scratch folder.
+        const QString shown = QFileInfo::exists(savedPath_) ? savedPath_ : session_.path();
+        if (!dialogs_.openUrl(QUrl::fromLocalFile(QFileInfo(shown).absolutePath())))
             dialogs_.showAlertWithTitle(title, QStringLiteral("\n No file manager is set up on this desktop"));
     }
 }

@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class Dialogs;
 class PreviewSession;
@@ -37,6 +39,12 @@ public:
     static constexpr char kSourceMissing[] = "\n This photo is not available at source location";
     static constexpr char kSourceLocked[] = "\n Access denied to source file";
     static constexpr char kDestinationDenied[] = "\n Access denied to destination folder";
+    static constexpr char kDiskFull[] = "\n The disk is full: free some space or save to another disk";
+
+    // The alert's text for a save that failed with `reason` (the writer's,
+    // ending in the system's own words): a full disk says so, a permission
+    // problem is access denied, anything else gives the reason.
+    static QString saveFailureMessage(const QString& reason);
 
     static constexpr char kShareEmail[] = "Email";
     static constexpr char kShareCopy[] = "Copy Image";
@@ -63,13 +71,31 @@ public:
     void openWaitingPhoto();
     // Save first, then open path: the save choice of the save-changes sheet.
     void saveThenOpen(const QString& path, const Request& request);
+    // What a confirmed Close or Quit does once its save has written the file.
+    enum class AfterSave { ClosePhoto, Quit };
+    // Save first, then close: the save choice of the sheet that Close and Quit
+    // show. A cancelled or failed save closes nothing; no rating prompt follows.
+    void saveThenClose(AfterSave then, const Request& request);
+    bool isClosingAfterSave() const { return closeAfterSave_.has_value(); }
+
+    // The name Save proposes: never the source itself. The source's name with
+    // "-hdr" before the extension ("beach.jpg" -> "beach-hdr.jpg"), numbered
+    // while that name is taken ("beach-hdr-2.jpg"), in `lastFolder` when it
+    // is still there or else the source's folder.
+    static QString proposedSavePath(const QString& sourcePath, const QString& extension, const QString& lastFolder);
 
     static bool sourceExists(const QString& path);
     // The Linux immutable attribute (chattr +i): nothing may change or replace the file.
     static bool isLockedFile(const QString& path);
 
-    // The entries of the share menu on this desktop, in order.
-    static QStringList shareEntries();
+    // Whether this desktop has a program for a type ("image/jpeg",
+    // "inode/directory"), as xdg-mime answers.
+    using HandlerCheck = std::function<bool(const QString& mimeType)>;
+    static bool desktopHasHandler(const QString& mimeType);
+    // The entries of the share menu, in order: only what this desktop can do
+    // (a mail tool, a picture viewer, a file manager); Copy Image always.
+    static QStringList shareEntries(const HandlerCheck& hasHandler = desktopHasHandler);
+    void setHandlerCheck(HandlerCheck check) { hasHandler_ = std::move(check); }
 
     // The types offered for the opened file, in order, and their dialog labels.
     QStringList offeredTypes() const { return formats_; }
@@ -106,6 +132,10 @@ signals:
     void imageSaved(const QString& path);
     // A moment after a save that no pending open follows: the rating prompt's turn.
     void readyForRatingPrompt();
+    // The save that Close asked for is written: the photo is to be closed now.
+    void closePhotoAfterSave();
+    // The save that Quit asked for is written: the program is to end now.
+    void quitAfterSave();
 
 private:
     bool hasKeptResult() const;
@@ -121,6 +151,11 @@ private:
     QStringList formats_;
     QString chosenType_;
     QString destination_;
+    // The file the last save of this photo wrote: what Show in Folder shows.
+    QString savedPath_;
+    HandlerCheck hasHandler_ = desktopHasHandler;
+    // Where the last save of this run went; the next proposal goes there too.
+    QString lastSaveFolder_;
     float quality_ = 0.9f;
     Picture lastExportedImage_;
     // The session's photo of the last full-size run: its metadata and upright size go into the file.
@@ -129,6 +164,7 @@ private:
     int shareDelayMs_ = 300;
     int defaultModeDelayMs_ = 100;
     bool photoWaitsForSave_ = false;
+    std::optional<AfterSave> closeAfterSave_;
     QString pathWaitingForSave_;
     QString sharedFilePath_;
 };

@@ -283,7 +283,7 @@ MainScreenView buildMainScreenView(MouseHoverButtonDelegate* hoverDelegate)
     shadow->setBlurRadius(10);
     shadow->setColor(QColor(0, 0, 0, int(0.6 * 255)));
     v.vwPreviewContainer->setGraphicsEffect(shadow);
-    v.btnTogglePreview->setToolTip("Preview");
+    v.btnTogglePreview->setToolTip("Show original (hold)");
     v.btnAddPhoto->setToolTip("Open Image");
     v.btnExport->setToolTip("Save");
     v.btnShareService->setToolTip("Share");

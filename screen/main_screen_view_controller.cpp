@@ -72,6 +72,7 @@ QWidget* MainScreenViewController::view()
     v_.vwMainContainer->setAcceptDrops(true);
     v_.vwMainContainer->installEventFilter(this);
     v_.txtAddPhoto->installEventFilter(this);
+    v_.txtFileInfo->installEventFilter(this);
     v_.txtAddPhoto->setCursor(Qt::PointingHandCursor);
     wireSignals();
     showEmptyScreen();
@@ -130,6 +131,10 @@ void MainScreenViewController::wireSignals()
         }
     });
     connect(panel_, &PanelController::renderRequested, looks_, &LooksPanel::refreshMarks);
+    // Strokes and a cleared mask are history steps among the panel's.
+    connect(mask_, &MaskController::maskEdited, panel_, &PanelController::recordMaskStep);
+    connect(panel_, &PanelController::maskStepped, mask_, &MaskController::showStrokes);
+    connect(panel_, &PanelController::historyCleared, mask_, &MaskController::forgetStrokes);
     connect(progress_, &ProgressIndicators::stripTimerTicked, this, [this] { progress_->tickStrip(isRunning_); });
 
     connect(&session_, &PreviewSession::runStarted, this, [this](double estimate) {
@@ -147,10 +152,18 @@ void MainScreenViewController::wireSignals()
     });
     connect(export_, &ExportController::imageSaved, progress_, &ProgressIndicators::completeStrip);
     connect(export_, &ExportController::openAfterSave, this, &MainScreenViewController::openAfterSave);
+    connect(export_, &ExportController::closePhotoAfterSave, this, &MainScreenViewController::closePhotoNow);
+    connect(export_, &ExportController::quitAfterSave, this, [this] {
+        if (window())
+            window()->close();
+    });
 }
 
 bool MainScreenViewController::eventFilter(QObject* watched, QEvent* event)
 {
+    // The information bar fits the file's name to its width.
+    if (watched == v_.txtFileInfo && event->type() == QEvent::Resize)
+        preview_->refitFileInfo();
     if (watched == view_ && event->type() == QEvent::Resize) {
         v_.layout();
         mask_->layOutPaintViews();
@@ -182,12 +195,20 @@ void MainScreenViewController::showEmptyScreen()
     v_.scrollViewSetting->verticalScrollBar()->setValue(0);
     // Paint views: full-image mode, painting disabled.
     mask_->chooseFullOrMask(v_.btnFullImg);
+    preview_->forgetFileInfo();
     v_.txtFileInfo->setText("No photo open");
     v_.vwPreviewContainer->hide();
     v_.vwSidebarSetting->hide();
     v_.vwSidebarBackdrop->show();
     for (QAbstractButton* b : {v_.btnExport, v_.btnShareService, v_.btnPreviousStep, v_.btnNextStep, v_.btnResetSteps})
         b->setEnabled(false);
+    setMaskAvailable(false);
+}
+
+void MainScreenViewController::setMaskAvailable(bool available)
+{
+    v_.btnDrawMask->setEnabled(available);
+    v_.btnFullImg->setEnabled(available);
 }
 
 void MainScreenViewController::enterRunningMode()
@@ -248,21 +269,50 @@ void MainScreenViewController::installInWindow(QMainWindow* window)
     }
 }
 
+bool MainScreenViewController::mayCloseNow(int then)
+{
+    if (export_->lastExportedImage() || !session_.isOpen())
+        return true;
+    switch (dialogs_.saveChangesSheet(saveChangesText(QFileInfo(session_.path()).fileName()))) {
+    case SaveChangesAnswer::Save:
+        emit saveRequested();
+        if (!isRunning_)
+            export_->saveThenClose(ExportController::AfterSave(then),
+                                   {panel_->currentSettings(), mask_->exportMaskHook()});
+        return false;
+    case SaveChangesAnswer::Cancel:
+        return false;
+    case SaveChangesAnswer::DontSave:
+        break;
+    }
+    return true;
+}
+
 void MainScreenViewController::closeWindow()
 {
-    if (!export_->lastExportedImage() && session_.isOpen()) {
-        switch (dialogs_.saveChangesSheet(saveChangesText(QFileInfo(session_.path()).fileName()))) {
-        case SaveChangesAnswer::Save:
-            save();
-            return;
-        case SaveChangesAnswer::Cancel:
-            return;
-        case SaveChangesAnswer::DontSave:
-            break;
-        }
-    }
+    if (!mayCloseNow(int(ExportController::AfterSave::Quit)))
+        return;
     if (window())
         window()->close();
+}
+
+void MainScreenViewController::closePhoto()
+{
+    if (!session_.isOpen() || isRunning_ || isLoadingPhoto_)
+        return;
+    if (mayCloseNow(int(ExportController::AfterSave::ClosePhoto)))
+        closePhotoNow();
+}
+
+void MainScreenViewController::closePhotoNow()
+{
+    if (!session_.isOpen())
+        return;
+    session_.close();
+    panel_->resetForNewPhoto();
+    export_->clearLastExportedImage();
+    shownResult_ = Picture();
+    showEmptyScreen();
 }
 
 void MainScreenViewController::windowDidResize()
@@ -429,6 +479,7 @@ void MainScreenViewController::loadPhoto(const QString& path)
                                static_cast<QAbstractButton*>(v_.btnResetSteps)})
         b->setEnabled(false);
     v_.vwSidebarSetting->show();
+    setMaskAvailable(true);
     v_.imgPreviewPhoto->show();
     v_.vwPreviewContainer->show();
     shownResult_ = Picture();
@@ -454,7 +505,7 @@ void MainScreenViewController::renderNewPreviewInput()
     session_.setPreviewInput(input);
     v_.vwPreviewContainer->show();
     v_.touchDrawvw->setGeometry(v_.imgPreviewPhoto->geometry());
-    v_.txtFileInfo->setText(imageInfoText(session_.photo()->file()));
+    preview_->showFileInfo(session_.photo()->file());
     render();
 }
 

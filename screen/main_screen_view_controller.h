@@ -50,8 +50,12 @@ public:
     void openPhoto();
     void save();
     void share();
-    // Asks about unsaved changes first.
+    // Quit and the window's close button: asks about unsaved changes first;
+    // a save chosen there ends the program once the file is written.
     void closeWindow();
+    // File > Close: asks about unsaved changes as Quit does, then closes the
+    // photo and leaves the window on its empty screen.
+    void closePhoto();
     // The file named on the command line: opened like a dropped file.
     void openPhotoFromCommandLine(const QString& path);
     // The open gate: opens at once, asks about unsaved changes first, or, while
@@ -71,6 +75,9 @@ public:
     // A run ended; `picture` (when there is one) is shown once the screen is back in default mode.
     void finishRun(const Picture& picture);
     void enterDefaultMode();
+    // Full and Mask act only while a photo is open (the brush follows Mask);
+    // opening a photo turns them on, the empty screen off.
+    void setMaskAvailable(bool available);
     bool isRunning() const { return isRunning_; }
     bool isLoadingPhoto() const { return isLoadingPhoto_; }
 
@@ -107,6 +114,11 @@ signals:
 private:
     void wireSignals();
     void showEmptyScreen();
+    // The photo goes; the window stays, empty.
+    void closePhotoNow();
+    // Asks about unsaved changes; true when the close may go ahead now.
+    // A save chosen there closes (then) once it has written the file.
+    bool mayCloseNow(int then);
     void setActionsEnabled(bool enabled);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void startOpening(const QString& path);

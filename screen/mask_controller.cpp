@@ -323,8 +323,85 @@ void MaskController::showSegmentSelected(QAbstractButton* b, bool selected, bool
 void MaskController::strokeEnded()
 {
     paintingBlendWaiting_ = false;
+    // The steps drawn since the last stroke are the new stroke: a history step.
+    const PaintStepList& record = *paintView().allSteps();
+    if (record.size() > stepsOfShownStrokes_) {
+        strokes_.emplace_back(record.begin() + qsizetype(stepsOfShownStrokes_), record.end());
+        shown_.strokes.push_back(int(strokes_.size()) - 1);
+        stepsOfShownStrokes_ = record.size();
+        emit maskEdited(shown_);
+    }
     if (isMasking())
         blendThroughMask();
+}
+
+// ---------------------------------------------------------------------------
+// Strokes as history steps
+
+void MaskController::showStrokes(const MaskState& mask)
+{
+    if (mask == shown_)
+        return;
+    shown_ = MaskState();
+    shown_.inverted = mask.inverted;
+    for (int number : mask.strokes) {
+        if (number >= 0 && size_t(number) < strokes_.size())
+            shown_.strokes.push_back(number);
+    }
+    restoreShownStrokes();
+}
+
+void MaskController::clearMask()
+{
+    if (shown_ == MaskState())
+        return;
+    shown_ = MaskState();
+    restoreShownStrokes();
+    emit maskEdited(shown_);
+}
+
+void MaskController::invertMask()
+{
+    shown_.inverted = !shown_.inverted;
+    restoreShownStrokes();
+    emit maskEdited(shown_);
+}
+
+void MaskController::setOverlayHidden(bool hidden)
+{
+    paintWidget_->setVisible(!hidden);
+}
+
+void MaskController::forgetStrokes()
+{
+    strokes_.clear();
+    shown_ = MaskState();
+    restoreShownStrokes();
+}
+
+Picture MaskController::inInvertedMaskWhenSet(const Picture& mask) const
+{
+    if (!shown_.inverted || !mask)
+        return mask;
+    QImage turned = mask.image().copy();
+    turned.invertPixels(QImage::InvertRgb);
+    return Picture(turned);
+}
+
+void MaskController::restoreShownStrokes()
+{
+    PaintStepList steps;
+    for (int number : shown_.strokes)
+        steps.insert(steps.end(), strokes_[size_t(number)].begin(), strokes_[size_t(number)].end());
+    stepsOfShownStrokes_ = steps.size();
+    paintView().replaceAllSteps(std::move(steps));
+    paintView().clearDrawing();
+    if (isMasking()) {
+        if (paintView().isMouseInside())
+            paintView().redrawSteps(paintView().allSteps());
+        blendThroughMask();
+    }
+    paintWidget_->update();
 }
 
 void MaskController::pointerLeftPicture()
@@ -365,7 +442,7 @@ void MaskController::blendThroughMask()
 {
     emit maskChanged();
     hidden_.redrawSteps(paintView().allSteps(), true);
-    const Picture mask = hidden_.snapshotOnWhite();
+    const Picture mask = inInvertedMaskWhenSet(hidden_.snapshotOnWhite());
     hidden_.clearPixels();
     maskPicture_ = mask;
 
@@ -453,7 +530,7 @@ ExportPictureHook MaskController::exportMaskHook()
         return {};
     // The mask from the whole record, as the preview shows it.
     hidden_.redrawSteps(paintView().allSteps(), true);
-    const Picture mask = hidden_.snapshotOnWhite();
+    const Picture mask = inInvertedMaskWhenSet(hidden_.snapshotOnWhite());
     hidden_.clearPixels();
     if (!mask)
         return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "adjust/settings_history.h"
 #include "flow/export_flow.h"
 #include "paint/paint_control.h"
 #include "paint/paint_view.h"
@@ -54,6 +55,20 @@ public:
     void brushHardnessChanged();
     void showSegmentSelected(QAbstractButton* button, bool selected, bool rounded);
     void strokeEnded();
+    // --- Strokes as history steps -------------------------------------------
+    // The strokes on the mask, by number in the stroke store, oldest first.
+    const std::vector<int>& shownStrokes() const { return shown_.strokes; }
+    bool isMaskInverted() const { return shown_.inverted; }
+    // Undo and Redo: the mask as a history step left it.
+    void showStrokes(const MaskState& mask);
+    // Mask > Clear Mask: no strokes, not inverted; a history step when there was something.
+    void clearMask();
+    // Mask > Invert Mask: the enhancement everywhere but under the strokes; a history step.
+    void invertMask();
+    // Mask > Hide Mask Overlay: the strokes' yellow over the picture, hidden or shown.
+    void setOverlayHidden(bool hidden);
+    // A new photo: no strokes, and the store of the old photo's strokes goes.
+    void forgetStrokes();
     void pointerLeftPicture();
     void pointerEnteredPicture();
     void blendThroughMask();
@@ -86,6 +101,8 @@ signals:
     void maskChanged();
     // A blend made while a stroke is painted: shown at once, nothing else changes.
     void paintingPictureReady(const Picture& picture);
+    // A stroke ended or the mask was cleared: the history records `strokes`.
+    void maskEdited(const MaskState& mask);
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,6 +112,10 @@ private:
     void show(const Picture& picture, uint64_t generation, bool whilePainting = false);
     void showUnmasked();
     void setBrushControlsEnabled(bool enabled);
+    // Puts the shown strokes' steps into the paint view's record and redraws.
+    void restoreShownStrokes();
+    // The mask read back from the strokes, turned over when the mask is inverted.
+    Picture inInvertedMaskWhenSet(const Picture& mask) const;
 
     MainScreenView& v_;
     bool paintingDisabled_ = true;
@@ -103,6 +124,12 @@ private:
     PaintControl paintControl_;
     QTimer* redrawTimer_ = nullptr;
     int toolType_ = kToolTypeFullImage;
+
+    // Every finished stroke of the open photo, by number; history steps name them.
+    std::vector<PaintStepList> strokes_;
+    MaskState shown_;
+    // The paint view's record up to here holds the shown strokes; what follows is a new stroke.
+    size_t stepsOfShownStrokes_ = 0;
 
     Picture enhanced_;
     Picture sourcePicture_;

@@ -169,6 +169,7 @@ void PanelController::resetForEmptyScreen()
 void PanelController::resetForNewPhoto()
 {
     history_.clear();
+    emit historyCleared();
     AdjustmentPanel::resetToDefaults(v_.vwSettings);
     showSliderTexts();
 }
@@ -347,34 +348,49 @@ void PanelController::showRecord(const SettingObject& record)
 
 void PanelController::recordHistoryStep()
 {
-    history_.record(settingsSnapshot(QStringLiteral("Action Monitor")));
+    history_.record(settingsSnapshot(QStringLiteral("Action Monitor")), history_.currentMask());
     showHistoryButtons();
+}
+
+void PanelController::recordMaskStep(const MaskState& mask)
+{
+    if (!pictureIsOpen())
+        return;
+    history_.record(settingsSnapshot(QStringLiteral("Action Monitor")), mask);
+    showHistoryButtons();
+}
+
+void PanelController::showStep(const SettingObject& record, const MaskState& maskBefore)
+{
+    if (history_.currentMask() != maskBefore)
+        emit maskStepped(history_.currentMask());
+    // A step that only changed the mask needs no new render: the mask blends the result on show.
+    if (!(PanelBinding::fromRecord(record) == panelValues()))
+        showRecord(record);
 }
 
 void PanelController::stepBack()
 {
-    if (const SettingObject* entry = history_.stepBack()) {
-        const SettingObject record = *entry;
-        showRecord(record);
-    }
+    const MaskState maskBefore = history_.currentMask();
+    if (const SettingObject* entry = history_.stepBack())
+        showStep(SettingObject(*entry), maskBefore);
     showHistoryButtons();
 }
 
 void PanelController::stepForward()
 {
-    if (const SettingObject* entry = history_.stepForward()) {
-        const SettingObject record = *entry;
-        showRecord(record);
-    }
+    const MaskState maskBefore = history_.currentMask();
+    if (const SettingObject* entry = history_.stepForward())
+        showStep(SettingObject(*entry), maskBefore);
     showHistoryButtons();
 }
 
 void PanelController::backToStart()
 {
-    if (const SettingObject* entry = history_.backToStart()) {
-        const SettingObject record = *entry;
-        showRecord(record);
-    }
+    // Reset is a step like any other: Undo takes it back.
+    const MaskState maskBefore = history_.currentMask();
+    if (const SettingObject* entry = history_.backToStart())
+        showStep(SettingObject(*entry), maskBefore);
     showHistoryButtons();
 }
 

@@ -68,7 +68,10 @@ public:
     SettingsHistory& history() { return history_; }
     const SettingsHistory& history() const { return history_; }
     void showRecord(const SettingObject& record);
+    // A step of the panel, with the mask as the step on show left it.
     void recordHistoryStep();
+    // A finished stroke or a cleared mask: a step with the panel as it stands.
+    void recordMaskStep(const MaskState& mask);
     void stepBack();
     void stepForward();
     void backToStart();
@@ -92,11 +95,18 @@ signals:
     // A slider's drag ended; a commit (renderRequested) may follow at once.
     void dragEnded();
 
+    // A step (Undo, Redo, Reset) shows a mask other than the one on screen.
+    void maskStepped(const MaskState& mask);
+    // A new photo: the history is empty, and with it every stroke.
+    void historyCleared();
+
 private:
     bool pictureIsOpen() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void commitSlider(PanelSlider* slider);
     void commitKeySteps();
+    // Puts the step the history moved to on show: its mask, then its panel.
+    void showStep(const SettingObject& record, const MaskState& maskBefore);
     void showSegmentSelected(QAbstractButton* button, bool selected);
 
     MainScreenView& v_;

@@ -4,13 +4,16 @@
 #include "adjust/mask_blend.h"
 #include "adjust/picture_transforms.h"
 #include "document/opened_photo.h"
+#include "document/photo_file.h"
 #include "document/preview_fit.h"
 #include "screen/main_screen_view.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -105,4 +108,28 @@ void PreviewPresenter::showLiveFrame(const Picture& frame, const Picture& before
     v_.touchDrawvw->raise();
     v_.imgFilteredImgVW->show();
     v_.vwDenoisedPreview->show();
+}
+
+QString PreviewPresenter::fittedFileInfo(const QString& fileName, const QString& sizes, const QFontMetrics& metrics,
+                                         int width)
+{
+    const int forName = std::max(0, width - metrics.horizontalAdvance(sizes));
+    return metrics.elidedText(fileName, Qt::ElideMiddle, forName) + sizes;
+}
+
+void PreviewPresenter::showFileInfo(const PhotoFile& file)
+{
+    infoName_ = file.fileName();
+    infoSizes_ = imageInfoText(file).mid(infoName_.size());
+    v_.txtFileInfo->setToolTip(infoName_);
+    refitFileInfo();
+}
+
+void PreviewPresenter::refitFileInfo()
+{
+    if (infoName_.isEmpty())
+        return;
+    QLabel* label = v_.txtFileInfo;
+    const int width = label->contentsRect().width() - 2 * label->margin() - label->indent();
+    label->setText(fittedFileInfo(infoName_, infoSizes_, label->fontMetrics(), width));
 }

@@ -3,8 +3,11 @@
 #include "platform/picture.h"
 
 #include <QSizeF>
+#include <QString>
 
 class OpenedPhoto;
+class PhotoFile;
+class QFontMetrics;
 struct MainScreenView;
 
 // Where the preview sits and what it shows: the photo fitted into the preview
@@ -29,10 +32,22 @@ public:
     void showLiveFrame(const Picture& frame, const Picture& before);
     QSizeF fittedSize() const { return fittedSize_; }
 
+    // The information bar: the file's name, its size and its pixel size. A
+    // name too long for the bar is elided in the middle; the sizes always show.
+    void showFileInfo(const PhotoFile& file);
+    // No photo: the bar's text is the screen's to set.
+    void forgetFileInfo() { infoName_.clear(); infoSizes_.clear(); }
+    // The bar changed width: the name is fitted again.
+    void refitFileInfo();
+    static QString fittedFileInfo(const QString& fileName, const QString& sizes, const QFontMetrics& metrics,
+                                  int width);
+
 private:
     qreal devicePixelRatio() const;
 
     MainScreenView& v_;
     QSizeF fittedSize_;
     qint64 shownBeforeKey_ = 0; // the before picture now on screen
+    QString infoName_;
+    QString infoSizes_;
 };

@@ -4,6 +4,36 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <cstdlib>
+
+namespace {
+
+constexpr Qt::WindowStates kZoomStates = Qt::WindowFullScreen | Qt::WindowMaximized;
+
+Qt::WindowStates statesOf(WindowShape shape)
+{
+    switch (shape) {
+    case WindowShape::FullScreen:
+        return Qt::WindowFullScreen;
+    case WindowShape::Maximized:
+        return Qt::WindowMaximized;
+    case WindowShape::Normal:
+        break;
+    }
+    return Qt::WindowNoState;
+}
+
+// A couple of pixels of slack for window managers that keep a border.
+bool closeTo(const QRect& reached, const QRect& target)
+{
+    constexpr int kSlack = 2;
+    return std::abs(reached.x() - target.x()) <= kSlack && std::abs(reached.y() - target.y()) <= kSlack
+           && std::abs(reached.width() - target.width()) <= kSlack
+           && std::abs(reached.height() - target.height()) <= kSlack;
+}
+
+}  // namespace
+
 WindowZoom* WindowZoom::of(QWidget* window)
 {
     if (auto* existing = window->findChild<WindowZoom*>(QString(), Qt::FindDirectChildrenOnly))
@@ -19,89 +49,85 @@ WindowZoom::WindowZoom(QWidget* window) : QObject(window), window_(window)
     connect(&settleTimer_, &QTimer::timeout, this, &WindowZoom::settle);
 }
 
-bool WindowZoom::isFullScreen() const
-{
-    return byHand_ == Qt::WindowFullScreen || (window_ && window_->isFullScreen());
-}
-
-bool WindowZoom::isMaximized() const
-{
-    return byHand_ == Qt::WindowMaximized || (window_ && window_->isMaximized());
-}
-
 void WindowZoom::toggleFullScreen()
 {
-    toggle(Qt::WindowFullScreen);
+    command(WindowCommand::ToggleFullScreen);
 }
 
 void WindowZoom::toggleMaximized()
 {
-    toggle(Qt::WindowMaximized);
+    command(WindowCommand::ToggleMaximized);
 }
 
 void WindowZoom::leaveFullScreen()
 {
-    if (isFullScreen())
-        toggle(Qt::WindowFullScreen);
+    command(WindowCommand::LeaveFullScreen);
 }
 
-QRect WindowZoom::targetFor(Qt::WindowState state) const
+QRect WindowZoom::targetFor(WindowShape shape) const
 {
     const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
     if (!screen)
-        return window_->geometry();
-    return state == Qt::WindowFullScreen ? screen->geometry() : screen->availableGeometry();
+        return shape == WindowShape::Normal ? shapes_.normalFrame() : window_->geometry();
+    return shapes_.frameFor(shape, screen->geometry(), screen->availableGeometry());
 }
 
-void WindowZoom::restoreByHand()
+void WindowZoom::adoptWindowsOwnState()
 {
-    byHand_ = Qt::WindowNoState;
-    window_->setGeometry(restoreGeometry_);
+    if (pending_ || byHand_)
+        return;
+    const WindowShape actual = window_->isFullScreen() ? WindowShape::FullScreen
+                               : window_->isMaximized() ? WindowShape::Maximized
+                                                        : WindowShape::Normal;
+    shapes_.adopt(actual, window_->normalGeometry());
 }
 
-void WindowZoom::toggle(Qt::WindowState state)
+void WindowZoom::command(WindowCommand command)
 {
     if (!window_)
         return;
-    settleTimer_.stop();
-    pending_ = Qt::WindowNoState;
-    if (byHand_ != Qt::WindowNoState) {
-        const bool leaving = byHand_ == state;
-        restoreByHand();
-        if (leaving) {
-            emit zoomChanged();
-            return;
-        }
-    }
-    const Qt::WindowStates current = window_->windowState();
-    if (current & state) {
-        requester_(window_, current & ~Qt::WindowStates(state));
-        emit zoomChanged();
+    adoptWindowsOwnState();
+    const WindowShape from = shapes_.shape();
+    const WindowShape to = shapes_.apply(command, window_->geometry());
+    if (to == from)
         return;
-    }
-    restoreGeometry_ = window_->geometry();
-    pending_ = state;
-    requester_(window_, (current & ~Qt::WindowStates(Qt::WindowFullScreen | Qt::WindowMaximized)) | state);
+    settleTimer_.stop();
+    const bool wasByHand = byHand_;
+    byHand_ = false;
+    pending_ = true;
+    requester_(window_, (window_->windowState() & ~kZoomStates) | statesOf(to));
+    // Out of a shape we made ourselves nobody else brings the window back.
+    if (wasByHand && to == WindowShape::Normal)
+        window_->setGeometry(shapes_.normalFrame());
+    emit zoomChanged();
     settleTimer_.start();
 }
 
 void WindowZoom::settle()
 {
     settleTimer_.stop();
-    if (!window_ || pending_ == Qt::WindowNoState)
+    if (!window_ || !pending_)
         return;
-    const Qt::WindowState state = pending_;
-    pending_ = Qt::WindowNoState;
-    const QRect target = targetFor(state);
-    const QRect reached = window_->frameGeometry();
-    // A couple of pixels of slack for window managers that keep a border.
-    const bool tookEffect = (window_->windowState() & state) && reached.width() >= target.width() - 2
-                            && reached.height() >= target.height() - 2;
-    if (!tookEffect) {
-        // Nobody answered: drop the claimed state and cover the screen ourselves.
-        window_->setWindowState(window_->windowState() & ~Qt::WindowStates(state));
-        byHand_ = state;
-        window_->setGeometry(target);
-    }
+    pending_ = false;
+    const WindowShape shape = shapes_.shape();
+    const QRect target = targetFor(shape);
+    const Qt::WindowStates claimed = window_->windowState() & kZoomStates;
+    const bool stateTook = shape == WindowShape::Normal ? claimed == Qt::WindowNoState
+                                                        : claimed.testFlags(statesOf(shape));
+    if (!stateTook || !closeTo(window_->frameGeometry(), target))
+        placeByHand(shape, target);
     emit zoomChanged();
+}
+
+void WindowZoom::placeByHand(WindowShape shape, const QRect& target)
+{
+    // The window claims no state it did not reach.
+    if (window_->windowState() & kZoomStates)
+        window_->setWindowState(window_->windowState() & ~kZoomStates);
+    byHand_ = shape != WindowShape::Normal;
+    window_->setGeometry(target);
+    QTimer::singleShot(kSettleMs, this, [this, shape, target] {
+        if (window_ && !pending_ && shapes_.shape() == shape && !closeTo(window_->geometry(), target))
+            window_->setGeometry(target);
+    });
 }

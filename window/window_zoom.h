@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QTimer>
 
+#include "window/window_shape.h"
+
 #include <functional>
 
 class QWidget;
@@ -26,13 +28,15 @@ public:
     // Esc: leaves full screen, does nothing otherwise.
     void leaveFullScreen();
 
-    // Reached through the window manager or by hand.
-    bool isFullScreen() const;
-    bool isMaximized() const;
-    bool isZoomedByHand() const { return byHand_ != Qt::WindowNoState; }
+    // The shape asked for last, reached through the window manager or by hand.
+    bool isFullScreen() const { return shapes_.shape() == WindowShape::FullScreen; }
+    bool isMaximized() const { return shapes_.shape() == WindowShape::Maximized; }
+    bool isZoomedByHand() const { return byHand_; }
+    WindowShape shape() const { return shapes_.shape(); }
 
-    // Checks whether the pending request took, and sizes the window by hand
-    // if it did not. Runs kSettleMs after each request.
+    // Checks whether the pending request took (the window's state and its
+    // frame, place and size), and puts the window there by hand if it did
+    // not. Runs kSettleMs after each request.
     void settle();
 
     // How a window state is asked of the window system; tests stand in for a
@@ -45,14 +49,18 @@ signals:
 
 private:
     explicit WindowZoom(QWidget* window);
-    void toggle(Qt::WindowState state);
-    QRect targetFor(Qt::WindowState state) const;
-    void restoreByHand();
+    void command(WindowCommand command);
+    // A shape the window reached without us (the window manager's own keys).
+    void adoptWindowsOwnState();
+    QRect targetFor(WindowShape shape) const;
+    // Puts the window at `target` in no claimed state, and checks once more
+    // later: leaving a claimed state may move the window after us.
+    void placeByHand(WindowShape shape, const QRect& target);
 
     QPointer<QWidget> window_;
     Requester requester_;
     QTimer settleTimer_;
-    Qt::WindowState pending_ = Qt::WindowNoState;
-    Qt::WindowState byHand_ = Qt::WindowNoState;
-    QRect restoreGeometry_;
+    WindowShapes shapes_;
+    bool pending_ = false;
+    bool byHand_ = false;
 };

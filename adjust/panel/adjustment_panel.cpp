@@ -9,8 +9,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStringList>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <algorithm>
+#include <utility>
 
 namespace AdjustmentPanel {
 
@@ -34,12 +38,45 @@ protected:
     }
 };
 
+// A value field wide enough for the longest text of its row ("-100.00"), in
+// whatever font the style sheet gives it: never a value cut at either end.
+class FieldFitter : public QObject {
+public:
+    FieldFitter(QLineEdit* field, QStringList widest) : QObject(field), widest_(std::move(widest))
+    {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::Polish) {
+            auto* field = static_cast<QLineEdit*>(watched);
+            int text = 0;
+            for (const QString& value : widest_)
+                text = std::max(text, field->fontMetrics().horizontalAdvance(value));
+            // The line edit's own inner margin (2 on each side), its frame and
+            // text margins, and a pixel of air on each side.
+            const QMargins margins = field->textMargins();
+            const int frame = field->hasFrame() ? 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field) : 0;
+            const int needed = text + 4 + 2 + frame + margins.left() + margins.right();
+            if (field->width() < needed || field->minimumWidth() < needed)
+                field->setFixedWidth(std::max(field->minimumWidth(), needed));
+        }
+        return false;
+    }
+
+private:
+    QStringList widest_;
+};
+
 void addRow(QGridLayout* grid, int line, const PanelRow& row, QWidget* parent, PanelControlMaker& maker)
 {
     QLabel* label = maker.makeLabel(row.labelName, row.labelText, parent);
     PanelSlider* slider = maker.makeSlider(row.sliderName, row.minimum, row.maximum, row.defaultValue, parent);
     QLineEdit* field = maker.makeTextField(row.textFieldName, panelRowDecimals(row), parent);
     field->setText(formatPanelValue(row, row.defaultValue));
+    new FieldFitter(field, {formatPanelValue(row, row.minimum), formatPanelValue(row, row.maximum)});
     grid->addWidget(label, line, 0);
     grid->addWidget(slider, line, 1);
     grid->addWidget(field, line, 2);

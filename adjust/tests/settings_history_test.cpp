@@ -84,16 +84,71 @@ TEST_F(History, AChangeAfterSteppingBackKeepsTheLaterStates)
     EXPECT_FLOAT_EQ(shownExposure(), 20);
 }
 
-TEST_F(History, ResetKeepsOnlyTheFirstEntry)
+TEST_F(History, ResetIsAStepThatUndoTakesBack)
 {
     const SettingObject* applied = history.backToStart();
     ASSERT_NE(applied, nullptr);
     EXPECT_FLOAT_EQ(applied->exposure(), 0);
-    EXPECT_EQ(history.count(), 1);
-    EXPECT_EQ(history.currentIndex(), 0);
-    EXPECT_EQ(history.buttons(), HistoryButtons());
-    EXPECT_EQ(history.backToStart(), nullptr);  // one entry: nothing to do
-    EXPECT_EQ(history.count(), 1);
+    EXPECT_EQ(history.count(), 4);  // nothing thrown away
+    EXPECT_EQ(history.currentIndex(), 3);
+    EXPECT_EQ(history.buttons(), (HistoryButtons{true, false, true}));
+
+    applied = history.stepBack();
+    ASSERT_NE(applied, nullptr);
+    EXPECT_FLOAT_EQ(applied->exposure(), 20);  // the state before the reset
+    applied = history.stepForward();
+    ASSERT_NE(applied, nullptr);
+    EXPECT_FLOAT_EQ(applied->exposure(), 0);
+
+    // A reset from a step back appends too, and keeps every later state.
+    history.stepBack();
+    history.stepBack();
+    ASSERT_NE(history.backToStart(), nullptr);
+    EXPECT_EQ(history.count(), 5);
+    EXPECT_FLOAT_EQ(shownExposure(), 0);
+    EXPECT_FLOAT_EQ(history.entries()[2].settings().exposure(), 20);
+}
+
+TEST(SettingsHistory, MaskStepsAndPanelStepsUndoInOneOrder)
+{
+    SettingsHistory history;
+    history.record(withExposure(0));
+    history.record(withExposure(10));
+    history.record(withExposure(10), {{0}});         // a stroke
+    history.record(withExposure(10), {{0, 1}});      // another
+    history.record(withExposure(30), {{0, 1}});      // a slider after the strokes
+    history.record(withExposure(30), {{0, 1}, true});  // Invert Mask
+    history.record(withExposure(30), {});            // Clear Mask
+
+    const struct {
+        const char* step;
+        float exposure;
+        MaskState mask;
+    } backwards[] = {
+        {"before Clear Mask", 30, {{0, 1}, true}}, {"before Invert Mask", 30, {{0, 1}}},
+        {"before the slider", 10, {{0, 1}}},       {"before the second stroke", 10, {{0}}},
+        {"before the first stroke", 10, {}},       {"as opened", 0, {}},
+    };
+    for (const auto& c : backwards) {
+        ASSERT_NE(history.stepBack(), nullptr) << c.step;
+        EXPECT_FLOAT_EQ(history.entries()[size_t(history.currentIndex())].settings().exposure(), c.exposure) << c.step;
+        EXPECT_EQ(history.currentMask(), c.mask) << c.step;
+    }
+    ASSERT_NE(history.stepForward(), nullptr);
+    ASSERT_NE(history.stepForward(), nullptr);
+    EXPECT_EQ(history.currentMask(), MaskState{{0}});
+}
+
+TEST(SettingsHistory, ResetClearsTheStrokesAndUndoBringsThemBack)
+{
+    SettingsHistory history;
+    history.record(withExposure(0));
+    history.record(withExposure(10));
+    history.record(withExposure(10), {{0, 1}, true});
+    ASSERT_NE(history.backToStart(), nullptr);
+    EXPECT_EQ(history.currentMask(), MaskState());
+    ASSERT_NE(history.stepBack(), nullptr);
+    EXPECT_EQ(history.currentMask(), (MaskState{{0, 1}, true}));
 }
 
 TEST(SettingsHistory, EmptyListStepsNowhere)

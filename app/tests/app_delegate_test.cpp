@@ -107,12 +107,32 @@ TEST_F(Launched, EditMenuStepsTheHistoryOnlyWhenItsButtonMayAct)
     EXPECT_EQ(screen()->panel().history().currentIndex(), 1);
 }
 
-TEST_F(Launched, CloseCommandClosesTheWindowAndEndsTheProgram)
+TEST_F(Launched, CloseClosesThePhotoAndQuitEndsTheProgram)
 {
+    // Close never ends the program (the photo's side is in the screen's tests).
     action("actionClose")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_EQ(terminations, 0);
+
+    EXPECT_EQ(action("actionQuit")->shortcut(), QKeySequence("Ctrl+Q"));
+    action("actionQuit")->trigger();
     QCoreApplication::processEvents();
     EXPECT_FALSE(window()->isVisible());
     EXPECT_EQ(terminations, 1);
+}
+
+TEST(RatingPromptPlace, AskedOnlyWhereTheStoreOpensAndNeverDuringAQuit)
+{
+    for (const bool storeOpens : {false, true}) {
+        AppDelegate delegate;
+        delegate.setTerminator([] {});
+        delegate.setStoreLinkCheck([storeOpens] { return storeOpens; });
+        delegate.applicationDidFinishLaunching();
+        EXPECT_EQ(delegate.mayAskForRating(), storeOpens);
+        delegate.windowController()->windowMain()->close();
+        EXPECT_FALSE(delegate.mayAskForRating()) << "a quit is under way";
+    }
 }
 
 TEST_F(Launched, ClosingADialogDoesNotEndTheProgram)

@@ -371,6 +371,20 @@ TEST(ToneliftCli, BadInputsFailWithOneLineAndWriteNothing)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 7);
 }
 
+TEST(ToneliftCli, AFileThatMayNotBeReadSaysWhy)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads everything";
+    QTemporaryDir folder;
+    const QString locked = folder.filePath("locked.jpg");
+    ASSERT_TRUE(QFile::copy(kLeuven, locked));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    const CliRun run = runCli({"info", locked});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("Permission denied")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("not a picture")) << run.err.toStdString();
+}
+
 TEST(ToneliftCli, FailedRenderLeavesAnExistingFileIntact)
 {
     QTemporaryDir folder;

@@ -5,9 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace testfiles;
 
@@ -64,6 +67,26 @@ TEST(OpenRules, ValidationAlerts)
             EXPECT_EQ(validation.alert.title, QStringLiteral("Can't open image file")) << c.name;
             EXPECT_EQ(validation.alert.message, QString::fromLatin1(c.message)) << c.name;
         }
+    }
+    // Files that cannot be read say why, not that they are damaged.
+    const QString locked = writeFile(folder.filePath("locked.jpg"), photo);
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    const struct {
+        const char* name;
+        QString path;
+        QString message;
+    } unreadable[] = {
+        {"missing", folder.filePath("missing.jpg"), " There is no file \"" + folder.filePath("missing.jpg") + "\"."},
+        {"a folder", folder.path(), " \"" + QFileInfo(folder.path()).fileName() + "\" is a folder, not a photo."},
+        {"no read permission", locked, " The file \"locked.jpg\" cannot be read: Permission denied."},
+    };
+    for (const auto& c : unreadable) {
+        if (QLatin1String(c.name) == QLatin1String("no read permission") && ::geteuid() == 0)
+            continue;  // root reads everything
+        const OpenValidation validation = validateFileToOpen(c.path);
+        EXPECT_FALSE(validation.canOpen) << c.name;
+        EXPECT_EQ(validation.alert.title, QStringLiteral("Can't open image file")) << c.name;
+        EXPECT_EQ(validation.alert.message, c.message) << c.name;
     }
     EXPECT_TRUE(isCorruptPictureFile(folder.path())) << "a folder is no picture";
     EXPECT_TRUE(isCorruptPictureFile(folder.filePath("missing.jpg")));
@@ -137,7 +160,7 @@ TEST(OpenRules, OpenGate)
         EXPECT_EQ(openGateDecision(c.hasLastExportedImage, c.isPictureOpen), c.open)
             << c.hasLastExportedImage << c.isPictureOpen;
     EXPECT_EQ(saveChangesText("photo.jpg"),
-              QStringLiteral("Do you want to save the changes made to the image \"photo.jpg\" ? Your changes will be "
+              QStringLiteral("Do you want to save the changes made to the image \"photo.jpg\"? Your changes will be "
                              "lost if you don't save them."));
 }
 

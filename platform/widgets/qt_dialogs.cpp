@@ -3,14 +3,20 @@
 #include <QAction>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpacerItem>
+
+#include <algorithm>
 
 namespace {
 
@@ -18,6 +24,52 @@ bool isJpegFilter(const QString& filter)
 {
     return filter.contains(QLatin1String("*.jpg"), Qt::CaseInsensitive)
            || filter.contains(QLatin1String("*.jpeg"), Qt::CaseInsensitive);
+}
+
+// Every question and alert of the window: window-modal on it, wide enough for
+// its title and its text to show whole (a window manager elides a title that
+// does not fit the frame), and centred on the window each time it shows.
+class CentredOnWindow : public QObject {
+public:
+    CentredOnWindow(QMessageBox& box, QWidget* window) : QObject(&box), box_(box), window_(window)
+    {
+        box.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Once the box has its final size and the window manager has placed
+        // it: moved at the show itself, a window manager may put it elsewhere.
+        if (watched == &box_ && event->type() == QEvent::Show && window_)
+            QMetaObject::invokeMethod(this, &CentredOnWindow::centre, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+
+    void centre()
+    {
+        if (!window_)
+            return;
+        const QRect frame = window_->window()->frameGeometry();
+        box_.move(frame.center() - QPoint(box_.frameGeometry().width() / 2, box_.frameGeometry().height() / 2));
+    }
+
+private:
+    QMessageBox& box_;
+    QPointer<QWidget> window_;
+};
+
+void prepareBox(QMessageBox& box, QWidget* window)
+{
+    box.setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    // The title bar's buttons and margins take about this much beside the title.
+    constexpr int kTitleBarExtra = 160;
+    constexpr int kTextWidth = 420;
+    const QFontMetrics metrics(box.font());
+    const int titleWidth = metrics.horizontalAdvance(box.windowTitle()) + kTitleBarExtra;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(std::max(titleWidth, kTextWidth), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    new CentredOnWindow(box, window);
 }
 
 }  // namespace
@@ -45,7 +97,14 @@ SavePanelResult QtDialogs::savePanel(const QString& title, const QStringList& na
     dialog.setFileMode(QFileDialog::AnyFile);
     // Choosing a type restricts the dialog to that type: its filter and its extension.
     dialog.setNameFilters(nameFilters);
-    dialog.selectFile(initialName);
+    // A proposed path opens its folder with its name filled in.
+    const QFileInfo proposed(initialName);
+    if (proposed.isAbsolute()) {
+        dialog.setDirectory(proposed.absolutePath());
+        dialog.selectFile(proposed.fileName());
+    } else {
+        dialog.selectFile(initialName);
+    }
 
     // The quality row, shown exactly while a JPEG type is chosen.
     auto* quality = new QWidget(&dialog);
@@ -89,19 +148,21 @@ void QtDialogs::showAlertWithTitle(const QString& title, const QString& message)
     QMessageBox alert(QMessageBox::Warning, title, title, QMessageBox::Ok, window_);
     alert.setObjectName(QStringLiteral("alert"));
     alert.setInformativeText(message);
-    alert.setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
     alert.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    prepareBox(alert, window_);
     alert.exec();
 }
 
 SaveChangesAnswer QtDialogs::saveChangesSheet(const QString& message)
 {
-    QMessageBox sheet(QMessageBox::Warning, QString(), message, QMessageBox::NoButton, window_);
+    QMessageBox sheet(QMessageBox::Warning, QStringLiteral("Save Changes"), message, QMessageBox::NoButton, window_);
     sheet.setObjectName(QStringLiteral("saveChangesSheet"));
-    sheet.setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
-    QPushButton* save = sheet.addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
-    QPushButton* dontSave = sheet.addButton(QStringLiteral("Don't Save"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = sheet.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    // One order on every desktop and for every question (Close, Quit, opening
+    // another photo): buttons of one role keep the order they were added in.
+    QPushButton* dontSave = sheet.addButton(QStringLiteral("Don't Save"), QMessageBox::ActionRole);
+    QPushButton* cancel = sheet.addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
+    QPushButton* save = sheet.addButton(QStringLiteral("Save"), QMessageBox::ActionRole);
+    prepareBox(sheet, window_);
     sheet.setDefaultButton(save);
     sheet.setEscapeButton(cancel);
     sheet.exec();

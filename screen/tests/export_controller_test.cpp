@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
 #include <unistd.h>
 
 namespace {
@@ -128,7 +132,8 @@ TEST_F(Export, OffersTheSourcesOwnFormatFirstAndNamesTheFileAfterIt)
         ASSERT_EQ(dialogs.savePanelCalls.size(), 1);
         EXPECT_EQ(dialogs.savePanelCalls[0].title, "Save Image");
         EXPECT_EQ(dialogs.savePanelCalls[0].nameFilters, c.labels);
-        EXPECT_EQ(dialogs.savePanelCalls[0].initialName, "holiday.shot");
+        EXPECT_EQ(dialogs.savePanelCalls[0].initialName,
+                  folder.filePath(QStringLiteral("holiday.shot-hdr.%1").arg(controller->offeredTypes().value(0))));
     }
     // jpg sources are offered "jpg", never "jpeg" besides it.
     writeSource("a.jpg", gradient(16, 16), "JPEG");
@@ -136,6 +141,48 @@ TEST_F(Export, OffersTheSourcesOwnFormatFirstAndNamesTheFileAfterIt)
     EXPECT_EQ(controller->offeredTypes(), QStringList({"jpg", "tiff", "bmp", "gif", "png"}));
     EXPECT_EQ(engineRuns, 0);
     EXPECT_TRUE(dialogs.alerts.isEmpty());
+}
+
+TEST_F(Export, TheProposedNameIsNeverTheSource)
+{
+    const QString source = folder.filePath("beach.jpg");
+    QDir(folder.path()).mkdir("saved");
+    const QString saved = folder.filePath("saved");
+    const struct {
+        const char* name;
+        QStringList taken;  // files already there, in the folder proposed
+        QString lastFolder;
+        QString proposed;
+    } cases[] = {
+        {"the source's folder", {}, QString(), folder.filePath("beach-hdr.jpg")},
+        {"taken: numbered", {"beach-hdr.jpg"}, QString(), folder.filePath("beach-hdr-2.jpg")},
+        {"numbered past every taken one", {"beach-hdr.jpg", "beach-hdr-2.jpg"}, QString(), folder.filePath("beach-hdr-3.jpg")},
+        {"the last save's folder", {}, saved, QDir(saved).filePath("beach-hdr.jpg")},
+        {"a last folder that is gone", {}, folder.filePath("gone"), folder.filePath("beach-hdr.jpg")},
+    };
+    ASSERT_TRUE(gradient(8, 8).save(source, "JPEG"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QDir where(c.lastFolder.isEmpty() ? folder.path() : c.lastFolder);
+        for (const QString& name : c.taken)
+            ASSERT_TRUE(QFile(where.filePath(name)).open(QIODevice::WriteOnly));
+        EXPECT_EQ(ExportController::proposedSavePath(source, "jpg", c.lastFolder), c.proposed);
+        for (const QString& name : c.taken)
+            QFile::remove(where.filePath(name));
+    }
+    // A source already named like a proposal still gets a name of its own.
+    const QString proposal = folder.filePath("beach-hdr.jpg");
+    ASSERT_TRUE(gradient(8, 8).save(proposal, "JPEG"));
+    EXPECT_EQ(ExportController::proposedSavePath(proposal, "jpg", QString()), folder.filePath("beach-hdr-hdr.jpg"));
+
+    // After a save, the next proposal goes to where that one went.
+    writeSource("photo.png", gradient(40, 30));
+    save(QDir(saved).filePath("mine.png"));
+    dialogs.savePanelCalls.clear();
+    dialogs.savePanelAnswer = SavePanelResult();
+    controller->save(request());
+    ASSERT_EQ(dialogs.savePanelCalls.size(), 1);
+    EXPECT_EQ(dialogs.savePanelCalls[0].initialName, QDir(saved).filePath("photo-hdr.png"));
 }
 
 TEST_F(Export, TheChosenTypeDecidesTheFormatAndAnUnofferedOneIsWrittenAsJpeg)
@@ -180,6 +227,44 @@ TEST_F(Export, SavingTwiceWithoutAChangeRunsTheEngineOnceAndSharingAfterwardsSho
     controller->clearLastExportedImage();
     save(folder.filePath("third.png"));
     EXPECT_EQ(engineRuns, 2);
+}
+
+TEST_F(Export, ShareOffersOnlyWhatTheDesktopCanDoAndShowsTheSavedFilesFolder)
+{
+    const QString viewer = QString::fromLatin1(ExportController::kShareViewer);
+    const QString files = QString::fromLatin1(ExportController::kShareFolder);
+    const struct {
+        const char* desktop;
+        QStringList handled;
+        bool offersViewer, offersFolder;
+    } cases[] = {
+        {"bare", {}, false, false},
+        {"a picture viewer", {"image/jpeg"}, true, false},
+        {"a file manager", {"inode/directory"}, false, true},
+        {"both", {"image/jpeg", "inode/directory"}, true, true},
+    };
+    for (const auto& c : cases) {
+        const QStringList entries =
+            ExportController::shareEntries([&c](const QString& type) { return c.handled.contains(type); });
+        EXPECT_TRUE(entries.contains(QString::fromLatin1(ExportController::kShareCopy))) << c.desktop;
+        EXPECT_EQ(entries.contains(viewer), c.offersViewer) << c.desktop;
+        EXPECT_EQ(entries.contains(files), c.offersFolder) << c.desktop;
+    }
+
+    // Show in Folder: the photo's own folder while nothing was saved, then the saved file's.
+    controller->setHandlerCheck([](const QString&) { return true; });
+    const QString source = writeSource("photo.png", gradient(40, 30));
+    dialogs.shareMenuAnswer = files;
+    controller->share(request());
+    settle();
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs.openedUrls.size(), 1, 2000);
+    EXPECT_EQ(dialogs.openedUrls.last(), QUrl::fromLocalFile(QFileInfo(source).absolutePath()));
+    QDir(folder.path()).mkdir("saved");
+    save(folder.filePath("saved/photo-hdr.png"));
+    controller->share(request());
+    settle();
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs.openedUrls.size(), 2, 2000);
+    EXPECT_EQ(dialogs.openedUrls.last(), QUrl::fromLocalFile(folder.filePath("saved")));
 }
 
 TEST_F(Export, SharingFirstRunsOnceAndTheSaveAfterwardsReusesIt)
@@ -252,19 +337,20 @@ TEST_F(Export, AnUnwritableDestinationLeavesNoFileAndKeepsTheResultForARetry)
     const QDir out(folder.filePath("out"));
     ASSERT_TRUE(QDir(folder.path()).mkpath("out/taken.png"));
     // A folder where the file belongs stops root as well as anyone; a read-only folder stops the others.
-    QStringList destinations = {out.filePath("taken.png")};
+    QList<std::pair<QString, QString>> destinations = {
+        {out.filePath("taken.png"), "\n The file could not be written: '" + out.filePath("taken.png") + "' is a folder"}};
     if (::geteuid() != 0) {
         ASSERT_TRUE(out.mkdir("locked"));
         ASSERT_TRUE(QFile::setPermissions(out.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner));
-        destinations.append(out.filePath("locked/out.png"));
+        destinations.append({out.filePath("locked/out.png"), "\n Access denied to destination folder"});
     }
-    for (const QString& destination : destinations) {
+    for (const auto& [destination, message] : destinations) {
         SCOPED_TRACE(destination.toStdString());
         dialogs.alerts.clear();
         save(destination);
         ASSERT_EQ(dialogs.alerts.size(), 1);
         EXPECT_EQ(dialogs.alerts[0].title, "Can't save image file");
-        EXPECT_EQ(dialogs.alerts[0].message, "\n Access denied to destination folder");
+        EXPECT_EQ(dialogs.alerts[0].message, message);
         EXPECT_TRUE(out.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
         EXPECT_FALSE(controller->lastExportedImage().isNull());
     }
@@ -280,6 +366,26 @@ TEST_F(Export, AnUnwritableDestinationLeavesNoFileAndKeepsTheResultForARetry)
     EXPECT_EQ(engineRuns, 1);
 }
 
+TEST(ExportMessages, AFailedSaveSaysWhyInThePersonsWords)
+{
+    const QString diskFull = QString::fromLatin1(ExportController::kDiskFull);
+    const QString denied = QString::fromLatin1(ExportController::kDestinationDenied);
+    const struct {
+        QString reason;
+        QString message;
+    } cases[] = {
+        {"cannot write '/media/usb/a-hdr.jpg': No space left on device", diskFull},
+        {"cannot write '/home/ann/a-hdr.jpg': Disk quota exceeded", diskFull},
+        {"cannot write '/srv/a.jpg': " + QString::fromLocal8Bit(std::strerror(ENOSPC)), diskFull},
+        {"cannot create '/srv/a.jpg': Permission denied", denied},
+        {"cannot create '/cdrom/a.jpg': Read-only file system", denied},
+        {QString(), denied},
+        {"'/home/ann/a.jpg' is a folder", "\n The file could not be written: '/home/ann/a.jpg' is a folder"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExportController::saveFailureMessage(c.reason), c.message) << c.reason.toStdString();
+}
+
 TEST_F(Export, ThePhotoWaitingBehindTheSaveOpensAfterItAndACancelledSaveDropsIt)
 {
     writeSource("photo.png", gradient(40, 30));
@@ -293,6 +399,46 @@ TEST_F(Export, ThePhotoWaitingBehindTheSaveOpensAfterItAndACancelledSaveDropsIt)
     settle();
     EXPECT_EQ(openedAfterSave, QStringList({"/somewhere/next.jpg"}));
     EXPECT_EQ(ratingChecks, 0); // no prompt over the photo being opened
+}
+
+TEST_F(Export, AConfirmedQuitOrCloseEndsAfterItsSaveAndOnlyThen)
+{
+    writeSource("photo.png", gradient(40, 30));
+    int quits = 0;
+    int closes = 0;
+    QObject::connect(controller.get(), &ExportController::quitAfterSave, [&] { ++quits; });
+    QObject::connect(controller.get(), &ExportController::closePhotoAfterSave, [&] { ++closes; });
+
+    // Cancelled in the save dialog: nothing closes, and nothing is left waiting.
+    controller->saveThenClose(ExportController::AfterSave::Quit, request());
+    settle();
+    EXPECT_EQ(quits, 0);
+    EXPECT_FALSE(controller->isClosingAfterSave());
+
+    // A write that fails keeps the program and the work.
+    dialogs.savePanelAnswer.path = folder.filePath("missing-folder/out.png");
+    controller->saveThenClose(ExportController::AfterSave::Quit, request());
+    settle();
+    EXPECT_EQ(quits, 0);
+    EXPECT_FALSE(controller->isClosingAfterSave());
+    EXPECT_EQ(dialogs.alerts.size(), 1);
+
+    // Written: the quit goes ahead, with no rating prompt in its way.
+    ratingChecks = 0;
+    dialogs.savePanelAnswer.path = folder.filePath("out.png");
+    controller->saveThenClose(ExportController::AfterSave::Quit, request());
+    settle();
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath("out.png")));
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(ratingChecks, 0);
+
+    dialogs.savePanelAnswer.path = folder.filePath("again.png");
+    controller->saveThenClose(ExportController::AfterSave::ClosePhoto, request());
+    settle();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(ratingChecks, 0);
 }
 
 } // namespace

@@ -1,18 +1,23 @@
+#include "adjust/panel/panel_rows.h"
 #include "adjust/panel/panel_slider.h"
 #include "controls/custom_button.h"
 #include "controls/image_button.h"
+#include "screen/export_controller.h"
 #include "screen/main_screen_view_controller.h"
 #include "screen/mask_controller.h"
 #include "screen/window_controls.h"
 #include "screen/progress_indicators.h"
 #include "screen/panel_controller.h"
+#include "screen/preview_presenter.h"
 #include "screen/tests/test_window.h"
 #include "platform/testing/scripted_dialogs.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QDialog>
+#include <QFileInfo>
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -20,6 +25,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSet>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,7 +107,7 @@ TEST_F(MainScreen, TitleBarIsInstalledWithTheMenu)
 TEST_F(MainScreen, InitialSetUpTooltipsAndState)
 {
     const char* tips[][2] = {
-        {"btnTogglePreview", "Preview"},       {"btnAddPhoto", "Open Image"}, {"btnExport", "Save"},
+        {"btnTogglePreview", "Show original (hold)"},    {"btnAddPhoto", "Open Image"}, {"btnExport", "Save"},
         {"btnShareService", "Share"},          {"btnPreviousStep", "Undo"},   {"btnNextStep", "Redo"},
         {"btnResetSteps", "Reset"},            {"btnColorFilterHue", "Adjust Hue"},
         {"btnColorFilterSaturation", "Adjust Saturation"}, {"btnColorFilterLuminance", "Adjust Luminance"},
@@ -265,12 +271,17 @@ TEST_F(MainScreen, HistoryButtonsStepThePanel)
     EXPECT_EQ(snapshot.colorFilterMode(), kColorFilterSaturation);
     EXPECT_FALSE(snapshot.dateString().isEmpty());
 
+    // Reset is a step of its own: the list keeps every entry and Undo takes it back.
     exposure->setDoubleValue(30);
+    controller.panel().recordHistoryStep();
     click("btnResetSteps");
     EXPECT_DOUBLE_EQ(exposure->doubleValue(), 0);
-    EXPECT_EQ(controller.panel().history().count(), 1);
-    for (const char* name : {"btnPreviousStep", "btnNextStep", "btnResetSteps"})
-        EXPECT_FALSE(named(name)->isEnabled()) << name;
+    EXPECT_EQ(controller.panel().history().count(), 5);
+    EXPECT_TRUE(named("btnPreviousStep")->isEnabled());
+    EXPECT_FALSE(named("btnNextStep")->isEnabled());
+    EXPECT_TRUE(named("btnResetSteps")->isEnabled());
+    click("btnPreviousStep");
+    EXPECT_DOUBLE_EQ(exposure->doubleValue(), 30);
 }
 
 TEST_F(MainScreen, WindowButtonsSendNothingWhileRunning)
@@ -304,12 +315,90 @@ TEST_F(MainScreen, ClosingWithUnsavedChangesAsksFirst)
     controller.closeWindow();
     ASSERT_EQ(dialogs.saveChangesMessages.size(), 1);
     EXPECT_EQ(dialogs.saveChangesMessages.first(),
-              "Do you want to save the changes made to the image \"beach.jpg\" ? Your changes will be lost if you "
+              "Do you want to save the changes made to the image \"beach.jpg\"? Your changes will be lost if you "
               "don't save them.");
     EXPECT_TRUE(window.isVisible());
     dialogs.saveChangesAnswer = SaveChangesAnswer::DontSave;
     controller.closeWindow();
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(MainScreen, ClosingThePhotoAsksFirstAndLeavesTheWindowEmpty)
+{
+    QTemporaryDir folder;
+    const QString photo = folder.filePath("beach.jpg");
+    ASSERT_TRUE(redPicture().image().save(photo));
+    ASSERT_TRUE(controller.session().open(photo));
+    controller.panel().recordHistoryStep();
+    controller.panel().recordHistoryStep();
+
+    dialogs.saveChangesAnswer = SaveChangesAnswer::Cancel;
+    controller.closePhoto();
+    ASSERT_EQ(dialogs.saveChangesMessages.size(), 1);
+    EXPECT_TRUE(controller.session().isOpen());
+
+    dialogs.saveChangesAnswer = SaveChangesAnswer::DontSave;
+    controller.closePhoto();
+    EXPECT_FALSE(controller.session().isOpen());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(controller.panel().history().count(), 0);
+    EXPECT_FALSE(named("btnPreviousStep")->isEnabled());
+    EXPECT_TRUE(named("txtAddPhoto")->isVisible());
+    EXPECT_EQ(named<QLabel>("txtFileInfo")->text(), "No photo open");
+    EXPECT_FALSE(named("btnDrawMask")->isEnabled());
+}
+
+TEST_F(MainScreen, QuitThenSaveEndsOnceTheFileIsWritten)
+{
+    QTemporaryDir folder;
+    const QString photo = folder.filePath("beach.png");
+    ASSERT_TRUE(redPicture().image().save(photo));
+    ASSERT_TRUE(controller.session().open(photo));
+    controller.exportController().setFollowUpDelays(0, 0);
+    dialogs.saveChangesAnswer = SaveChangesAnswer::Save;
+    dialogs.savePanelAnswer.path = folder.filePath("beach-hdr.png");
+    controller.closeWindow();
+    EXPECT_TRUE(window.isVisible());  // not before the file is there
+    controller.exportController().waitForFullSizeRun();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath("beach-hdr.png")));
+}
+
+TEST_F(MainScreen, EveryValueFieldShowsItsWholeValueAtBothEndsOfItsRange)
+{
+    for (const PanelRow& row : panelRows()) {
+        auto* field = named<QLineEdit>(row.textFieldName);
+        ASSERT_NE(field, nullptr) << row.textFieldName;
+        // What the text may use: the field less its frame, its text margins and the line edit's own 2 px a side.
+        const QMargins margins = field->textMargins();
+        const int frame = 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+        const int room = field->width() - frame - margins.left() - margins.right() - 4;
+        for (const double value : {double(row.minimum), double(row.maximum)}) {
+            const QString text = formatPanelValue(row, value);
+            EXPECT_LE(field->fontMetrics().horizontalAdvance(text), room)
+                << row.textFieldName << " at " << value << ": \"" << text.toStdString() << "\"";
+        }
+    }
+}
+
+TEST(InformationBar, ALongNameIsElidedInTheMiddleAndTheSizesAlwaysShow)
+{
+    const QFont font;
+    const QFontMetrics metrics(font);
+    const QString sizes = QStringLiteral("  4.2 MB  |  4000 x 3000 ");
+    const QString name = QStringLiteral("a-very-long-holiday-photo-name-from-the-camera-leuvenA.jpg");
+    for (const int width : {60, 200, 400, 2000}) {
+        SCOPED_TRACE(width);
+        const QString shown = PreviewPresenter::fittedFileInfo(name, sizes, metrics, width);
+        EXPECT_TRUE(shown.endsWith(sizes));
+        const QString shownName = shown.left(shown.size() - sizes.size());
+        EXPECT_LE(metrics.horizontalAdvance(shownName), std::max(0, width - metrics.horizontalAdvance(sizes)));
+        if (metrics.horizontalAdvance(name + sizes) <= width) {
+            EXPECT_EQ(shownName, name);
+        } else if (!shownName.isEmpty()) {
+            EXPECT_TRUE(shownName.contains(QChar(0x2026)) && shownName.endsWith("jpg")) << shownName.toStdString();
+        }
+    }
 }
 
 TEST_F(MainScreen, CompletionEndsRunningModeAlsoWithoutAPicture)
@@ -357,6 +446,12 @@ TEST_F(MainScreen, MenuCommandsReachTheirHandlers)
 
 TEST_F(MainScreen, MaskModeEnablesTheBrush)
 {
+    // With no photo open neither the mask nor the brush acts.
+    for (const char* name : {"btnFullImg", "btnDrawMask", "btnPaint", "btnEraser", "sliderBrushDiameter", "txtBrushHardness"})
+        EXPECT_FALSE(named(name)->isEnabled()) << name;
+    QTest::mouseClick(named("btnDrawMask"), Qt::LeftButton);
+    EXPECT_EQ(controller.maskController().toolType(), MainScreenViewController::kToolFullImage);
+    controller.setMaskAvailable(true);  // as an opened photo does
     for (const char* name : {"btnPaint", "btnEraser", "sliderBrushDiameter", "txtBrushHardness"})
         EXPECT_FALSE(named(name)->isEnabled()) << name;
     QTest::mouseClick(named("btnDrawMask"), Qt::LeftButton);
@@ -402,6 +497,7 @@ TEST_F(MainScreen, ToolbarButtonsActOnEveryClick)
 
 TEST_F(MainScreen, SegmentLookFollowsTheChoice)
 {
+    controller.setMaskAvailable(true);  // as an opened photo does
     auto look = [this](const char* name) {
         auto* b = named<CustomButton>(name);
         return std::make_tuple(b->isChecked(), b->layerBackgroundColor() == QColor(190, 126, 6), b->imageName());
@@ -422,6 +518,7 @@ TEST_F(MainScreen, SegmentLookFollowsTheChoice)
 
 TEST_F(MainScreen, NumberFieldsTakeDecimalsOnlyAndBrushFieldsClamp)
 {
+    controller.setMaskAvailable(true);  // as an opened photo does
     auto* amount = named<QLineEdit>("txtHdrAmount");
     auto* contrast = named<QLineEdit>("txtContrast");
     ASSERT_NE(amount->validator(), nullptr);

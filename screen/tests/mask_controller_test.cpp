@@ -5,6 +5,7 @@
 #include "platform/testing/scripted_dialogs.h"
 #include "screen/main_screen_view_controller.h"
 #include "screen/mask_controller.h"
+#include "screen/panel_controller.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -228,6 +229,110 @@ TEST_F(MaskScreen, PaintBringsTheEffectAndEraseTakesItAway)
     paintLeftHalf();
     waitForBlends();
     EXPECT_LE(distance(shown.image().pixel(painted), qRgb(20, 20, 200)), 1);
+}
+
+TEST_F(MaskScreen, StrokesAndClearMaskAreHistoryStepsAmongThePanels)
+{
+    ASSERT_TRUE(controller.session().open(kLeuven));
+    controller.panel().resetForNewPhoto();
+    controller.panel().recordHistoryStep();
+    const QSize size = paintWidget()->size();
+    const Picture enhanced = flat(size, QColor(250, 40, 40));
+    const Picture source = flat(size, QColor(20, 20, 200));
+    const QPoint painted(size.width() / 4, size.height() / 2);
+    mask().showOutput(enhanced, source);
+    enterMaskMode();
+    waitForBlends();
+    const auto paintedIsEnhanced = [&] {
+        waitForBlends();
+        return distance(shown.image().pixel(painted), qRgb(250, 40, 40)) <= 1;
+    };
+    const auto paintedIsSource = [&] {
+        waitForBlends();
+        return distance(shown.image().pixel(painted), qRgb(20, 20, 200)) <= 1;
+    };
+    PanelController& panel = controller.panel();
+    const auto exposure = [&] { return slider("sliderExposure")->doubleValue(); };
+
+    paintLeftHalf();  // a stroke
+    EXPECT_EQ(panel.history().count(), 2);
+    EXPECT_TRUE(paintedIsEnhanced());
+    slider("sliderExposure")->setDoubleValue(10);  // a panel step after it
+    panel.recordHistoryStep();
+    mask().clearMask();  // Mask > Clear Mask
+    EXPECT_EQ(panel.history().count(), 4);
+    EXPECT_TRUE(mask().shownStrokes().empty());
+    EXPECT_TRUE(paintedIsSource());
+    mask().clearMask();  // nothing left to clear: no step
+    EXPECT_EQ(panel.history().count(), 4);
+
+    // Undo walks back through the mask and the panel steps in the order they were made.
+    panel.stepBack();
+    EXPECT_TRUE(paintedIsEnhanced());  // the clear taken back
+    EXPECT_EQ(exposure(), 10);
+    panel.stepBack();
+    EXPECT_EQ(exposure(), 0);  // the slider taken back, the stroke kept
+    EXPECT_TRUE(paintedIsEnhanced());
+    panel.stepBack();
+    EXPECT_TRUE(paintedIsSource());  // the stroke taken back
+    EXPECT_TRUE(mask().shownStrokes().empty());
+    panel.stepForward();
+    EXPECT_TRUE(paintedIsEnhanced());  // and redone
+
+    // Reset takes the strokes away as a step of its own; Undo brings them back.
+    panel.backToStart();
+    EXPECT_TRUE(paintedIsSource());
+    panel.stepBack();
+    EXPECT_EQ(exposure(), 10);  // the newest state before the reset: after Clear Mask
+    EXPECT_TRUE(paintedIsSource());
+
+    // A stroke after stepping back is a new stroke on the mask on show.
+    panel.stepBack();
+    ASSERT_EQ(mask().shownStrokes().size(), 1u);
+    controller.maskController().choosePaintOrErase(button("btnEraser"));
+    paintLeftHalf();
+    EXPECT_EQ(mask().shownStrokes().size(), 2u);
+    EXPECT_TRUE(paintedIsSource());
+    // Like a panel change after stepping back, it goes behind every later entry.
+    EXPECT_EQ(panel.history().count(), 6);
+    EXPECT_EQ(panel.history().currentIndex(), 5);
+}
+
+TEST_F(MaskScreen, InvertMaskEnhancesAllButTheStrokesAndUndoTurnsItBack)
+{
+    ASSERT_TRUE(controller.session().open(kLeuven));
+    controller.panel().resetForNewPhoto();
+    controller.panel().recordHistoryStep();
+    const QSize size = paintWidget()->size();
+    const QPoint painted(size.width() / 4, size.height() / 2);
+    const QPoint untouched(size.width() * 3 / 4, size.height() / 2);
+    mask().showOutput(flat(size, QColor(250, 40, 40)), flat(size, QColor(20, 20, 200)));
+    enterMaskMode();
+    paintLeftHalf();
+    waitForBlends();
+    const auto enhancedAt = [&](QPoint at) { return distance(shown.image().pixel(at), qRgb(250, 40, 40)) <= 1; };
+    const auto sourceAt = [&](QPoint at) { return distance(shown.image().pixel(at), qRgb(20, 20, 200)) <= 1; };
+    EXPECT_TRUE(enhancedAt(painted) && sourceAt(untouched));
+
+    mask().invertMask();
+    waitForBlends();
+    EXPECT_TRUE(mask().isMaskInverted());
+    EXPECT_TRUE(sourceAt(painted) && enhancedAt(untouched));
+    // What is saved is what is shown.
+    EXPECT_TRUE(bool(mask().exportMaskHook()));
+    EXPECT_EQ(controller.panel().history().count(), 3);
+
+    controller.panel().stepBack();
+    waitForBlends();
+    EXPECT_FALSE(mask().isMaskInverted());
+    EXPECT_TRUE(enhancedAt(painted) && sourceAt(untouched));
+
+    // The overlay hides and shows; the mask itself stays.
+    mask().setOverlayHidden(true);
+    EXPECT_TRUE(paintWidget()->isHidden());
+    mask().setOverlayHidden(false);
+    EXPECT_FALSE(paintWidget()->isHidden());
+    EXPECT_EQ(mask().shownStrokes().size(), 1u);
 }
 
 TEST_F(MaskScreen, ALateResultOfAnOlderBlendIsDropped)

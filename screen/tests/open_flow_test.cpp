@@ -7,6 +7,7 @@
 #include "screen/panel_controller.h"
 #include "screen/preview_presenter.h"
 
+#include <QFileInfo>
 #include <QDir>
 #include <QDropEvent>
 #include <QDeadlineTimer>
@@ -110,9 +111,11 @@ protected:
 
 TEST_F(OpenFlow, DialogOpenShowsTheSameEnhancedPreviewAsTheCommandLineRender)
 {
+    EXPECT_FALSE(controller->view()->findChild<QWidget*>("btnDrawMask")->isEnabled());
     dialogs.openPanelAnswer = photoA;
     controller->openPhoto();
     ASSERT_TRUE(waitUntilShown(photoA));
+    EXPECT_TRUE(controller->view()->findChild<QWidget*>("btnDrawMask")->isEnabled());  // a photo to paint on
     ASSERT_EQ(dialogs.openPanelCalls.size(), 1);
     EXPECT_TRUE(dialogs.openPanelCalls.first().first().contains("*.jpg"));
     EXPECT_TRUE(dialogs.alerts.isEmpty());
@@ -150,7 +153,7 @@ TEST_F(OpenFlow, OpenGateAsksAboutTheFirstPhotoThenCancelsOrOpensTheSecond)
     controller->openThroughGate(photoB);
     ASSERT_EQ(dialogs.saveChangesMessages.size(), 1);
     EXPECT_EQ(dialogs.saveChangesMessages.first(),
-              "Do you want to save the changes made to the image \"harbour.jpg\" ? Your changes will be lost if you "
+              "Do you want to save the changes made to the image \"harbour.jpg\"? Your changes will be lost if you "
               "don't save them.");
     EXPECT_FALSE(controller->isLoadingPhoto());  // cancelled: no load waits
     EXPECT_EQ(controller->session().path(), photoA);
@@ -206,11 +209,14 @@ TEST_F(OpenFlow, BadFilesAlertWithTheirTextsAndTheOpenPhotoStays)
         {empty, " Selected file is either damaged or not supported by application."},
         {corrupt, " Selected file is either damaged or not supported by application."},
         {unsupported, " File format not supported"},
+        // Named on the command line: the window says what is wrong.
+        {files.path(), QStringLiteral(" \"%1\" is a folder, not a photo.").arg(QFileInfo(files.path()).fileName())},
+        {files.filePath("gone.jpg"), QStringLiteral(" There is no file \"%1\".").arg(files.filePath("gone.jpg"))},
     };
     for (const auto& c : cases) {
         dialogs.alerts.clear();
         QSignalSpy ended(controller.get(), &MainScreenViewController::photoOpenEnded);
-        controller->openThroughGate(c.path);
+        controller->openPhotoFromCommandLine(c.path);
         ASSERT_TRUE(waitForOpenToEnd(ended)) << c.path.toStdString();
         ASSERT_EQ(dialogs.alerts.size(), 1) << c.path.toStdString();
         EXPECT_EQ(dialogs.alerts.first().title, "Can't open image file");

@@ -418,11 +418,17 @@ TEST_F(Panel, HistoryStepsThroughTheButtons)
     EXPECT_DOUBLE_EQ(slider("sliderExposure")->doubleValue(), 30);
     EXPECT_FALSE(enabled("btnNextStep"));
 
+    // Reset is a step: nothing is thrown away, and Undo takes it back.
     clickStep("btnResetSteps");
-    EXPECT_EQ(entries(), 1);
+    EXPECT_EQ(entries(), 5);
     EXPECT_DOUBLE_EQ(slider("sliderExposure")->doubleValue(), 0);
-    for (const char* name : {"btnPreviousStep", "btnNextStep", "btnResetSteps"})
-        EXPECT_FALSE(enabled(name)) << name;
+    EXPECT_TRUE(enabled("btnPreviousStep"));
+    EXPECT_FALSE(enabled("btnNextStep"));
+    EXPECT_TRUE(enabled("btnResetSteps"));
+    clickStep("btnPreviousStep");
+    EXPECT_DOUBLE_EQ(slider("sliderExposure")->doubleValue(), 30);
+    clickStep("btnNextStep");
+    EXPECT_DOUBLE_EQ(slider("sliderExposure")->doubleValue(), 0);
 }
 
 TEST_F(Panel, StepRendersWithTheEntrysStrengthAndMode)

@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -59,6 +61,14 @@ TEST(QtDialogs, AlertIsAWarningWithOneOk)
     });
     dialogs.showAlertWithTitle("Unable to open", "The file is damaged.");
     EXPECT_TRUE(seen);
+
+    // A long title is shown whole: the box is wide enough for it.
+    const QString title = QStringLiteral("Can't save image file because of a rather long reason");
+    whenMessageBoxShows([&](QMessageBox* box) {
+        EXPECT_GE(box->width(), QFontMetrics(box->font()).horizontalAdvance(title));
+        box->buttons().constFirst()->click();
+    });
+    dialogs.showAlertWithTitle(title, "The disk is full.");
 }
 
 TEST(QtDialogs, SaveChangesSheetAnswers)
@@ -77,6 +87,18 @@ TEST(QtDialogs, SaveChangesSheetAnswers)
     for (const auto& c : cases) {
         whenMessageBoxShows([&](QMessageBox* box) {
             EXPECT_EQ(box->text(), "Save beach.jpg?");
+            // One order everywhere, and the sheet centred on the window.
+            QStringList order;
+            for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
+                if (b->isVisible())
+                    order.append(b->text());
+            }
+            std::sort(order.begin(), order.end(), [box](const QString& a, const QString& b) {
+                return buttonTitled(box, a)->mapTo(box, QPoint()).x() < buttonTitled(box, b)->mapTo(box, QPoint()).x();
+            });
+            EXPECT_EQ(order, QStringList({"Don't Save", "Cancel", "Save"}));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (box->frameGeometry().center() - window.frameGeometry().center()).manhattanLength() <= 2, 2000);
             QAbstractButton* b = buttonTitled(box, c.button);
             ASSERT_NE(b, nullptr) << c.button;
             b->click();
