@@ -357,7 +357,7 @@ void AppDelegate::openRecentPhoto(const QString& path)
                                                  .arg(QFileInfo(path).fileName()));
         return;
     }
-    screen->openPhotoFromCommandLine(path);
+    screen->openThroughGate(path);
 }
 
 void AppDelegate::toggleLooks()

@@ -99,7 +99,7 @@ int main(int argc, char* argv[])
     delegate.applicationDidFinishLaunching();
     if (!options.file.isEmpty()) {
         QTimer::singleShot(0, &delegate, [&delegate, path = options.file] {
-            delegate.windowController()->mainScreenViewController()->openPhotoFromCommandLine(path);
+            delegate.windowController()->mainScreenViewController()->openThroughGate(path);
         });
     }
 

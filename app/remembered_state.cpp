@@ -73,7 +73,13 @@ void RememberedState::restoreWindow(QMainWindow* window, QWidget* looksPanel)
 {
     if (looksPanel)
         looksPanel->setVisible(settings_.value(kLooksPanelShownKey, true).toBool());
-    const QRect frame = settings_.value(kWindowFrameKey).toRect();
+    QRect frame = settings_.value(kWindowFrameKey).toRect();
+    if (!frame.isValid() && looksPanel && looksPanel->isVisibleTo(window)) {
+        // The first run: the window grows by the looks panel, so the photo's
+        // area keeps the size the window was made for, as far as the screen allows.
+        frame = window->geometry();
+        frame.setWidth(frame.width() + looksPanel->sizeHint().width());
+    }
     if (frame.isValid()) {
         const QScreen* screen = QGuiApplication::screenAt(frame.center());
         if (!screen)

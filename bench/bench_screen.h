@@ -48,7 +48,7 @@ struct BenchScreen {
     // Opens photo and returns once its enhanced preview is on screen.
     void open()
     {
-        controller->openPhotoFromCommandLine(photo);
+        controller->openThroughGate(photo);
         while (!shown()) {
             QCoreApplication::processEvents();
             QThread::msleep(1);

@@ -1,5 +1,6 @@
 #include "screen/export_controller.h"
 
+#include "document/open_rules.h"
 #include "document/picture_writer.h"
 #include "document/save_image.h"
 #include "flow/preview_session.h"
@@ -179,6 +180,22 @@ void ExportController::save(const Request& request, QAbstractButton* sender)
         return;
     }
     startFullSizeRun(request);
+}
+
+bool ExportController::mayLeavePhoto(const std::function<void()>& saveFirst)
+{
+    if (openGateDecision(bool(lastExportedImage_), session_.isOpen()) == OpenGateDecision::OpenNow)
+        return true;
+    switch (dialogs_.saveChangesSheet(saveChangesText(QFileInfo(session_.path()).fileName()))) {
+    case SaveChangesAnswer::Save:
+        saveFirst();
+        return false;
+    case SaveChangesAnswer::Cancel:
+        return false;
+    case SaveChangesAnswer::DontSave:
+        break;
+    }
+    return true;
 }
 
 void ExportController::saveThenOpen(const QString& path, const Request& request)

@@ -71,6 +71,11 @@ public:
     void openWaitingPhoto();
     // Save first, then open path: the save choice of the save-changes sheet.
     void saveThenOpen(const QString& path, const Request& request);
+    // Before the open photo goes (another photo opens, Close, Quit): asks
+    // about unsaved changes. True when it may go now (it is saved, or the
+    // person does not want it saved); with Save chosen, saveFirst starts the
+    // save whose end lets it go, and false comes back.
+    bool mayLeavePhoto(const std::function<void()>& saveFirst);
     // What a confirmed Close or Quit does once its save has written the file.
     enum class AfterSave { ClosePhoto, Quit };
     // Save first, then close: the save choice of the sheet that Close and Quit

@@ -147,9 +147,12 @@ LooksPanel::LooksPanel(PanelController& panel, Dialogs& dialogs, std::function<b
     reloadLooks();
 }
 
-void LooksPanel::showPhoto(const Picture& previewInput)
+void LooksPanel::showPhoto(const std::shared_ptr<const OpenedPhoto>& photo, const Picture& previewInput)
 {
-    previewInput_ = previewInput;
+    if (photo == photo_.lock() && (photo || previewInput_.isNull()))
+        return;
+    photo_ = photo;
+    previewInput_ = photo ? previewInput : Picture();
     // A new photo starts with no look applied.
     appliedName_.clear();
     for (int row = 0; row < list_->count() && row < int(looks_.size()); ++row)

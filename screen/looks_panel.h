@@ -1,11 +1,13 @@
 #pragma once
 
+#include "document/opened_photo.h"
 #include "flow/look_thumbnails.h"
 #include "flow/looks_store.h"
 
 #include <QDockWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Dialogs;
@@ -29,9 +31,10 @@ public:
     LooksPanel(PanelController& panel, Dialogs& dialogs, std::function<bool()> canApply,
                const QString& looksFolder = LooksStore::defaultFolder(), QWidget* parent = nullptr);
 
-    // A new preview input (a photo opened, the window resized): every
-    // thumbnail is made again from it. A null picture clears them.
-    void showPhoto(const Picture& previewInput);
+    // A photo's first result is on screen: when it is another photo than the
+    // thumbnails show, every thumbnail is made again from its preview input.
+    // No photo clears them.
+    void showPhoto(const std::shared_ptr<const OpenedPhoto>& photo, const Picture& previewInput);
     // Reads the looks folder again, keeping the thumbnails' photo.
     void reloadLooks();
 
@@ -93,6 +96,7 @@ private:
     std::vector<Look> looks_;
     std::vector<LooksStore::Unreadable> unreadable_;
     Picture previewInput_;
+    std::weak_ptr<const OpenedPhoto> photo_;
     QString appliedName_;
     SettingObject appliedSettings_;
 };

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace ControlFactory {
@@ -332,4 +333,36 @@ void MainScreenView::fitPreviewContainer()
     vwPreviewContainer->setGeometry(x, y, w, h - 10);
     vwImageContainer->setGeometry(0, 0, w, h - 10);
     vwDenoisedPreview->setGeometry(vwImageContainer->rect());
+}
+
+void MainScreenView::showEmptyState()
+{
+    txtAddPhoto->show();
+    scrollViewSetting->verticalScrollBar()->setValue(0);
+    txtFileInfo->setText("No photo open");
+    vwPreviewContainer->hide();
+    vwSidebarSetting->hide();
+    vwSidebarBackdrop->show();
+    for (QAbstractButton* b : {btnExport, btnShareService, btnPreviousStep, btnNextStep, btnResetSteps})
+        b->setEnabled(false);
+    setMaskAvailable(false);
+}
+
+void MainScreenView::showOpenedState()
+{
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(btnPreviousStep),
+                               static_cast<QAbstractButton*>(btnNextStep),
+                               static_cast<QAbstractButton*>(btnResetSteps)})
+        b->setEnabled(false);
+    vwSidebarSetting->show();
+    setMaskAvailable(true);
+    imgPreviewPhoto->show();
+    vwPreviewContainer->show();
+    vwDenoisedPreview->hide();
+}
+
+void MainScreenView::setMaskAvailable(bool available)
+{
+    btnDrawMask->setEnabled(available);
+    btnFullImg->setEnabled(available);
 }

@@ -92,6 +92,13 @@ struct MainScreenView {
     void layout();
     // The preview container centred in the main area, at most 1500 x 1200.
     void fitPreviewContainer();
+    // The empty screen: the hint, no preview, no panel, nothing to save or step through.
+    void showEmptyState();
+    // A photo has just opened: the panel and the preview show, the history
+    // buttons wait for its first step.
+    void showOpenedState();
+    // Full and Mask (and with them the brush) act only while a photo is open.
+    void setMaskAvailable(bool available);
 
     std::array<ImageButton*, 3> windowButtons() const { return {btnCloseWindow, btnMinimizeWindow, btnZoomWindow}; }
     std::array<BrushControl, 2> brushControls() const { return {brushDiameter, brushHardness}; }

@@ -4,10 +4,10 @@
 #include "controls/image_button.h"
 #include "document/open_rules.h"
 #include "document/photo_file.h"
-#include "flow/export_flow.h"
 #include "platform/dialogs.h"
 #include "screen/control_factory.h"
 #include "screen/export_controller.h"
+#include "screen/live_preview.h"
 #include "screen/looks_panel.h"
 #include "screen/mask_controller.h"
 #include "screen/panel_controller.h"
@@ -55,7 +55,7 @@ QWidget* MainScreenViewController::view()
     if (viewLoaded_)
         return view_;
     viewLoaded_ = true;
-    v_ = ControlFactory::buildMainScreenView(this);
+    v_ = ControlFactory::buildMainScreenView(nullptr);
     view_ = v_.root;
     view_->installEventFilter(this);
     windowControls_ = new WindowControls(v_, this);
@@ -64,29 +64,17 @@ QWidget* MainScreenViewController::view()
     export_ = new ExportController(session_, dialogs_, this);
     progress_ = new ProgressIndicators(v_, this);
     preview_ = std::make_unique<PreviewPresenter>(v_);
+    v_.btnTogglePreview->setDelegate(preview_.get());
+    live_ = new LivePreview(*this, session_, *panel_, *mask_, *preview_, this);
     looks_ = new LooksPanel(*panel_, dialogs_, [this] {
         return session_.isOpen() && !isRunning_ && !isLoadingPhoto_ && !session_.isRunning();
     }, LooksStore::defaultFolder(), view_);
     looks_->hide();
-    // The main area takes dropped photos; the empty screen's hint opens the panel.
-    v_.vwMainContainer->setAcceptDrops(true);
-    v_.vwMainContainer->installEventFilter(this);
-    v_.txtAddPhoto->installEventFilter(this);
+    sources_ = new PhotoSources(v_.vwMainContainer, v_.txtAddPhoto, v_.btnAddPhoto, this);
     v_.txtFileInfo->installEventFilter(this);
-    v_.txtAddPhoto->setCursor(Qt::PointingHandCursor);
     wireSignals();
     showEmptyScreen();
     return view_;
-}
-
-QWidget* MainScreenViewController::titleBar() const
-{
-    return windowControls_ ? windowControls_->titleBar() : nullptr;
-}
-
-QMainWindow* MainScreenViewController::window() const
-{
-    return windowControls_ ? windowControls_->window() : nullptr;
 }
 
 void MainScreenViewController::wireSignals()
@@ -97,39 +85,21 @@ void MainScreenViewController::wireSignals()
     connect(v_.btnAddPhoto, &QAbstractButton::clicked, this, &MainScreenViewController::openPhoto);
     connect(v_.btnExport, &QAbstractButton::clicked, this, &MainScreenViewController::save);
     connect(v_.btnShareService, &QAbstractButton::clicked, this, &MainScreenViewController::share);
-    // Queued: a pressed picture button enables itself again after its click,
-    // and the history decides afterwards whether it may still act.
-    connect(v_.btnPreviousStep, &QAbstractButton::clicked, panel_, &PanelController::stepBack,
-            Qt::QueuedConnection);
-    connect(v_.btnNextStep, &QAbstractButton::clicked, panel_, &PanelController::stepForward,
-            Qt::QueuedConnection);
-    connect(v_.btnResetSteps, &QAbstractButton::clicked, panel_, &PanelController::backToStart,
-            Qt::QueuedConnection);
+    connect(sources_, &PhotoSources::photosDropped, this, [this](const QStringList& paths) {
+        for (const QString& path : paths)
+            openThroughGate(path);
+    });
+    // Queued: the open dialog runs its own event loop.
+    connect(sources_, &PhotoSources::hintClicked, this, &MainScreenViewController::openPhoto, Qt::QueuedConnection);
 
     connect(panel_, &PanelController::renderRequested, this, &MainScreenViewController::render);
-    connect(panel_, &PanelController::liveRenderRequested, this, &MainScreenViewController::renderLive);
-    // Queued: the release's commit comes right after the drag's end.
-    connect(panel_, &PanelController::dragEnded, this, &MainScreenViewController::showExactAfterDrag,
-            Qt::QueuedConnection);
-    connect(&session_, &PreviewSession::liveFrameReady, this, &MainScreenViewController::showLiveFrame);
+    connect(live_, &LivePreview::frameShown, this, &MainScreenViewController::liveFrameShown);
     connect(mask_, &MaskController::pictureReady, this, &MainScreenViewController::finishRun);
-    connect(mask_, &MaskController::paintingPictureReady, this, [this](const Picture& picture) {
-        // A quick look at half the pixels; the stroke's end brings the exact blend.
-        if (isRunning_ || !session_.previewInput())
-            return;
-        preview_->showLiveFrame(picture, session_.previewInput());
-        mask_->raisePaintViews();
-    });
     connect(mask_, &MaskController::maskChanged, export_, &ExportController::clearLastExportedImage);
     // The looks panel: thumbnails once a new photo's first result is on screen,
     // and the applied look's mark after every change of the panel.
-    connect(this, &MainScreenViewController::photoOpenEnded, looks_, [this] {
-        const std::shared_ptr<const OpenedPhoto> photo = session_.photo();
-        if (photo != looksPhoto_.lock()) {
-            looksPhoto_ = photo;
-            looks_->showPhoto(photo ? session_.previewInput() : Picture());
-        }
-    });
+    connect(this, &MainScreenViewController::photoOpenEnded, looks_,
+            [this] { looks_->showPhoto(session_.photo(), session_.previewInput()); });
     connect(panel_, &PanelController::renderRequested, looks_, &LooksPanel::refreshMarks);
     // Strokes and a cleared mask are history steps among the panel's.
     connect(mask_, &MaskController::maskEdited, panel_, &PanelController::recordMaskStep);
@@ -154,8 +124,8 @@ void MainScreenViewController::wireSignals()
     connect(export_, &ExportController::openAfterSave, this, &MainScreenViewController::openAfterSave);
     connect(export_, &ExportController::closePhotoAfterSave, this, &MainScreenViewController::closePhotoNow);
     connect(export_, &ExportController::quitAfterSave, this, [this] {
-        if (window())
-            window()->close();
+        if (QMainWindow* window = windowControls_->window())
+            window->close();
     });
 }
 
@@ -168,17 +138,6 @@ bool MainScreenViewController::eventFilter(QObject* watched, QEvent* event)
         v_.layout();
         mask_->layOutPaintViews();
     }
-    QStringList dropped;
-    if (watched == v_.vwMainContainer && handlePhotoDrop(event, &dropped)) {
-        for (const QString& path : dropped)
-            openThroughGate(path);
-        return true;
-    }
-    if (watched == v_.txtAddPhoto && event->type() == QEvent::MouseButtonRelease && v_.btnAddPhoto->isEnabled()) {
-        // Queued: the open dialog runs its own event loop.
-        QMetaObject::invokeMethod(this, &MainScreenViewController::openPhoto, Qt::QueuedConnection);
-        return true;
-    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -187,28 +146,14 @@ bool MainScreenViewController::eventFilter(QObject* watched, QEvent* event)
 
 void MainScreenViewController::showEmptyScreen()
 {
-    v_.txtAddPhoto->show();
     isRunning_ = false;
     v_.layout();
     mask_->layOutPaintViews();
     panel_->resetForEmptyScreen();
-    v_.scrollViewSetting->verticalScrollBar()->setValue(0);
     // Paint views: full-image mode, painting disabled.
     mask_->chooseFullOrMask(v_.btnFullImg);
     preview_->forgetFileInfo();
-    v_.txtFileInfo->setText("No photo open");
-    v_.vwPreviewContainer->hide();
-    v_.vwSidebarSetting->hide();
-    v_.vwSidebarBackdrop->show();
-    for (QAbstractButton* b : {v_.btnExport, v_.btnShareService, v_.btnPreviousStep, v_.btnNextStep, v_.btnResetSteps})
-        b->setEnabled(false);
-    setMaskAvailable(false);
-}
-
-void MainScreenViewController::setMaskAvailable(bool available)
-{
-    v_.btnDrawMask->setEnabled(available);
-    v_.btnFullImg->setEnabled(available);
+    v_.showEmptyState();
 }
 
 void MainScreenViewController::enterRunningMode()
@@ -269,38 +214,33 @@ void MainScreenViewController::installInWindow(QMainWindow* window)
     }
 }
 
-bool MainScreenViewController::mayCloseNow(int then)
+ExportController::Request MainScreenViewController::exportRequest() const
 {
-    if (export_->lastExportedImage() || !session_.isOpen())
-        return true;
-    switch (dialogs_.saveChangesSheet(saveChangesText(QFileInfo(session_.path()).fileName()))) {
-    case SaveChangesAnswer::Save:
+    return {panel_->currentSettings(), mask_->exportMaskHook()};
+}
+
+bool MainScreenViewController::mayCloseNow(ExportController::AfterSave then)
+{
+    return export_->mayLeavePhoto([this, then] {
         emit saveRequested();
         if (!isRunning_)
-            export_->saveThenClose(ExportController::AfterSave(then),
-                                   {panel_->currentSettings(), mask_->exportMaskHook()});
-        return false;
-    case SaveChangesAnswer::Cancel:
-        return false;
-    case SaveChangesAnswer::DontSave:
-        break;
-    }
-    return true;
+            export_->saveThenClose(then, exportRequest());
+    });
 }
 
 void MainScreenViewController::closeWindow()
 {
-    if (!mayCloseNow(int(ExportController::AfterSave::Quit)))
+    if (!mayCloseNow(ExportController::AfterSave::Quit))
         return;
-    if (window())
-        window()->close();
+    if (QMainWindow* window = windowControls_->window())
+        window->close();
 }
 
 void MainScreenViewController::closePhoto()
 {
     if (!session_.isOpen() || isRunning_ || isLoadingPhoto_)
         return;
-    if (mayCloseNow(int(ExportController::AfterSave::ClosePhoto)))
+    if (mayCloseNow(ExportController::AfterSave::ClosePhoto))
         closePhotoNow();
 }
 
@@ -345,30 +285,13 @@ void MainScreenViewController::save()
         v_.btnExport->setChecked(false);
         return;
     }
-    export_->save({panel_->currentSettings(), mask_->exportMaskHook()}, v_.btnExport);
+    export_->save(exportRequest(), v_.btnExport);
 }
 
 void MainScreenViewController::share()
 {
     if (!isRunning_)
-        export_->share({panel_->currentSettings(), mask_->exportMaskHook()});
-}
-
-// ---------------------------------------------------------------------------
-// Compare and mask
-
-void MainScreenViewController::mouseEnteredOnButton()
-{
-    v_.vwDenoisedPreview->hide();
-    v_.touchDrawvw->hide();
-}
-
-void MainScreenViewController::mouseExitedFromButton()
-{
-    if (shownResult_)
-        v_.vwDenoisedPreview->show();
-    if (mask_->isMasking())
-        v_.touchDrawvw->show();
+        export_->share(exportRequest());
 }
 
 // ---------------------------------------------------------------------------
@@ -391,11 +314,6 @@ void MainScreenViewController::openPhoto()
     openThroughGate(path);
 }
 
-void MainScreenViewController::openPhotoFromCommandLine(const QString& path)
-{
-    openThroughGate(path);
-}
-
 void MainScreenViewController::openThroughGate(const QString& path)
 {
     // A run or a load under way owns the screen's pictures: the request waits
@@ -404,21 +322,12 @@ void MainScreenViewController::openThroughGate(const QString& path)
         session_.addWaitingOpen(path);
         return;
     }
-    if (openGateDecision(bool(export_->lastExportedImage()), session_.isOpen()) == OpenGateDecision::OpenNow) {
+    // With Save chosen, the photo opens once the file is written (openAfterSave).
+    if (export_->mayLeavePhoto([this, path] {
+            emit saveRequested();
+            export_->saveThenOpen(path, exportRequest());
+        }))
         startOpening(path);
-        return;
-    }
-    switch (dialogs_.saveChangesSheet(saveChangesText(QFileInfo(session_.path()).fileName()))) {
-    case SaveChangesAnswer::Save:
-        // The photo opens once the save is done (openAfterSave).
-        export_->saveThenOpen(path, {panel_->currentSettings(), mask_->exportMaskHook()});
-        break;
-    case SaveChangesAnswer::DontSave:
-        startOpening(path);
-        break;
-    case SaveChangesAnswer::Cancel:
-        break;
-    }
 }
 
 void MainScreenViewController::openNextWaitingPath()
@@ -452,7 +361,8 @@ void MainScreenViewController::startOpening(const QString& path)
     mask_->setPaintingDisabled(false);
     isLoadingPhoto_ = true;
     openUnderWay_ = true;
-    progress_->showSheet(window() ? static_cast<QWidget*>(window()) : view_->window());
+    progress_->showSheet(windowControls_->window() ? static_cast<QWidget*>(windowControls_->window())
+                                                 : view_->window());
     v_.scrollViewSetting->verticalScrollBar()->setValue(0);
     QTimer::singleShot(kLoadDelayMs, this, [this, path] { loadPhoto(path); });
 }
@@ -474,17 +384,9 @@ void MainScreenViewController::loadPhoto(const QString& path)
         openNextWaitingPath();
         return;
     }
-    for (QAbstractButton* b : {static_cast<QAbstractButton*>(v_.btnPreviousStep),
-                               static_cast<QAbstractButton*>(v_.btnNextStep),
-                               static_cast<QAbstractButton*>(v_.btnResetSteps)})
-        b->setEnabled(false);
-    v_.vwSidebarSetting->show();
-    setMaskAvailable(true);
-    v_.imgPreviewPhoto->show();
-    v_.vwPreviewContainer->show();
+    v_.showOpenedState();
     shownResult_ = Picture();
     export_->clearLastExportedImage();
-    v_.vwDenoisedPreview->hide();
     panel_->resetForNewPhoto();
     v_.fitPreviewContainer();
     preview_->fitPhoto(*session_.photo());
@@ -517,40 +419,6 @@ void MainScreenViewController::render()
     const bool started = session_.render(panel_->currentSettings());
     if (!started && isRunning_)
         finishRun(Picture());
-}
-
-void MainScreenViewController::renderLive()
-{
-    if (isRunning_ || isLoadingPhoto_ || session_.isRunning())
-        return;
-    session_.requestLiveFrame(panel_->currentSettings());
-}
-
-void MainScreenViewController::showLiveFrame(const Picture& frame)
-{
-    if (isRunning_ || isLoadingPhoto_ || !session_.previewInput())
-        return;
-    if (mask_->isMasking() && mask_->maskPicture()) {
-        // Through the mask as the exact result is (blendWithMask scales the frame up).
-        const Picture blended = blendWithMask(frame, session_.previewInput(), mask_->maskPicture());
-        if (!blended)
-            return;
-        preview_->showResult(blended, session_.previewInput());
-    } else {
-        preview_->showLiveFrame(frame, session_.previewInput());
-    }
-    mask_->raisePaintViews();
-    emit liveFrameShown();
-}
-
-void MainScreenViewController::showExactAfterDrag()
-{
-    // A drag that ended where it began commits nothing: the exact result goes back on screen.
-    if (isRunning_ || session_.isRunning() || session_.hasRenderWaiting() || !shownResult_)
-        return;
-    session_.cancelLiveFrames();
-    preview_->showResult(shownResult_, session_.previewInput());
-    mask_->raisePaintViews();
 }
 
 void MainScreenViewController::showRunOutcome(bool ok)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "controls/mouse_hover_button.h"
 #include "flow/preview_session.h"
 #include "platform/picture.h"
+#include "screen/export_controller.h"
 #include "screen/main_screen_view.h"
 
 #include <QObject>
@@ -12,10 +12,11 @@
 #include <memory>
 
 class Dialogs;
-class ExportController;
+class LivePreview;
 class LooksPanel;
 class MaskController;
 class PanelController;
+class PhotoSources;
 class PreviewPresenter;
 class ProgressIndicators;
 class QMainWindow;
@@ -26,25 +27,18 @@ class QWidget;
 // to the panel, mask and export controllers, and switches the screen's modes
 // (empty, loading, running, default). The photo and everything made of it live
 // in the session; the work on widgets is done by the controllers.
-class MainScreenViewController : public QObject, public MouseHoverButtonDelegate {
+class MainScreenViewController : public QObject {
     Q_OBJECT
 public:
-    // Tool types shared with the paint view.
-    static constexpr int kToolPaint = 4;
-    static constexpr int kToolErase = 13;
-    static constexpr int kToolFullImage = 14;
-
     // `dialogs` answers the modal questions; it outlives the controller.
     explicit MainScreenViewController(Dialogs& dialogs, QObject* parent = nullptr);
     ~MainScreenViewController() override;
 
     // The screen's view, built and set up on first use.
     QWidget* view();
-    // The title bar; installed into the main window by installInWindow().
-    QWidget* titleBar() const;
-    // Moves the title bar (with the window's menu bar) into the main window.
+    // Moves the title bar (with the window's menu bar) into the main window;
+    // windowControls() has both from then on.
     void installInWindow(QMainWindow* window);
-    QMainWindow* window() const;
 
     // --- Commands: menu, toolbar and window buttons --------------------------
     void openPhoto();
@@ -56,9 +50,8 @@ public:
     // File > Close: asks about unsaved changes as Quit does, then closes the
     // photo and leaves the window on its empty screen.
     void closePhoto();
-    // The file named on the command line: opened like a dropped file.
-    void openPhotoFromCommandLine(const QString& path);
-    // The open gate: opens at once, asks about unsaved changes first, or, while
+    // The open gate for a file named on the command line, dropped or chosen:
+    // opens at once, asks about unsaved changes first, or, while
     // a run or a load is under way, waits for it to end (never two photos at once).
     void openThroughGate(const QString& path);
 
@@ -75,9 +68,6 @@ public:
     // A run ended; `picture` (when there is one) is shown once the screen is back in default mode.
     void finishRun(const Picture& picture);
     void enterDefaultMode();
-    // Full and Mask act only while a photo is open (the brush follows Mask);
-    // opening a photo turns them on, the empty screen off.
-    void setMaskAvailable(bool available);
     bool isRunning() const { return isRunning_; }
     bool isLoadingPhoto() const { return isLoadingPhoto_; }
 
@@ -93,12 +83,8 @@ public:
     LooksPanel* looksPanel() const { return looks_; }
     // The after picture on screen.
     const Picture& shownResult() const { return shownResult_; }
-    const PreviewPresenter& preview() const { return *preview_; }
+    PreviewPresenter& preview() const { return *preview_; }
     Dialogs& dialogs() const { return dialogs_; }
-
-    // The compare button's delegate: under the pointer the before picture shows.
-    void mouseEnteredOnButton() override;
-    void mouseExitedFromButton() override;
 
 signals:
     // The open panel and a save are about to be shown (tests and the shell listen).
@@ -116,9 +102,11 @@ private:
     void showEmptyScreen();
     // The photo goes; the window stays, empty.
     void closePhotoNow();
-    // Asks about unsaved changes; true when the close may go ahead now.
-    // A save chosen there closes (then) once it has written the file.
-    bool mayCloseNow(int then);
+    // What Save and Share make: the panel's settings through the brush mask.
+    ExportController::Request exportRequest() const;
+    // Asks about unsaved changes; true when the close may go ahead now. A save
+    // chosen there closes (then) once it has written the file.
+    bool mayCloseNow(ExportController::AfterSave then);
     void setActionsEnabled(bool enabled);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void startOpening(const QString& path);
@@ -128,9 +116,6 @@ private:
     void openAfterSave(const QString& path);
     void endOpen();
     void showRunOutcome(bool ok);
-    void renderLive();
-    void showLiveFrame(const Picture& frame);
-    void showExactAfterDrag();
 
     Dialogs& dialogs_;
     MainScreenView v_;
@@ -142,8 +127,8 @@ private:
     ProgressIndicators* progress_ = nullptr;
     WindowControls* windowControls_ = nullptr;
     LooksPanel* looks_ = nullptr;
-    // The photo the looks panel's thumbnails show.
-    std::weak_ptr<const OpenedPhoto> looksPhoto_;
+    LivePreview* live_ = nullptr;
+    PhotoSources* sources_ = nullptr;
     std::unique_ptr<PreviewPresenter> preview_;
 
     Picture shownResult_;

@@ -41,6 +41,11 @@ float PanelController::hdrAmount() const
 
 void PanelController::wire()
 {
+    // Queued: a pressed picture button enables itself again after its click,
+    // and the history decides afterwards whether it may still act.
+    connect(v_.btnPreviousStep, &QAbstractButton::clicked, this, &PanelController::stepBack, Qt::QueuedConnection);
+    connect(v_.btnNextStep, &QAbstractButton::clicked, this, &PanelController::stepForward, Qt::QueuedConnection);
+    connect(v_.btnResetSteps, &QAbstractButton::clicked, this, &PanelController::backToStart, Qt::QueuedConnection);
     keyStepSettle_ = new QTimer(this);
     keyStepSettle_->setSingleShot(true);
     keyStepSettle_->setInterval(kKeyStepSettleMs);

@@ -1,5 +1,7 @@
 #include "screen/photo_sources.h"
 
+#include <QWidget>
+
 #include "document/open_rules.h"
 #include "document/picture_loader.h"
 
@@ -40,4 +42,28 @@ bool handlePhotoDrop(QEvent* event, QStringList* dropped)
     default:
         return false;
     }
+}
+
+PhotoSources::PhotoSources(QWidget* mainArea, QWidget* hint, const QWidget* openButton, QObject* parent)
+    : QObject(parent), mainArea_(mainArea), hint_(hint), openButton_(openButton)
+{
+    mainArea_->setAcceptDrops(true);
+    mainArea_->installEventFilter(this);
+    hint_->installEventFilter(this);
+    hint_->setCursor(Qt::PointingHandCursor);
+}
+
+bool PhotoSources::eventFilter(QObject* watched, QEvent* event)
+{
+    QStringList dropped;
+    if (watched == mainArea_ && handlePhotoDrop(event, &dropped)) {
+        if (!dropped.isEmpty())
+            emit photosDropped(dropped);
+        return true;
+    }
+    if (watched == hint_ && event->type() == QEvent::MouseButtonRelease && openButton_->isEnabled()) {
+        emit hintClicked();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }

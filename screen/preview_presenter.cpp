@@ -133,3 +133,20 @@ void PreviewPresenter::refitFileInfo()
     const int width = label->contentsRect().width() - 2 * label->margin() - label->indent();
     label->setText(fittedFileInfo(infoName_, infoSizes_, label->fontMetrics(), width));
 }
+
+void PreviewPresenter::mouseEnteredOnButton()
+{
+    resultHidden_ = !v_.vwDenoisedPreview->isHidden();
+    strokesHidden_ = !v_.touchDrawvw->isHidden();
+    v_.vwDenoisedPreview->hide();
+    v_.touchDrawvw->hide();
+}
+
+void PreviewPresenter::mouseExitedFromButton()
+{
+    if (resultHidden_)
+        v_.vwDenoisedPreview->show();
+    if (strokesHidden_)
+        v_.touchDrawvw->show();
+    resultHidden_ = strokesHidden_ = false;
+}

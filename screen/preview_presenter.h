@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/mouse_hover_button.h"
 #include "platform/picture.h"
 
 #include <QSizeF>
@@ -13,7 +14,9 @@ struct MainScreenView;
 // Where the preview sits and what it shows: the photo fitted into the preview
 // container (the before picture), the preview-size copy the engine works on,
 // and a result drawn 1:1 exactly over the before picture, at device pixels.
-class PreviewPresenter {
+// As the compare button's delegate it shows the before picture alone while
+// the pointer rests on that button.
+class PreviewPresenter : public MouseHoverButtonDelegate {
 public:
     explicit PreviewPresenter(MainScreenView& view) : v_(view) {}
 
@@ -42,6 +45,9 @@ public:
     static QString fittedFileInfo(const QString& fileName, const QString& sizes, const QFontMetrics& metrics,
                                   int width);
 
+    void mouseEnteredOnButton() override;
+    void mouseExitedFromButton() override;
+
 private:
     qreal devicePixelRatio() const;
 
@@ -50,4 +56,7 @@ private:
     qint64 shownBeforeKey_ = 0; // the before picture now on screen
     QString infoName_;
     QString infoSizes_;
+    // What the compare button hid, shown again when the pointer leaves it.
+    bool resultHidden_ = false;
+    bool strokesHidden_ = false;
 };

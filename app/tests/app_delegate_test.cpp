@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "screen/main_screen_view_controller.h"
 #include "screen/panel_controller.h"
+#include "screen/window_controls.h"
 
 #include <QAction>
 #include <QDialog>
@@ -48,7 +49,7 @@ TEST_F(Launched, MainWindowIsFramelessWithItsScreenAndMinimumSize)
     EXPECT_TRUE(window()->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window()->minimumSize(), QSize(1000, 700));
     EXPECT_EQ(delegate.windowController()->viewController(), screen());
-    EXPECT_EQ(window()->menuWidget(), screen()->titleBar());
+    EXPECT_EQ(window()->menuWidget(), screen()->windowControls().titleBar());
     EXPECT_TRUE(delegate.isAppActive());
 
     // Opened at the frame computed for the screen it is on.

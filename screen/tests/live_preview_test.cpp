@@ -29,12 +29,12 @@ QByteArray rowBytes(const QImage& image)
 }
 
 // The main window with the test photo open and its first result on screen.
-class LivePreview : public ::testing::Test {
+class LiveEditing : public ::testing::Test {
 protected:
     void SetUp() override
     {
         showInMainWindow(window, controller);
-        controller.openPhotoFromCommandLine(QStringLiteral(TONELIFT_TESTDATA_DIR "/leuven-small.jpg"));
+        controller.openThroughGate(QStringLiteral(TONELIFT_TESTDATA_DIR "/leuven-small.jpg"));
         ASSERT_TRUE(waitUntilIdleWithResult());
     }
 
@@ -69,7 +69,7 @@ protected:
 
 } // namespace
 
-TEST_F(LivePreview, ADragRendersWhileItMovesAndItsReleaseIsOneExactStep)
+TEST_F(LiveEditing, ADragRendersWhileItMovesAndItsReleaseIsOneExactStep)
 {
     PanelSlider* contrast = slider("sliderContrast");
     ASSERT_NE(contrast, nullptr);
@@ -100,7 +100,7 @@ TEST_F(LivePreview, ADragRendersWhileItMovesAndItsReleaseIsOneExactStep)
                 == rowBytes(exact.image()));
 }
 
-TEST_F(LivePreview, ADragBackToWhereItBeganRecordsNothingAndShowsTheExactResultAgain)
+TEST_F(LiveEditing, ADragBackToWhereItBeganRecordsNothingAndShowsTheExactResultAgain)
 {
     PanelSlider* exposure = slider("sliderExposure");
     ASSERT_NE(exposure, nullptr);

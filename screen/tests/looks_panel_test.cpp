@@ -59,7 +59,7 @@ protected:
     bool openAndWaitForThumbnails()
     {
         QSignalSpy ready(looks, &LooksPanel::thumbnailsReady);
-        controller.openPhotoFromCommandLine(photo);
+        controller.openThroughGate(photo);
         return ready.wait(30000);
     }
 

@@ -94,14 +94,14 @@ protected:
 
 TEST_F(MainScreen, TitleBarIsInstalledWithTheMenu)
 {
-    QWidget* bar = controller.titleBar();
+    QWidget* bar = controller.windowControls().titleBar();
     EXPECT_EQ(window.menuWidget(), bar);
     EXPECT_EQ(bar->height(), 40);
     EXPECT_TRUE(bar->isVisible());
     auto* menu = window.findChild<QMenuBar*>();
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(bar->isAncestorOf(menu));
-    EXPECT_EQ(controller.window(), &window);
+    EXPECT_EQ(controller.windowControls().window(), &window);
 }
 
 TEST_F(MainScreen, InitialSetUpTooltipsAndState)
@@ -116,7 +116,7 @@ TEST_F(MainScreen, InitialSetUpTooltipsAndState)
         EXPECT_EQ(named(tip[0])->toolTip(), QString(tip[1])) << tip[0];
 
     EXPECT_FALSE(controller.isRunning());
-    EXPECT_EQ(controller.maskController().toolType(), MainScreenViewController::kToolFullImage);
+    EXPECT_EQ(controller.maskController().toolType(), kToolTypeFullImage);
     EXPECT_TRUE(controller.maskController().isPaintingDisabled());
     EXPECT_TRUE(named<QAbstractButton>("btnFullImg")->isChecked());
     EXPECT_FALSE(named<QAbstractButton>("btnDrawMask")->isChecked());
@@ -450,12 +450,13 @@ TEST_F(MainScreen, MaskModeEnablesTheBrush)
     for (const char* name : {"btnFullImg", "btnDrawMask", "btnPaint", "btnEraser", "sliderBrushDiameter", "txtBrushHardness"})
         EXPECT_FALSE(named(name)->isEnabled()) << name;
     QTest::mouseClick(named("btnDrawMask"), Qt::LeftButton);
-    EXPECT_EQ(controller.maskController().toolType(), MainScreenViewController::kToolFullImage);
-    controller.setMaskAvailable(true);  // as an opened photo does
+    EXPECT_EQ(controller.maskController().toolType(), kToolTypeFullImage);
+    for (const char* name : {"btnDrawMask", "btnFullImg"})
+        named(name)->setEnabled(true);  // as an opened photo does
     for (const char* name : {"btnPaint", "btnEraser", "sliderBrushDiameter", "txtBrushHardness"})
         EXPECT_FALSE(named(name)->isEnabled()) << name;
     QTest::mouseClick(named("btnDrawMask"), Qt::LeftButton);
-    EXPECT_EQ(controller.maskController().toolType(), MainScreenViewController::kToolPaint);
+    EXPECT_EQ(controller.maskController().toolType(), kToolTypePaint);
     EXPECT_TRUE(named<QAbstractButton>("btnDrawMask")->isChecked());
     EXPECT_FALSE(named<QAbstractButton>("btnFullImg")->isChecked());
     EXPECT_TRUE(named<QAbstractButton>("btnPaint")->isChecked());
@@ -463,9 +464,9 @@ TEST_F(MainScreen, MaskModeEnablesTheBrush)
     for (const char* name : {"btnPaint", "btnEraser", "sliderBrushDiameter", "txtBrushHardness"})
         EXPECT_TRUE(named(name)->isEnabled()) << name;
     QTest::mouseClick(named("btnEraser"), Qt::LeftButton);
-    EXPECT_EQ(controller.maskController().toolType(), MainScreenViewController::kToolErase);
+    EXPECT_EQ(controller.maskController().toolType(), kToolTypeErase);
     QTest::mouseClick(named("btnFullImg"), Qt::LeftButton);
-    EXPECT_EQ(controller.maskController().toolType(), MainScreenViewController::kToolFullImage);
+    EXPECT_EQ(controller.maskController().toolType(), kToolTypeFullImage);
     EXPECT_TRUE(controller.maskController().isPaintingDisabled());
 }
 
@@ -497,7 +498,8 @@ TEST_F(MainScreen, ToolbarButtonsActOnEveryClick)
 
 TEST_F(MainScreen, SegmentLookFollowsTheChoice)
 {
-    controller.setMaskAvailable(true);  // as an opened photo does
+    for (const char* name : {"btnDrawMask", "btnFullImg"})
+        named(name)->setEnabled(true);  // as an opened photo does
     auto look = [this](const char* name) {
         auto* b = named<CustomButton>(name);
         return std::make_tuple(b->isChecked(), b->layerBackgroundColor() == QColor(190, 126, 6), b->imageName());
@@ -518,7 +520,8 @@ TEST_F(MainScreen, SegmentLookFollowsTheChoice)
 
 TEST_F(MainScreen, NumberFieldsTakeDecimalsOnlyAndBrushFieldsClamp)
 {
-    controller.setMaskAvailable(true);  // as an opened photo does
+    for (const char* name : {"btnDrawMask", "btnFullImg"})
+        named(name)->setEnabled(true);  // as an opened photo does
     auto* amount = named<QLineEdit>("txtHdrAmount");
     auto* contrast = named<QLineEdit>("txtContrast");
     ASSERT_NE(amount->validator(), nullptr);

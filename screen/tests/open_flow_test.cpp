@@ -146,7 +146,7 @@ TEST_F(OpenFlow, DialogOpenShowsTheSameEnhancedPreviewAsTheCommandLineRender)
 
 TEST_F(OpenFlow, OpenGateAsksAboutTheFirstPhotoThenCancelsOrOpensTheSecond)
 {
-    controller->openPhotoFromCommandLine(photoA);
+    controller->openThroughGate(photoA);
     ASSERT_TRUE(waitUntilShown(photoA));
 
     dialogs.saveChangesAnswer = SaveChangesAnswer::Cancel;
@@ -188,7 +188,7 @@ TEST_F(OpenFlow, TwoDroppedPhotosOpenInOrderAndOthersAreRefused)
 
 TEST_F(OpenFlow, BadFilesAlertWithTheirTextsAndTheOpenPhotoStays)
 {
-    controller->openPhotoFromCommandLine(photoA);
+    controller->openThroughGate(photoA);
     ASSERT_TRUE(waitUntilShown(photoA));
     dialogs.saveChangesAnswer = SaveChangesAnswer::DontSave;
 
@@ -216,7 +216,7 @@ TEST_F(OpenFlow, BadFilesAlertWithTheirTextsAndTheOpenPhotoStays)
     for (const auto& c : cases) {
         dialogs.alerts.clear();
         QSignalSpy ended(controller.get(), &MainScreenViewController::photoOpenEnded);
-        controller->openPhotoFromCommandLine(c.path);
+        controller->openThroughGate(c.path);
         ASSERT_TRUE(waitForOpenToEnd(ended)) << c.path.toStdString();
         ASSERT_EQ(dialogs.alerts.size(), 1) << c.path.toStdString();
         EXPECT_EQ(dialogs.alerts.first().title, "Can't open image file");
@@ -235,7 +235,7 @@ TEST_F(OpenFlow, PhotoCutShortOpensAndThePersonIsTold)
     out.write(whole.readAll().chopped(int(whole.size() / 3)));
     out.close();
 
-    controller->openPhotoFromCommandLine(cut);
+    controller->openThroughGate(cut);
     ASSERT_TRUE(waitUntilShown(cut));
     ASSERT_EQ(dialogs.alerts.size(), 1);
     EXPECT_TRUE(dialogs.alerts.first().message.contains("cut.jpg"));
@@ -250,7 +250,7 @@ TEST_F(OpenFlow, PhotoCutShortOpensAndThePersonIsTold)
 
 TEST_F(OpenFlow, SecondRunRequestWhileOneIsUnderWayIsIgnored)
 {
-    controller->openPhotoFromCommandLine(photoA);
+    controller->openThroughGate(photoA);
     ASSERT_TRUE(waitUntilShown(photoA));
     const Picture first = controller->shownResult();
 
@@ -273,7 +273,7 @@ TEST_F(OpenFlow, SecondRunRequestWhileOneIsUnderWayIsIgnored)
 
 TEST_F(OpenFlow, RunWhoseEngineWritesNothingSaysWhyAndReturnsToDefaultMode)
 {
-    controller->openPhotoFromCommandLine(photoA);
+    controller->openThroughGate(photoA);
     ASSERT_TRUE(waitUntilShown(photoA));
     const QImage shown = rgb(controller->shownResult().image());
 
@@ -295,7 +295,7 @@ TEST_F(OpenFlow, RunWhoseEngineWritesNothingSaysWhyAndReturnsToDefaultMode)
 
 TEST_F(OpenFlow, TemporaryFolderHoldsNothingOfThePhotoAfterTheWindowCloses)
 {
-    controller->openPhotoFromCommandLine(photoA);
+    controller->openThroughGate(photoA);
     ASSERT_TRUE(waitUntilShown(photoA));
     renderWithHdrAmount(80);  // closing while a run is under way
     controller.reset();
@@ -310,7 +310,7 @@ TEST_F(OpenFlow, TemporaryFolderHoldsNothingOfThePhotoAfterTheWindowCloses)
 
 TEST_F(OpenFlow, ResizeEndMakesANewPreviewSizeInputAndRunsAgain)
 {
-    controller->openPhotoFromCommandLine(photoA);
+    controller->openThroughGate(photoA);
     ASSERT_TRUE(waitUntilShown(photoA));
     window.resize(1100, 720);
     QCoreApplication::processEvents();
@@ -327,9 +327,9 @@ TEST_F(OpenFlow, ResizeEndMakesANewPreviewSizeInputAndRunsAgain)
     EXPECT_EQ(controller->shownResult().image().size(), previewCopyPixelSize(fitted));
     EXPECT_TRUE(window.findChild<QWidget*>("vwDenoisedPreview")->isVisible());
 
-    controller->mouseEnteredOnButton();
+    controller->preview().mouseEnteredOnButton();
     EXPECT_FALSE(window.findChild<QWidget*>("vwDenoisedPreview")->isVisible());
-    controller->mouseExitedFromButton();
+    controller->preview().mouseExitedFromButton();
     EXPECT_TRUE(window.findChild<QWidget*>("vwDenoisedPreview")->isVisible());
 }
 
