@@ -1,6 +1,7 @@
 #include "app/app_delegate.h"
 #include "app/main_win_controller.h"
 #include "app/main_window.h"
+#include "screen/looks_panel.h"
 #include "screen/main_screen_view_controller.h"
 #include "screen/panel_controller.h"
 #include "screen/window_controls.h"
@@ -52,10 +53,12 @@ TEST_F(Launched, MainWindowIsFramelessWithItsScreenAndMinimumSize)
     EXPECT_EQ(window()->menuWidget(), screen()->windowControls().titleBar());
     EXPECT_TRUE(delegate.isAppActive());
 
-    // Opened at the frame computed for the screen it is on.
+    // Opened at the frame computed for the screen it is on, widened by the
+    // looks panel beside the photo on a first run.
+    const int looksWidth = screen()->looksPanel()->sizeHint().width();
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect expected = MainWinController::initialFrameForScreen(screen);
-    EXPECT_EQ(window()->geometry(), expected);
+    EXPECT_EQ(window()->geometry(), QRect(expected.topLeft(), expected.size() + QSize(looksWidth, 0)));
     EXPECT_GE(expected.width(), 1000);
     EXPECT_GE(expected.height(), 700);
 
