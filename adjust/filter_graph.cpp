@@ -477,6 +477,14 @@ cv::Mat evaluateNode(const FilterNode& node)
     return {};
 }
 
+void applyOpsToPixels(const std::vector<PointOp>& ops, uint8_t* packed, float* values, int count, int y)
+{
+    const SrgbTables& t = tables();
+    decodeRow(t, packed, values, count);
+    applyOps(values, count, y, ops);
+    encodeRow(t, values, packed, count);
+}
+
 bool renderRgbWhere(const FilterImage& image, const std::vector<uint8_t>& where, int mark, QImage& into)
 {
     const auto marked = [mark](uint8_t m) { return mark < 0 ? m != 0 : m == mark; };
@@ -512,7 +520,6 @@ bool renderRgbWhere(const FilterImage& image, const std::vector<uint8_t>& where,
 
     // Point operations on a picture: gather the marked pixels of each row,
     // run the operations on them alone, scatter the result back.
-    const SrgbTables& t = tables();
     const bool identity = node.kind == FilterNode::Kind::Source;
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& r) {
         std::vector<uint8_t> packed(size_t(width) * 4);
@@ -530,11 +537,8 @@ bool renderRgbWhere(const FilterImage& image, const std::vector<uint8_t>& where,
                 }
             if (count == 0)
                 continue;
-            if (!identity) {
-                decodeRow(t, packed.data(), values.data(), count);
-                applyOps(values.data(), count, y, node.ops);
-                encodeRow(t, values.data(), packed.data(), count);
-            }
+            if (!identity)
+                applyOpsToPixels(node.ops, packed.data(), values.data(), count, y);
             for (int i = 0; i < count; ++i)
                 std::copy(packed.data() + 4 * i, packed.data() + 4 * i + 3, to + 4 * columns[i]);
         }

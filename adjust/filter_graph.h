@@ -61,6 +61,11 @@ QImage copyToPictureImage(const QImage& image);
 // A float picture buffer from the same pool.
 cv::Mat newMat(cv::Size size, int type);
 
+// Runs point operations on `count` packed premultiplied RGBA8888 pixels of row
+// `y`, in place: the bytes a full render of a point node on a picture gives for
+// them. `values` holds 4 x count floats of scratch.
+void applyOpsToPixels(const std::vector<PointOp>& ops, uint8_t* packed, float* values, int count, int y);
+
 // Evaluates a node to linear premultiplied float RGBA (CV_32FC4, pixels of the node's grid).
 cv::Mat evaluateNode(const FilterNode& node);
 // Evaluates and encodes to 8-bit sRGB premultiplied RGBA. A source node comes back untouched.

@@ -6,6 +6,9 @@
 #include <opencv2/core.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tonelift {
@@ -98,6 +101,52 @@ void forEachPixel(QImage& image, std::vector<uint8_t>& bands, Body body)
 
 namespace tonelift {
 
+namespace {
+
+// Remembered results of a function of 24-bit colours, for one call at a time:
+// a direct-mapped table whose entries hold the colour, its result and a mark
+// that the entry is in use.
+class ColourMemo {
+public:
+    void startCall(uint64_t call)
+    {
+        if (call_ == call)
+            return;
+        call_ = call;
+        entries_.assign(kEntries, 0);
+    }
+    uint64_t& entryFor(uint32_t colour) { return entries_[(colour * 2654435761u) >> (32 - kBits)]; }
+    static uint32_t colourOf(uint64_t entry) { return entry & kUsed ? uint32_t(entry >> 24) & 0xFFFFFF : kNoColour; }
+    static uint32_t resultOf(uint64_t entry) { return uint32_t(entry) & 0xFFFFFF; }
+    static uint64_t entryOf(uint32_t colour, uint32_t result) { return kUsed | uint64_t(colour) << 24 | result; }
+
+private:
+    static constexpr int kBits = 16;
+    static constexpr size_t kEntries = size_t(1) << kBits;
+    static constexpr uint64_t kUsed = uint64_t(1) << 63;
+    static constexpr uint32_t kNoColour = 0xFFFFFFFF;
+    uint64_t call_ = 0;
+    std::vector<uint64_t> entries_;
+};
+
+// The filter of a hue or saturation change.
+std::unique_ptr<Filter> bandFilter(ColourOperation operation, float amount)
+{
+    std::unique_ptr<Filter> filter;
+    if (operation == ColourOperation::Hue) {
+        filter = Filter::filterWithName(QStringLiteral("hueAdjust"));
+        filter->setValue(kInputAngleKey, float(amount * 3.14 / 600.0));
+    } else {
+        filter = Filter::filterWithName(QStringLiteral("colorControls"));
+        filter->setValue(QStringLiteral("inputBrightness"), 0.0);
+        filter->setValue(QStringLiteral("inputContrast"), 1.0);
+        filter->setValue(QStringLiteral("inputSaturation"), amount / 100.0f + 1.0f);
+    }
+    return filter;
+}
+
+} // namespace
+
 void computeBands(const QImage& image, std::vector<uint8_t>& bands)
 {
     const int width = image.width();
@@ -141,16 +190,7 @@ Picture adjustColourBand(const Picture& picture, ColourOperation operation, Colo
         // The band's pixels take red, green and blue from the filtered picture.
         // The filter runs on those pixels only, which gives the same bytes as
         // filtering the whole picture.
-        std::unique_ptr<Filter> filter;
-        if (operation == ColourOperation::Hue) {
-            filter = Filter::filterWithName(QStringLiteral("hueAdjust"));
-            filter->setValue(kInputAngleKey, float(amount * 3.14 / 600.0));
-        } else {
-            filter = Filter::filterWithName(QStringLiteral("colorControls"));
-            filter->setValue(QStringLiteral("inputBrightness"), 0.0);
-            filter->setValue(QStringLiteral("inputContrast"), 1.0);
-            filter->setValue(QStringLiteral("inputSaturation"), amount / 100.0f + 1.0f);
-        }
+        std::unique_ptr<Filter> filter = bandFilter(operation, amount);
         filter->setImage(kInputImageKey, FilterImage::fromPicture(picture));
         const bool done = renderRgbWhere(filter->outputImage(), bands, key, buffer);
         filter->clearImages();
@@ -164,6 +204,113 @@ Picture adjustColourBand(const Picture& picture, ColourOperation operation, Colo
             band = bandOfHue(hueOf(p[0], p[1], p[2]));
     });
     return Picture(buffer, picture.size());
+}
+
+Picture adjustColourBands(const Picture& picture, const std::vector<ColourBandChange>& changes)
+{
+    if (picture.isNull())
+        return {};
+
+    // Each change as it acts on one pixel: the lightness formula, or the point
+    // operations its filter gives on a picture. A change that leaves every
+    // pixel alone is left out.
+    struct PixelChange {
+        ColourOperation operation;
+        uint8_t key;
+        float amount;
+        FilterImage filtered; // keeps `ops` alive
+        const std::vector<PointOp>* ops;
+    };
+    std::vector<PixelChange> pixelChanges;
+    for (const ColourBandChange& change : changes) {
+        if (change.color == ColorKey::Other)
+            continue;
+        PixelChange pixelChange{change.operation, uint8_t(change.color), change.amount, {}, nullptr};
+        if (change.operation != ColourOperation::Luminance) {
+            std::unique_ptr<Filter> filter = bandFilter(change.operation, change.amount);
+            filter->setImage(kInputImageKey, FilterImage::fromPicture(picture));
+            pixelChange.filtered = filter->outputImage();
+            filter->clearImages();
+            if (pixelChange.filtered.isNull())
+                return {};
+            const FilterNode& node = *pixelChange.filtered.node();
+            if (node.kind == FilterNode::Kind::Source)
+                continue; // a neutral amount
+            const bool pointsOnPicture =
+                node.kind == FilterNode::Kind::Point && node.in0->kind == FilterNode::Kind::Source &&
+                std::none_of(node.ops.begin(), node.ops.end(), [](const PointOp& op) { return op.positional; });
+            if (!pointsOnPicture) {
+                // Not a per-pixel change: one change after another over the whole picture.
+                std::vector<uint8_t> bands;
+                Picture result = picture;
+                for (const ColourBandChange& c : changes) {
+                    result = adjustColourBand(result, c.operation, c.color, c.amount, bands);
+                    if (result.isNull())
+                        break;
+                }
+                return result;
+            }
+            pixelChange.ops = &node.ops;
+        }
+        pixelChanges.push_back(std::move(pixelChange));
+    }
+
+    // One pixel through every change in turn; its band follows each change.
+    const auto changePixel = [&pixelChanges](uchar* p, int y) {
+        uint8_t band = bandOfHue(hueOf(p[0], p[1], p[2]));
+        for (const PixelChange& change : pixelChanges) {
+            if (band != change.key)
+                continue;
+            if (change.operation == ColourOperation::Luminance) {
+                changeLightness(p, change.amount);
+            } else {
+                uint8_t packed[4] = {p[0], p[1], p[2], p[3]};
+                float values[4];
+                applyOpsToPixels(*change.ops, packed, values, 1, y);
+                std::memcpy(p, packed, 3);
+            }
+            band = bandOfHue(hueOf(p[0], p[1], p[2]));
+        }
+    };
+
+    const QImage& source = picture.image();
+    QImage out = newPictureImage(source.size());
+    if (out.isNull())
+        return {};
+    const int width = source.width();
+    // The changes make an opaque pixel's colour a function of its colour alone,
+    // and a photo repeats colours a lot: each thread remembers the results of
+    // this call in a table indexed by a hash of the colour.
+    static std::atomic<uint64_t> calls{0};
+    const uint64_t call = ++calls;
+    cv::parallel_for_(cv::Range(0, source.height()), [&](const cv::Range& r) {
+        thread_local ColourMemo memo;
+        memo.startCall(call);
+        for (int y = r.start; y < r.end; ++y) {
+            const uchar* in = source.constScanLine(y);
+            uchar* row = out.scanLine(y);
+            std::memcpy(row, in, size_t(width) * 4);
+            for (int x = 0; x < width; ++x) {
+                uchar* p = row + 4 * x;
+                if (p[3] != 255) {
+                    changePixel(p, y);
+                    continue;
+                }
+                const uint32_t colour = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+                uint64_t& entry = memo.entryFor(colour);
+                if (ColourMemo::colourOf(entry) != colour) {
+                    changePixel(p, y);
+                    entry = ColourMemo::entryOf(colour, uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
+                    continue;
+                }
+                const uint32_t changed = ColourMemo::resultOf(entry);
+                p[0] = uint8_t(changed);
+                p[1] = uint8_t(changed >> 8);
+                p[2] = uint8_t(changed >> 16);
+            }
+        }
+    });
+    return Picture(out, picture.size());
 }
 
 } // namespace tonelift
