@@ -121,7 +121,7 @@ public:
     static uint64_t entryOf(uint32_t colour, uint32_t result) { return kUsed | uint64_t(colour) << 24 | result; }
 
 private:
-    static constexpr int kBits = 16;
+    static constexpr int kBits = 18;
     static constexpr size_t kEntries = size_t(1) << kBits;
     static constexpr uint64_t kUsed = uint64_t(1) << 63;
     static constexpr uint32_t kNoColour = 0xFFFFFFFF;
