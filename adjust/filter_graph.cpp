@@ -6,6 +6,7 @@
 
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -183,9 +184,64 @@ QImage encodeImage(const cv::Mat& in)
 
 // One fused pass over the rows. Reads the 8-bit source or a float image, writes
 // a float image or 8-bit output.
+// Point operations from 8-bit pixels to 8-bit pixels, where an opaque pixel's
+// result depends on its colour alone: each thread remembers the colours it
+// has seen and works out the others a row at a time.
+void rememberingPointPass(const QImage& in8, const std::vector<PointOp>& ops, QImage& out8)
+{
+    const int width = in8.width();
+    const uint64_t call = ColourMemo::newCall();
+    cv::parallel_for_(cv::Range(0, in8.height()), [&](const cv::Range& r) {
+        thread_local ColourMemo memo;
+        memo.startCall(call);
+        std::vector<uint8_t> packed(size_t(width) * 4);
+        std::vector<float> values(size_t(width) * 4);
+        std::vector<int> columns(width);
+        for (int y = r.start; y < r.end; ++y) {
+            const uchar* in = in8.constScanLine(y);
+            uchar* out = out8.scanLine(y);
+            int count = 0;
+            for (int x = 0; x < width; ++x) {
+                const uchar* p = in + 4 * x;
+                if (p[3] == 255) {
+                    const uint32_t colour = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+                    const uint64_t entry = memo.entryFor(colour);
+                    if (ColourMemo::colourOf(entry) == colour) {
+                        const uint32_t result = ColourMemo::resultOf(entry);
+                        uchar* q = out + 4 * x;
+                        q[0] = uint8_t(result);
+                        q[1] = uint8_t(result >> 8);
+                        q[2] = uint8_t(result >> 16);
+                        q[3] = 255;
+                        continue;
+                    }
+                }
+                std::memcpy(packed.data() + 4 * count, p, 4);
+                columns[count++] = x;
+            }
+            if (count == 0)
+                continue;
+            applyOpsToPixels(ops, packed.data(), values.data(), count, y);
+            for (int i = 0; i < count; ++i) {
+                const uchar* q = packed.data() + 4 * i;
+                std::memcpy(out + 4 * columns[i], q, 4);
+                const uchar* p = in + 4 * columns[i];
+                if (p[3] == 255)
+                    memo.entryFor(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) =
+                        ColourMemo::entryOf(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16,
+                                            uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16);
+            }
+        }
+    });
+}
+
 void pointPass(const QImage* in8, const cv::Mat* inF, const std::vector<PointOp>& ops, cv::Mat* outF, QImage* out8,
                int width, int height)
 {
+    if (in8 && out8 && std::none_of(ops.begin(), ops.end(), [](const PointOp& op) { return op.positional; })) {
+        rememberingPointPass(*in8, ops, *out8);
+        return;
+    }
     const SrgbTables& t = tables();
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& r) {
         std::vector<float> scratch(out8 ? size_t(width) * 4 : 0);
@@ -203,6 +259,12 @@ void pointPass(const QImage* in8, const cv::Mat* inF, const std::vector<PointOp>
 }
 
 } // namespace
+
+uint64_t ColourMemo::newCall()
+{
+    static std::atomic<uint64_t> calls{0};
+    return ++calls;
+}
 
 cv::Mat newMat(cv::Size size, int type)
 {

@@ -6,7 +6,6 @@
 #include <opencv2/core.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -102,32 +101,6 @@ void forEachPixel(QImage& image, std::vector<uint8_t>& bands, Body body)
 namespace tonelift {
 
 namespace {
-
-// Remembered results of a function of 24-bit colours, for one call at a time:
-// a direct-mapped table whose entries hold the colour, its result and a mark
-// that the entry is in use.
-class ColourMemo {
-public:
-    void startCall(uint64_t call)
-    {
-        if (call_ == call)
-            return;
-        call_ = call;
-        entries_.assign(kEntries, 0);
-    }
-    uint64_t& entryFor(uint32_t colour) { return entries_[(colour * 2654435761u) >> (32 - kBits)]; }
-    static uint32_t colourOf(uint64_t entry) { return entry & kUsed ? uint32_t(entry >> 24) & 0xFFFFFF : kNoColour; }
-    static uint32_t resultOf(uint64_t entry) { return uint32_t(entry) & 0xFFFFFF; }
-    static uint64_t entryOf(uint32_t colour, uint32_t result) { return kUsed | uint64_t(colour) << 24 | result; }
-
-private:
-    static constexpr int kBits = 18;
-    static constexpr size_t kEntries = size_t(1) << kBits;
-    static constexpr uint64_t kUsed = uint64_t(1) << 63;
-    static constexpr uint32_t kNoColour = 0xFFFFFFFF;
-    uint64_t call_ = 0;
-    std::vector<uint64_t> entries_;
-};
 
 // The filter of a hue or saturation change.
 std::unique_ptr<Filter> bandFilter(ColourOperation operation, float amount)
@@ -281,8 +254,7 @@ Picture adjustColourBands(const Picture& picture, const std::vector<ColourBandCh
     // The changes make an opaque pixel's colour a function of its colour alone,
     // and a photo repeats colours a lot: each thread remembers the results of
     // this call in a table indexed by a hash of the colour.
-    static std::atomic<uint64_t> calls{0};
-    const uint64_t call = ++calls;
+    const uint64_t call = ColourMemo::newCall();
     cv::parallel_for_(cv::Range(0, source.height()), [&](const cv::Range& r) {
         thread_local ColourMemo memo;
         memo.startCall(call);
