@@ -539,6 +539,21 @@ cv::Mat evaluateNode(const FilterNode& node)
     return {};
 }
 
+void decodePixels(const uint8_t* in, float* out, int count)
+{
+    decodeRow(tables(), in, out, count);
+}
+
+void encodePixels(const float* in, uint8_t* out, int count)
+{
+    encodeRow(tables(), in, out, count);
+}
+
+QImage encodeFloatPicture(const cv::Mat& in)
+{
+    return encodeImage(in);
+}
+
 void applyOpsToPixels(const std::vector<PointOp>& ops, uint8_t* packed, float* values, int count, int y)
 {
     const SrgbTables& t = tables();
@@ -625,6 +640,8 @@ QImage renderNode(const FilterNode& node)
         }
         return out;
     }
+    if (node.render)
+        return node.render(node);
     return encodeImage(evaluateNode(node));
 }
 

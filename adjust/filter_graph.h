@@ -48,6 +48,9 @@ struct FilterNode {
     std::shared_ptr<const FilterNode> in0, in1, in2; // inputs (front/back/mask by pass)
     std::vector<PointOp> ops;                        // Point
     cv::Mat (*pass)(const FilterNode& node) = nullptr; // Pass: evaluates the node
+    // Pass, optional: renders the node to 8-bit pixels in one go, the bytes
+    // encoding `pass`'s result would give, without the float picture in between.
+    QImage (*render)(const FilterNode& node) = nullptr;
     std::array<float, 4> k{};                        // the pass's parameters
 };
 
@@ -95,6 +98,12 @@ private:
     uint64_t call_ = 0;
     std::vector<uint64_t> entries_;
 };
+
+// A row of premultiplied RGBA8888 pixels to linear premultiplied float RGBA and back.
+void decodePixels(const uint8_t* in, float* out, int count);
+void encodePixels(const float* in, uint8_t* out, int count);
+// A float picture (CV_32FC4) encoded to 8-bit sRGB premultiplied RGBA.
+QImage encodeFloatPicture(const cv::Mat& in);
 
 // Evaluates a node to linear premultiplied float RGBA (CV_32FC4, pixels of the node's grid).
 cv::Mat evaluateNode(const FilterNode& node);

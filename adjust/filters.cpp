@@ -443,22 +443,46 @@ FilterImage highlightShadowAdjust(const Filter& f, const FilterImage& input)
 }
 
 // sourceOverCompositing: in0 front, in1 back; on the back's grid.
+void compositeRow(const float* f, float* b, int width)
+{
+    for (int x = 0; x < width * 4; x += 4) {
+        const float keep = 1.0f - f[x + 3];
+        for (int c = 0; c < 4; ++c)
+            b[x + c] = f[x + c] + b[x + c] * keep;
+    }
+}
+
 cv::Mat sourceOverPass(const FilterNode& node)
 {
     cv::Mat back = evaluateNode(*node.in1);
     const cv::Mat front = onGrid(evaluateNode(*node.in0), back.size());
     cv::parallel_for_(cv::Range(0, back.rows), [&](const cv::Range& r) {
-        for (int row = r.start; row < r.end; ++row) {
-            float* b = back.ptr<float>(row);
-            const float* f = front.ptr<float>(row);
-            for (int x = 0; x < back.cols * 4; x += 4) {
-                const float keep = 1.0f - f[x + 3];
-                for (int c = 0; c < 4; ++c)
-                    b[x + c] = f[x + c] + b[x + c] * keep;
-            }
-        }
+        for (int row = r.start; row < r.end; ++row)
+            compositeRow(front.ptr<float>(row), back.ptr<float>(row), back.cols);
     });
     return back;
+}
+
+// Over a picture: each row of the picture is decoded, composited and encoded in turn.
+QImage sourceOverRender(const FilterNode& node)
+{
+    if (node.in1->kind != FilterNode::Kind::Source)
+        return encodeFloatPicture(sourceOverPass(node));
+    const QImage& back = node.in1->source;
+    const int width = back.width();
+    const cv::Mat front = onGrid(evaluateNode(*node.in0), cv::Size(width, back.height()));
+    QImage out = newPictureImage(back.size());
+    if (out.isNull())
+        return out;
+    cv::parallel_for_(cv::Range(0, back.height()), [&](const cv::Range& r) {
+        std::vector<float> row(size_t(width) * 4);
+        for (int y = r.start; y < r.end; ++y) {
+            decodePixels(back.constScanLine(y), row.data(), width);
+            compositeRow(front.ptr<float>(y), row.data(), width);
+            encodePixels(row.data(), out.scanLine(y), width);
+        }
+    });
+    return out;
 }
 
 FilterImage sourceOver(const Filter& f, const FilterImage& input)
@@ -467,6 +491,7 @@ FilterImage sourceOver(const Filter& f, const FilterImage& input)
     if (background.isNull())
         return input;
     auto node = derived(background.node(), sourceOverPass);
+    node->render = sourceOverRender;
     node->in0 = input.node();
     node->in1 = background.node();
     return FilterImage(node);
