@@ -235,9 +235,76 @@ void rememberingPointPass(const QImage& in8, const std::vector<PointOp>& ops, QI
     });
 }
 
+// Point operations from 8-bit pixels to float pixels, remembering each opaque
+// colour's result as rememberingPointPass() does.
+void rememberingFloatPass(const QImage& in8, const std::vector<PointOp>& ops, cv::Mat& outF)
+{
+    struct Entry {
+        uint32_t colour; // kUsed | red | green << 8 | blue << 16
+        float value[3];
+    };
+    constexpr uint32_t kUsed = 0x80000000u;
+    constexpr int kBits = 16;
+    struct Memo {
+        uint64_t call = 0;
+        std::vector<Entry> entries;
+    };
+    const int width = in8.width();
+    const uint64_t call = ColourMemo::newCall();
+    cv::parallel_for_(cv::Range(0, in8.height()), [&](const cv::Range& r) {
+        thread_local Memo memo;
+        if (memo.call != call) {
+            memo.call = call;
+            memo.entries.assign(size_t(1) << kBits, Entry{0, {0.0f, 0.0f, 0.0f}});
+        }
+        std::vector<uint8_t> packed(size_t(width) * 4);
+        std::vector<float> values(size_t(width) * 4);
+        std::vector<int> columns(width);
+        for (int y = r.start; y < r.end; ++y) {
+            const uchar* in = in8.constScanLine(y);
+            float* out = outF.ptr<float>(y);
+            int count = 0;
+            for (int x = 0; x < width; ++x) {
+                const uchar* p = in + 4 * x;
+                if (p[3] == 255) {
+                    const uint32_t colour = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+                    const Entry& entry = memo.entries[(colour * 2654435761u) >> (32 - kBits)];
+                    if (entry.colour == (colour | kUsed)) {
+                        float* q = out + 4 * x;
+                        q[0] = entry.value[0];
+                        q[1] = entry.value[1];
+                        q[2] = entry.value[2];
+                        q[3] = 1.0f;
+                        continue;
+                    }
+                }
+                std::memcpy(packed.data() + 4 * count, p, 4);
+                columns[count++] = x;
+            }
+            if (count == 0)
+                continue;
+            decodeRow(tables(), packed.data(), values.data(), count);
+            applyOps(values.data(), count, y, ops);
+            for (int i = 0; i < count; ++i) {
+                const float* v = values.data() + 4 * i;
+                std::memcpy(out + 4 * columns[i], v, 4 * sizeof(float));
+                const uchar* p = in + 4 * columns[i];
+                if (p[3] == 255) {
+                    const uint32_t colour = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+                    memo.entries[(colour * 2654435761u) >> (32 - kBits)] = Entry{colour | kUsed, {v[0], v[1], v[2]}};
+                }
+            }
+        }
+    });
+}
+
 void pointPass(const QImage* in8, const cv::Mat* inF, const std::vector<PointOp>& ops, cv::Mat* outF, QImage* out8,
                int width, int height)
 {
+    if (in8 && outF && std::none_of(ops.begin(), ops.end(), [](const PointOp& op) { return op.positional; })) {
+        rememberingFloatPass(*in8, ops, *outF);
+        return;
+    }
     if (in8 && out8 && std::none_of(ops.begin(), ops.end(), [](const PointOp& op) { return op.positional; })) {
         rememberingPointPass(*in8, ops, *out8);
         return;
