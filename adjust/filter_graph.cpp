@@ -459,6 +459,32 @@ cv::Mat sharpenLuma(const cv::Mat& y, float amount, double sigma)
     return out;
 }
 
+// One row of denoiseLuma(): `rows` points at the padded rows from reach above
+// to reach below, each already moved reach pixels in. Built for AVX2 as well,
+// picked where the processor has it: the same operations in the same order,
+// eight pixels at a time (no fused multiply-add, so the same bits).
+__attribute__((target_clones("avx2", "default"))) void
+denoiseRow(const float* const* rows, int reach, int width, float inverse, float* __restrict sum,
+           float* __restrict weight, float* __restrict out)
+{
+    const float* __restrict centre = rows[reach];
+    std::fill(sum, sum + width, 0.0f);
+    std::fill(weight, weight + width, 0.0f);
+    for (int dy = -reach; dy <= reach; ++dy) {
+        for (int dx = -reach; dx <= reach; ++dx) {
+            const float* __restrict n = rows[reach + dy] + dx;
+            for (int x = 0; x < width; ++x) {
+                const float d = n[x] - centre[x];
+                const float w = std::max(0.0f, 1.0f - (d < 0.0f ? -d : d) * inverse);
+                sum[x] += w * n[x];
+                weight[x] += w;
+            }
+        }
+    }
+    for (int x = 0; x < width; ++x)
+        out[x] = sum[x] / weight[x]; // the centre always weighs 1
+}
+
 // Edge-preserving smoothing: neighbours within the noise level count, the more
 // the closer they are in luminance. The loops run along the row for each
 // offset so the compiler can vectorise them.
@@ -472,26 +498,11 @@ cv::Mat denoiseLuma(const cv::Mat& y, float level)
     const int width = y.cols;
     cv::parallel_for_(cv::Range(0, y.rows), [&](const cv::Range& r) {
         std::vector<float> sums(width), weights(width);
+        const float* rows[2 * kReach + 1];
         for (int row = r.start; row < r.end; ++row) {
-            const float* __restrict centre = padded.ptr<float>(row + kReach) + kReach;
-            float* __restrict sum = sums.data();
-            float* __restrict weight = weights.data();
-            std::fill(sums.begin(), sums.end(), 0.0f);
-            std::fill(weights.begin(), weights.end(), 0.0f);
-            for (int dy = -kReach; dy <= kReach; ++dy) {
-                for (int dx = -kReach; dx <= kReach; ++dx) {
-                    const float* __restrict n = padded.ptr<float>(row + kReach + dy) + kReach + dx;
-                    for (int x = 0; x < width; ++x) {
-                        const float d = n[x] - centre[x];
-                        const float w = std::max(0.0f, 1.0f - (d < 0.0f ? -d : d) * inverse);
-                        sum[x] += w * n[x];
-                        weight[x] += w;
-                    }
-                }
-            }
-            float* o = out.ptr<float>(row);
-            for (int x = 0; x < width; ++x)
-                o[x] = sum[x] / weight[x]; // the centre always weighs 1
+            for (int i = 0; i <= 2 * kReach; ++i)
+                rows[i] = padded.ptr<float>(row + i) + kReach;
+            denoiseRow(rows, kReach, width, inverse, sums.data(), weights.data(), out.ptr<float>(row));
         }
     });
     return out;
