@@ -228,21 +228,43 @@ Picture adjustColourBands(const Picture& picture, const std::vector<ColourBandCh
         pixelChanges.push_back(std::move(pixelChange));
     }
 
-    // One pixel through every change in turn; its band follows each change.
-    const auto changePixel = [&pixelChanges](uchar* p, int y) {
-        uint8_t band = bandOfHue(hueOf(p[0], p[1], p[2]));
+    // Packed pixels through every change in turn, each change on the pixels of
+    // its band at that moment; the bands follow the changes.
+    struct Scratch {
+        std::vector<uint8_t> bands, packed;
+        std::vector<float> values;
+        std::vector<int> members;
+        explicit Scratch(int width) : bands(width), packed(size_t(width) * 4), values(size_t(width) * 4), members(width) {}
+    };
+    const auto changePixels = [&pixelChanges](uchar* pixels, int count, int y, Scratch& scratch) {
+        for (int i = 0; i < count; ++i) {
+            const uchar* p = pixels + 4 * i;
+            scratch.bands[i] = bandOfHue(hueOf(p[0], p[1], p[2]));
+        }
         for (const PixelChange& change : pixelChanges) {
-            if (band != change.key)
-                continue;
             if (change.operation == ColourOperation::Luminance) {
-                changeLightness(p, change.amount);
-            } else {
-                uint8_t packed[4] = {p[0], p[1], p[2], p[3]};
-                float values[4];
-                applyOpsToPixels(*change.ops, packed, values, 1, y);
-                std::memcpy(p, packed, 3);
+                for (int i = 0; i < count; ++i)
+                    if (scratch.bands[i] == change.key) {
+                        uchar* p = pixels + 4 * i;
+                        changeLightness(p, change.amount);
+                        scratch.bands[i] = bandOfHue(hueOf(p[0], p[1], p[2]));
+                    }
+                continue;
             }
-            band = bandOfHue(hueOf(p[0], p[1], p[2]));
+            int members = 0;
+            for (int i = 0; i < count; ++i)
+                if (scratch.bands[i] == change.key) {
+                    std::memcpy(scratch.packed.data() + 4 * members, pixels + 4 * i, 4);
+                    scratch.members[members++] = i;
+                }
+            if (members == 0)
+                continue;
+            applyOpsToPixels(*change.ops, scratch.packed.data(), scratch.values.data(), members, y);
+            for (int j = 0; j < members; ++j) {
+                uchar* p = pixels + 4 * scratch.members[j];
+                std::memcpy(p, scratch.packed.data() + 4 * j, 3);
+                scratch.bands[scratch.members[j]] = bandOfHue(hueOf(p[0], p[1], p[2]));
+            }
         }
     };
 
@@ -253,32 +275,48 @@ Picture adjustColourBands(const Picture& picture, const std::vector<ColourBandCh
     const int width = source.width();
     // The changes make an opaque pixel's colour a function of its colour alone,
     // and a photo repeats colours a lot: each thread remembers the results of
-    // this call in a table indexed by a hash of the colour.
+    // this call in a table indexed by a hash of the colour. The other pixels of
+    // a row go through the changes together.
     const uint64_t call = ColourMemo::newCall();
     cv::parallel_for_(cv::Range(0, source.height()), [&](const cv::Range& r) {
         thread_local ColourMemo memo;
         memo.startCall(call);
+        Scratch scratch(width);
+        std::vector<uint8_t> pending(size_t(width) * 4);
+        std::vector<int> columns(width);
         for (int y = r.start; y < r.end; ++y) {
             const uchar* in = source.constScanLine(y);
             uchar* row = out.scanLine(y);
-            std::memcpy(row, in, size_t(width) * 4);
+            int count = 0;
             for (int x = 0; x < width; ++x) {
-                uchar* p = row + 4 * x;
-                if (p[3] != 255) {
-                    changePixel(p, y);
-                    continue;
+                const uchar* p = in + 4 * x;
+                if (p[3] == 255) {
+                    const uint32_t colour = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+                    const uint64_t entry = memo.entryFor(colour);
+                    if (ColourMemo::colourOf(entry) == colour) {
+                        const uint32_t changed = ColourMemo::resultOf(entry);
+                        uchar* q = row + 4 * x;
+                        q[0] = uint8_t(changed);
+                        q[1] = uint8_t(changed >> 8);
+                        q[2] = uint8_t(changed >> 16);
+                        q[3] = 255;
+                        continue;
+                    }
                 }
-                const uint32_t colour = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-                uint64_t& entry = memo.entryFor(colour);
-                if (ColourMemo::colourOf(entry) != colour) {
-                    changePixel(p, y);
-                    entry = ColourMemo::entryOf(colour, uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
-                    continue;
-                }
-                const uint32_t changed = ColourMemo::resultOf(entry);
-                p[0] = uint8_t(changed);
-                p[1] = uint8_t(changed >> 8);
-                p[2] = uint8_t(changed >> 16);
+                std::memcpy(pending.data() + 4 * count, p, 4);
+                columns[count++] = x;
+            }
+            if (count == 0)
+                continue;
+            changePixels(pending.data(), count, y, scratch);
+            for (int i = 0; i < count; ++i) {
+                const uchar* q = pending.data() + 4 * i;
+                std::memcpy(row + 4 * columns[i], q, 4);
+                const uchar* p = in + 4 * columns[i];
+                if (p[3] == 255)
+                    memo.entryFor(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) =
+                        ColourMemo::entryOf(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16,
+                                            uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16);
             }
         }
     });
