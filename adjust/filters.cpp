@@ -407,6 +407,34 @@ cv::Mat noiseReductionPass(const FilterNode& node)
     return img;
 }
 
+// The same, with the luminance change added and the result encoded a row at a time.
+QImage noiseReductionRender(const FilterNode& node)
+{
+    cv::Mat img = evaluateNode(*node.in0);
+    const cv::Mat y = lumaOf(img);
+    cv::Mat smooth = node.k[0] > 0.0f ? denoiseLuma(y, node.k[0]) : y;
+    if (node.k[1] != 0.0f)
+        smooth = sharpenLuma(smooth, node.k[1], node.k[2]);
+    QImage out = newPictureImage(QSize(img.cols, img.rows));
+    if (out.isNull())
+        return out;
+    cv::parallel_for_(cv::Range(0, img.rows), [&](const cv::Range& r) {
+        for (int row = r.start; row < r.end; ++row) {
+            float* px = img.ptr<float>(row);
+            const float* o = y.ptr<float>(row);
+            const float* n = smooth.ptr<float>(row);
+            for (int x = 0; x < img.cols; ++x) {
+                const float d = n[x] - o[x];
+                px[4 * x] += d;
+                px[4 * x + 1] += d;
+                px[4 * x + 2] += d;
+            }
+            encodePixels(px, out.scanLine(row), img.cols);
+        }
+    });
+    return out;
+}
+
 FilterImage noiseReduction(const Filter& f, const FilterImage& input)
 {
     const float level = std::max(0.0f, number(f, "inputNoiseLevel"));
@@ -414,6 +442,7 @@ FilterImage noiseReduction(const Filter& f, const FilterImage& input)
     if (level == 0.0f && sharpness == 0.0f)
         return input;
     auto node = derived(input.node(), noiseReductionPass);
+    node->render = noiseReductionRender;
     node->k[0] = level;
     node->k[1] = sharpness;
     node->k[2] = float(1.69 * input.node()->scale);
