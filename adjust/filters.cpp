@@ -527,31 +527,61 @@ FilterImage sourceOver(const Filter& f, const FilterImage& input)
 }
 
 // blendWithMask: in0 front, in1 back, in2 mask; on the front's grid.
+void blendRow(float* f, const float* b, const float* m, int width)
+{
+    for (int x = 0; x < width * 4; x += 4) {
+        // The mask's grey level as painted (encoded), times its coverage.
+        const float alpha = m[x + 3];
+        float level = 0.0f;
+        if (alpha > 0.0f)
+            level = std::clamp(linearToSrgb(std::min(1.0f, luminance(m + x) / alpha)), 0.0f, 1.0f) *
+                    std::min(alpha, 1.0f);
+        if (level >= 1.0f)
+            continue;
+        for (int c = 0; c < 4; ++c)
+            f[x + c] = level * f[x + c] + (1.0f - level) * b[x + c];
+    }
+}
+
 cv::Mat blendWithMaskPass(const FilterNode& node)
 {
     cv::Mat front = evaluateNode(*node.in0);
     const cv::Mat back = onGrid(evaluateNode(*node.in1), front.size());
     const cv::Mat mask = onGrid(evaluateNode(*node.in2), front.size());
     cv::parallel_for_(cv::Range(0, front.rows), [&](const cv::Range& r) {
-        for (int row = r.start; row < r.end; ++row) {
-            float* f = front.ptr<float>(row);
-            const float* b = back.ptr<float>(row);
-            const float* m = mask.ptr<float>(row);
-            for (int x = 0; x < front.cols * 4; x += 4) {
-                // The mask's grey level as painted (encoded), times its coverage.
-                const float alpha = m[x + 3];
-                float level = 0.0f;
-                if (alpha > 0.0f)
-                    level = std::clamp(linearToSrgb(std::min(1.0f, luminance(m + x) / alpha)), 0.0f, 1.0f) *
-                            std::min(alpha, 1.0f);
-                if (level >= 1.0f)
-                    continue;
-                for (int c = 0; c < 4; ++c)
-                    f[x + c] = level * f[x + c] + (1.0f - level) * b[x + c];
-            }
-        }
+        for (int row = r.start; row < r.end; ++row)
+            blendRow(front.ptr<float>(row), back.ptr<float>(row), mask.ptr<float>(row), front.cols);
     });
     return front;
+}
+
+// Three pictures of one size: each row of the three is decoded, blended and
+// encoded in turn.
+QImage blendWithMaskRender(const FilterNode& node)
+{
+    const auto isPicture = [&node](const NodePtr& input) {
+        return input->kind == FilterNode::Kind::Source && input->pixels == node.in0->pixels;
+    };
+    if (!isPicture(node.in0) || !isPicture(node.in1) || !isPicture(node.in2))
+        return encodeFloatPicture(blendWithMaskPass(node));
+    const QImage& front = node.in0->source;
+    const QImage& back = node.in1->source;
+    const QImage& mask = node.in2->source;
+    const int width = front.width();
+    QImage out = newPictureImage(front.size());
+    if (out.isNull())
+        return out;
+    cv::parallel_for_(cv::Range(0, front.height()), [&](const cv::Range& r) {
+        std::vector<float> f(size_t(width) * 4), b(size_t(width) * 4), m(size_t(width) * 4);
+        for (int y = r.start; y < r.end; ++y) {
+            decodePixels(front.constScanLine(y), f.data(), width);
+            decodePixels(back.constScanLine(y), b.data(), width);
+            decodePixels(mask.constScanLine(y), m.data(), width);
+            blendRow(f.data(), b.data(), m.data(), width);
+            encodePixels(f.data(), out.scanLine(y), width);
+        }
+    });
+    return out;
 }
 
 FilterImage blendWithMask(const Filter& f, const FilterImage& input)
@@ -561,6 +591,7 @@ FilterImage blendWithMask(const Filter& f, const FilterImage& input)
     if (background.isNull() || mask.isNull())
         return {};
     auto node = derived(input.node(), blendWithMaskPass);
+    node->render = blendWithMaskRender;
     node->in1 = background.node();
     node->in2 = mask.node();
     return FilterImage(node);

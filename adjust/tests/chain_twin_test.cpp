@@ -1,9 +1,11 @@
 // The chain against its step-by-step reference (chain_reference/): the faster
 // chain must give the same bytes for every setting and every picture.
 #include "adjust/chain.h"
+#include "adjust/mask_blend.h"
 #include "adjust/panel/panel_rows.h"
 #include "adjust/setting_object.h"
 #include "adjust/tests/chain_reference/chain.h"
+#include "adjust/tests/chain_reference/filters.h"
 #include "adjust/tests/test_pictures.h"
 
 #include <QImage>
@@ -236,6 +238,40 @@ TEST(ChainTwin, TheReferenceItselfChangesThePictures)
     const Picture out = chain_reference::adjustedPicture(photo, everything());
     ASSERT_FALSE(out.isNull());
     EXPECT_NE(out.image(), photo.image());
+}
+
+// The brush's blend through a mask, as the filter graph gave it step by step.
+Picture referenceBlend(const Picture& foreground, const Picture& background, const Picture& mask)
+{
+    using namespace chain_reference;
+    auto filter = Filter::filterWithName(QStringLiteral("blendWithMask"));
+    filter->setImage(kInputImageKey, FilterImage::fromPicture(foreground));
+    filter->setImage(kInputBackgroundImageKey, FilterImage::fromPicture(background));
+    filter->setImage(kInputMaskImageKey, FilterImage::fromPicture(mask));
+    const FilterImage output = filter->outputImage();
+    return renderFilterImage(output, foreground.size(), QPointF(0, 0), output.extent());
+}
+
+TEST(ChainTwin, TheBlendThroughAMaskGivesTheReferenceBytes)
+{
+    const Picture front = testpics::colourful(97, 61);
+    const Picture back = gradient(97, 61);
+    Picture greyMask = gradient(97, 61);
+    const struct {
+        const char* name;
+        Picture mask;
+        Picture back;
+    } cases[] = {
+        {"a translucent mask", translucent(97, 61), back},
+        {"an opaque mask", greyMask, back},
+        {"a smaller mask", translucent(40, 30), back},
+        {"a smaller background", translucent(97, 61), gradient(50, 61)},
+    };
+    for (const auto& c : cases) {
+        const Picture expected = referenceBlend(front, c.back, c.mask);
+        ASSERT_FALSE(expected.isNull()) << c.name;
+        EXPECT_EQ(firstDifference(tonelift::blendThroughMask(front, c.back, c.mask), expected), "") << c.name;
+    }
 }
 
 } // namespace
