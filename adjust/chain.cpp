@@ -156,17 +156,12 @@ ChainResult runChain(const Picture& picture, const SettingObject& settings)
     // Step 13: render once. With no step the base picture comes back as it is.
     Picture result = renderFilterImage(current, extent.size(), QPointF(0, 0), QRectF(QPointF(0, 0), extent.size()));
 
-    // Step 14: per-colour operations on the bitmap; the pixels' bands are found
-    // once and kept up to date.
+    // Step 14: the per-colour operations, in one pass over the bitmap.
     if (!plan.colours.empty() && !result.isNull()) {
-        thread_local std::vector<uint8_t> bandStorage; // reused: fresh pages are slow
-        std::vector<uint8_t>& bands = bandStorage;
-        computeBands(result.image(), bands);
-        for (const ColourStep& step : plan.colours) {
-            result = adjustColourBand(result, step.kind, step.color, step.amount, bands);
-            if (result.isNull())
-                break;
-        }
+        std::vector<ColourBandChange> changes;
+        for (const ColourStep& step : plan.colours)
+            changes.push_back({step.kind, step.color, step.amount});
+        result = adjustColourBands(result, changes);
     }
 
     // Steps 15 and 16.

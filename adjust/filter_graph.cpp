@@ -6,6 +6,7 @@
 
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -183,9 +184,131 @@ QImage encodeImage(const cv::Mat& in)
 
 // One fused pass over the rows. Reads the 8-bit source or a float image, writes
 // a float image or 8-bit output.
+// Point operations from 8-bit pixels to 8-bit pixels, where an opaque pixel's
+// result depends on its colour alone: each thread remembers the colours it
+// has seen and works out the others a row at a time.
+void rememberingPointPass(const QImage& in8, const std::vector<PointOp>& ops, QImage& out8)
+{
+    const int width = in8.width();
+    const uint64_t call = ColourMemo::newCall();
+    cv::parallel_for_(cv::Range(0, in8.height()), [&](const cv::Range& r) {
+        thread_local ColourMemo memo;
+        memo.startCall(call);
+        std::vector<uint8_t> packed(size_t(width) * 4);
+        std::vector<float> values(size_t(width) * 4);
+        std::vector<int> columns(width);
+        for (int y = r.start; y < r.end; ++y) {
+            const uchar* in = in8.constScanLine(y);
+            uchar* out = out8.scanLine(y);
+            int count = 0;
+            for (int x = 0; x < width; ++x) {
+                const uchar* p = in + 4 * x;
+                if (p[3] == 255) {
+                    const uint32_t colour = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+                    const uint64_t entry = memo.entryFor(colour);
+                    if (ColourMemo::colourOf(entry) == colour) {
+                        const uint32_t result = ColourMemo::resultOf(entry);
+                        uchar* q = out + 4 * x;
+                        q[0] = uint8_t(result);
+                        q[1] = uint8_t(result >> 8);
+                        q[2] = uint8_t(result >> 16);
+                        q[3] = 255;
+                        continue;
+                    }
+                }
+                std::memcpy(packed.data() + 4 * count, p, 4);
+                columns[count++] = x;
+            }
+            if (count == 0)
+                continue;
+            applyOpsToPixels(ops, packed.data(), values.data(), count, y);
+            for (int i = 0; i < count; ++i) {
+                const uchar* q = packed.data() + 4 * i;
+                std::memcpy(out + 4 * columns[i], q, 4);
+                const uchar* p = in + 4 * columns[i];
+                if (p[3] == 255)
+                    memo.entryFor(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) =
+                        ColourMemo::entryOf(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16,
+                                            uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16);
+            }
+        }
+    });
+}
+
+// Point operations from 8-bit pixels to float pixels, remembering each opaque
+// colour's result as rememberingPointPass() does.
+void rememberingFloatPass(const QImage& in8, const std::vector<PointOp>& ops, cv::Mat& outF)
+{
+    struct Entry {
+        uint32_t colour; // kUsed | red | green << 8 | blue << 16
+        float value[3];
+    };
+    constexpr uint32_t kUsed = 0x80000000u;
+    constexpr int kBits = 16;
+    struct Memo {
+        uint64_t call = 0;
+        std::vector<Entry> entries;
+    };
+    const int width = in8.width();
+    const uint64_t call = ColourMemo::newCall();
+    cv::parallel_for_(cv::Range(0, in8.height()), [&](const cv::Range& r) {
+        thread_local Memo memo;
+        if (memo.call != call) {
+            memo.call = call;
+            memo.entries.assign(size_t(1) << kBits, Entry{0, {0.0f, 0.0f, 0.0f}});
+        }
+        std::vector<uint8_t> packed(size_t(width) * 4);
+        std::vector<float> values(size_t(width) * 4);
+        std::vector<int> columns(width);
+        for (int y = r.start; y < r.end; ++y) {
+            const uchar* in = in8.constScanLine(y);
+            float* out = outF.ptr<float>(y);
+            int count = 0;
+            for (int x = 0; x < width; ++x) {
+                const uchar* p = in + 4 * x;
+                if (p[3] == 255) {
+                    const uint32_t colour = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+                    const Entry& entry = memo.entries[(colour * 2654435761u) >> (32 - kBits)];
+                    if (entry.colour == (colour | kUsed)) {
+                        float* q = out + 4 * x;
+                        q[0] = entry.value[0];
+                        q[1] = entry.value[1];
+                        q[2] = entry.value[2];
+                        q[3] = 1.0f;
+                        continue;
+                    }
+                }
+                std::memcpy(packed.data() + 4 * count, p, 4);
+                columns[count++] = x;
+            }
+            if (count == 0)
+                continue;
+            decodeRow(tables(), packed.data(), values.data(), count);
+            applyOps(values.data(), count, y, ops);
+            for (int i = 0; i < count; ++i) {
+                const float* v = values.data() + 4 * i;
+                std::memcpy(out + 4 * columns[i], v, 4 * sizeof(float));
+                const uchar* p = in + 4 * columns[i];
+                if (p[3] == 255) {
+                    const uint32_t colour = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+                    memo.entries[(colour * 2654435761u) >> (32 - kBits)] = Entry{colour | kUsed, {v[0], v[1], v[2]}};
+                }
+            }
+        }
+    });
+}
+
 void pointPass(const QImage* in8, const cv::Mat* inF, const std::vector<PointOp>& ops, cv::Mat* outF, QImage* out8,
                int width, int height)
 {
+    if (in8 && outF && std::none_of(ops.begin(), ops.end(), [](const PointOp& op) { return op.positional; })) {
+        rememberingFloatPass(*in8, ops, *outF);
+        return;
+    }
+    if (in8 && out8 && std::none_of(ops.begin(), ops.end(), [](const PointOp& op) { return op.positional; })) {
+        rememberingPointPass(*in8, ops, *out8);
+        return;
+    }
     const SrgbTables& t = tables();
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& r) {
         std::vector<float> scratch(out8 ? size_t(width) * 4 : 0);
@@ -203,6 +326,12 @@ void pointPass(const QImage* in8, const cv::Mat* inF, const std::vector<PointOp>
 }
 
 } // namespace
+
+uint64_t ColourMemo::newCall()
+{
+    static std::atomic<uint64_t> calls{0};
+    return ++calls;
+}
 
 cv::Mat newMat(cv::Size size, int type)
 {
@@ -330,6 +459,32 @@ cv::Mat sharpenLuma(const cv::Mat& y, float amount, double sigma)
     return out;
 }
 
+// One row of denoiseLuma(): `rows` points at the padded rows from reach above
+// to reach below, each already moved reach pixels in. Built for AVX2 as well,
+// picked where the processor has it: the same operations in the same order,
+// eight pixels at a time (no fused multiply-add, so the same bits).
+__attribute__((target_clones("avx2", "default"))) void
+denoiseRow(const float* const* rows, int reach, int width, float inverse, float* __restrict sum,
+           float* __restrict weight, float* __restrict out)
+{
+    const float* __restrict centre = rows[reach];
+    std::fill(sum, sum + width, 0.0f);
+    std::fill(weight, weight + width, 0.0f);
+    for (int dy = -reach; dy <= reach; ++dy) {
+        for (int dx = -reach; dx <= reach; ++dx) {
+            const float* __restrict n = rows[reach + dy] + dx;
+            for (int x = 0; x < width; ++x) {
+                const float d = n[x] - centre[x];
+                const float w = std::max(0.0f, 1.0f - (d < 0.0f ? -d : d) * inverse);
+                sum[x] += w * n[x];
+                weight[x] += w;
+            }
+        }
+    }
+    for (int x = 0; x < width; ++x)
+        out[x] = sum[x] / weight[x]; // the centre always weighs 1
+}
+
 // Edge-preserving smoothing: neighbours within the noise level count, the more
 // the closer they are in luminance. The loops run along the row for each
 // offset so the compiler can vectorise them.
@@ -343,26 +498,11 @@ cv::Mat denoiseLuma(const cv::Mat& y, float level)
     const int width = y.cols;
     cv::parallel_for_(cv::Range(0, y.rows), [&](const cv::Range& r) {
         std::vector<float> sums(width), weights(width);
+        const float* rows[2 * kReach + 1];
         for (int row = r.start; row < r.end; ++row) {
-            const float* __restrict centre = padded.ptr<float>(row + kReach) + kReach;
-            float* __restrict sum = sums.data();
-            float* __restrict weight = weights.data();
-            std::fill(sums.begin(), sums.end(), 0.0f);
-            std::fill(weights.begin(), weights.end(), 0.0f);
-            for (int dy = -kReach; dy <= kReach; ++dy) {
-                for (int dx = -kReach; dx <= kReach; ++dx) {
-                    const float* __restrict n = padded.ptr<float>(row + kReach + dy) + kReach + dx;
-                    for (int x = 0; x < width; ++x) {
-                        const float d = n[x] - centre[x];
-                        const float w = std::max(0.0f, 1.0f - (d < 0.0f ? -d : d) * inverse);
-                        sum[x] += w * n[x];
-                        weight[x] += w;
-                    }
-                }
-            }
-            float* o = out.ptr<float>(row);
-            for (int x = 0; x < width; ++x)
-                o[x] = sum[x] / weight[x]; // the centre always weighs 1
+            for (int i = 0; i <= 2 * kReach; ++i)
+                rows[i] = padded.ptr<float>(row + i) + kReach;
+            denoiseRow(rows, kReach, width, inverse, sums.data(), weights.data(), out.ptr<float>(row));
         }
     });
     return out;
@@ -477,6 +617,29 @@ cv::Mat evaluateNode(const FilterNode& node)
     return {};
 }
 
+void decodePixels(const uint8_t* in, float* out, int count)
+{
+    decodeRow(tables(), in, out, count);
+}
+
+void encodePixels(const float* in, uint8_t* out, int count)
+{
+    encodeRow(tables(), in, out, count);
+}
+
+QImage encodeFloatPicture(const cv::Mat& in)
+{
+    return encodeImage(in);
+}
+
+void applyOpsToPixels(const std::vector<PointOp>& ops, uint8_t* packed, float* values, int count, int y)
+{
+    const SrgbTables& t = tables();
+    decodeRow(t, packed, values, count);
+    applyOps(values, count, y, ops);
+    encodeRow(t, values, packed, count);
+}
+
 bool renderRgbWhere(const FilterImage& image, const std::vector<uint8_t>& where, int mark, QImage& into)
 {
     const auto marked = [mark](uint8_t m) { return mark < 0 ? m != 0 : m == mark; };
@@ -512,7 +675,6 @@ bool renderRgbWhere(const FilterImage& image, const std::vector<uint8_t>& where,
 
     // Point operations on a picture: gather the marked pixels of each row,
     // run the operations on them alone, scatter the result back.
-    const SrgbTables& t = tables();
     const bool identity = node.kind == FilterNode::Kind::Source;
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& r) {
         std::vector<uint8_t> packed(size_t(width) * 4);
@@ -530,11 +692,8 @@ bool renderRgbWhere(const FilterImage& image, const std::vector<uint8_t>& where,
                 }
             if (count == 0)
                 continue;
-            if (!identity) {
-                decodeRow(t, packed.data(), values.data(), count);
-                applyOps(values.data(), count, y, node.ops);
-                encodeRow(t, values.data(), packed.data(), count);
-            }
+            if (!identity)
+                applyOpsToPixels(node.ops, packed.data(), values.data(), count, y);
             for (int i = 0; i < count; ++i)
                 std::copy(packed.data() + 4 * i, packed.data() + 4 * i + 3, to + 4 * columns[i]);
         }
@@ -559,6 +718,8 @@ QImage renderNode(const FilterNode& node)
         }
         return out;
     }
+    if (node.render)
+        return node.render(node);
     return encodeImage(evaluateNode(node));
 }
 

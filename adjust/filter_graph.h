@@ -48,6 +48,9 @@ struct FilterNode {
     std::shared_ptr<const FilterNode> in0, in1, in2; // inputs (front/back/mask by pass)
     std::vector<PointOp> ops;                        // Point
     cv::Mat (*pass)(const FilterNode& node) = nullptr; // Pass: evaluates the node
+    // Pass, optional: renders the node to 8-bit pixels in one go, the bytes
+    // encoding `pass`'s result would give, without the float picture in between.
+    QImage (*render)(const FilterNode& node) = nullptr;
     std::array<float, 4> k{};                        // the pass's parameters
 };
 
@@ -60,6 +63,47 @@ QImage newPictureImage(QSize size);
 QImage copyToPictureImage(const QImage& image);
 // A float picture buffer from the same pool.
 cv::Mat newMat(cv::Size size, int type);
+
+// Runs point operations on `count` packed premultiplied RGBA8888 pixels of row
+// `y`, in place: the bytes a full render of a point node on a picture gives for
+// them. `values` holds 4 x count floats of scratch.
+void applyOpsToPixels(const std::vector<PointOp>& ops, uint8_t* packed, float* values, int count, int y);
+
+// Remembered results of a function of 24-bit colours, for one call at a time:
+// a direct-mapped table whose entries hold the colour, its result and a mark
+// that the entry is in use. One a thread (thread_local), since the entries are
+// written without locks.
+class ColourMemo {
+public:
+    // A number no call has had before.
+    static uint64_t newCall();
+    // Forgets what an earlier call remembered.
+    void startCall(uint64_t call)
+    {
+        if (call_ == call)
+            return;
+        call_ = call;
+        entries_.assign(kEntries, 0);
+    }
+    uint64_t& entryFor(uint32_t colour) { return entries_[(colour * 2654435761u) >> (32 - kBits)]; }
+    static uint32_t colourOf(uint64_t entry) { return entry & kUsed ? uint32_t(entry >> 24) & 0xFFFFFF : kNoColour; }
+    static uint32_t resultOf(uint64_t entry) { return uint32_t(entry) & 0xFFFFFF; }
+    static uint64_t entryOf(uint32_t colour, uint32_t result) { return kUsed | uint64_t(colour) << 24 | result; }
+
+private:
+    static constexpr int kBits = 18;
+    static constexpr size_t kEntries = size_t(1) << kBits;
+    static constexpr uint64_t kUsed = uint64_t(1) << 63;
+    static constexpr uint32_t kNoColour = 0xFFFFFFFF;
+    uint64_t call_ = 0;
+    std::vector<uint64_t> entries_;
+};
+
+// A row of premultiplied RGBA8888 pixels to linear premultiplied float RGBA and back.
+void decodePixels(const uint8_t* in, float* out, int count);
+void encodePixels(const float* in, uint8_t* out, int count);
+// A float picture (CV_32FC4) encoded to 8-bit sRGB premultiplied RGBA.
+QImage encodeFloatPicture(const cv::Mat& in);
 
 // Evaluates a node to linear premultiplied float RGBA (CV_32FC4, pixels of the node's grid).
 cv::Mat evaluateNode(const FilterNode& node);

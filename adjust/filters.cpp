@@ -407,6 +407,34 @@ cv::Mat noiseReductionPass(const FilterNode& node)
     return img;
 }
 
+// The same, with the luminance change added and the result encoded a row at a time.
+QImage noiseReductionRender(const FilterNode& node)
+{
+    cv::Mat img = evaluateNode(*node.in0);
+    const cv::Mat y = lumaOf(img);
+    cv::Mat smooth = node.k[0] > 0.0f ? denoiseLuma(y, node.k[0]) : y;
+    if (node.k[1] != 0.0f)
+        smooth = sharpenLuma(smooth, node.k[1], node.k[2]);
+    QImage out = newPictureImage(QSize(img.cols, img.rows));
+    if (out.isNull())
+        return out;
+    cv::parallel_for_(cv::Range(0, img.rows), [&](const cv::Range& r) {
+        for (int row = r.start; row < r.end; ++row) {
+            float* px = img.ptr<float>(row);
+            const float* o = y.ptr<float>(row);
+            const float* n = smooth.ptr<float>(row);
+            for (int x = 0; x < img.cols; ++x) {
+                const float d = n[x] - o[x];
+                px[4 * x] += d;
+                px[4 * x + 1] += d;
+                px[4 * x + 2] += d;
+            }
+            encodePixels(px, out.scanLine(row), img.cols);
+        }
+    });
+    return out;
+}
+
 FilterImage noiseReduction(const Filter& f, const FilterImage& input)
 {
     const float level = std::max(0.0f, number(f, "inputNoiseLevel"));
@@ -414,6 +442,7 @@ FilterImage noiseReduction(const Filter& f, const FilterImage& input)
     if (level == 0.0f && sharpness == 0.0f)
         return input;
     auto node = derived(input.node(), noiseReductionPass);
+    node->render = noiseReductionRender;
     node->k[0] = level;
     node->k[1] = sharpness;
     node->k[2] = float(1.69 * input.node()->scale);
@@ -443,22 +472,46 @@ FilterImage highlightShadowAdjust(const Filter& f, const FilterImage& input)
 }
 
 // sourceOverCompositing: in0 front, in1 back; on the back's grid.
+void compositeRow(const float* f, float* b, int width)
+{
+    for (int x = 0; x < width * 4; x += 4) {
+        const float keep = 1.0f - f[x + 3];
+        for (int c = 0; c < 4; ++c)
+            b[x + c] = f[x + c] + b[x + c] * keep;
+    }
+}
+
 cv::Mat sourceOverPass(const FilterNode& node)
 {
     cv::Mat back = evaluateNode(*node.in1);
     const cv::Mat front = onGrid(evaluateNode(*node.in0), back.size());
     cv::parallel_for_(cv::Range(0, back.rows), [&](const cv::Range& r) {
-        for (int row = r.start; row < r.end; ++row) {
-            float* b = back.ptr<float>(row);
-            const float* f = front.ptr<float>(row);
-            for (int x = 0; x < back.cols * 4; x += 4) {
-                const float keep = 1.0f - f[x + 3];
-                for (int c = 0; c < 4; ++c)
-                    b[x + c] = f[x + c] + b[x + c] * keep;
-            }
-        }
+        for (int row = r.start; row < r.end; ++row)
+            compositeRow(front.ptr<float>(row), back.ptr<float>(row), back.cols);
     });
     return back;
+}
+
+// Over a picture: each row of the picture is decoded, composited and encoded in turn.
+QImage sourceOverRender(const FilterNode& node)
+{
+    if (node.in1->kind != FilterNode::Kind::Source)
+        return encodeFloatPicture(sourceOverPass(node));
+    const QImage& back = node.in1->source;
+    const int width = back.width();
+    const cv::Mat front = onGrid(evaluateNode(*node.in0), cv::Size(width, back.height()));
+    QImage out = newPictureImage(back.size());
+    if (out.isNull())
+        return out;
+    cv::parallel_for_(cv::Range(0, back.height()), [&](const cv::Range& r) {
+        std::vector<float> row(size_t(width) * 4);
+        for (int y = r.start; y < r.end; ++y) {
+            decodePixels(back.constScanLine(y), row.data(), width);
+            compositeRow(front.ptr<float>(y), row.data(), width);
+            encodePixels(row.data(), out.scanLine(y), width);
+        }
+    });
+    return out;
 }
 
 FilterImage sourceOver(const Filter& f, const FilterImage& input)
@@ -467,37 +520,68 @@ FilterImage sourceOver(const Filter& f, const FilterImage& input)
     if (background.isNull())
         return input;
     auto node = derived(background.node(), sourceOverPass);
+    node->render = sourceOverRender;
     node->in0 = input.node();
     node->in1 = background.node();
     return FilterImage(node);
 }
 
 // blendWithMask: in0 front, in1 back, in2 mask; on the front's grid.
+void blendRow(float* f, const float* b, const float* m, int width)
+{
+    for (int x = 0; x < width * 4; x += 4) {
+        // The mask's grey level as painted (encoded), times its coverage.
+        const float alpha = m[x + 3];
+        float level = 0.0f;
+        if (alpha > 0.0f)
+            level = std::clamp(linearToSrgb(std::min(1.0f, luminance(m + x) / alpha)), 0.0f, 1.0f) *
+                    std::min(alpha, 1.0f);
+        if (level >= 1.0f)
+            continue;
+        for (int c = 0; c < 4; ++c)
+            f[x + c] = level * f[x + c] + (1.0f - level) * b[x + c];
+    }
+}
+
 cv::Mat blendWithMaskPass(const FilterNode& node)
 {
     cv::Mat front = evaluateNode(*node.in0);
     const cv::Mat back = onGrid(evaluateNode(*node.in1), front.size());
     const cv::Mat mask = onGrid(evaluateNode(*node.in2), front.size());
     cv::parallel_for_(cv::Range(0, front.rows), [&](const cv::Range& r) {
-        for (int row = r.start; row < r.end; ++row) {
-            float* f = front.ptr<float>(row);
-            const float* b = back.ptr<float>(row);
-            const float* m = mask.ptr<float>(row);
-            for (int x = 0; x < front.cols * 4; x += 4) {
-                // The mask's grey level as painted (encoded), times its coverage.
-                const float alpha = m[x + 3];
-                float level = 0.0f;
-                if (alpha > 0.0f)
-                    level = std::clamp(linearToSrgb(std::min(1.0f, luminance(m + x) / alpha)), 0.0f, 1.0f) *
-                            std::min(alpha, 1.0f);
-                if (level >= 1.0f)
-                    continue;
-                for (int c = 0; c < 4; ++c)
-                    f[x + c] = level * f[x + c] + (1.0f - level) * b[x + c];
-            }
-        }
+        for (int row = r.start; row < r.end; ++row)
+            blendRow(front.ptr<float>(row), back.ptr<float>(row), mask.ptr<float>(row), front.cols);
     });
     return front;
+}
+
+// Three pictures of one size: each row of the three is decoded, blended and
+// encoded in turn.
+QImage blendWithMaskRender(const FilterNode& node)
+{
+    const auto isPicture = [&node](const NodePtr& input) {
+        return input->kind == FilterNode::Kind::Source && input->pixels == node.in0->pixels;
+    };
+    if (!isPicture(node.in0) || !isPicture(node.in1) || !isPicture(node.in2))
+        return encodeFloatPicture(blendWithMaskPass(node));
+    const QImage& front = node.in0->source;
+    const QImage& back = node.in1->source;
+    const QImage& mask = node.in2->source;
+    const int width = front.width();
+    QImage out = newPictureImage(front.size());
+    if (out.isNull())
+        return out;
+    cv::parallel_for_(cv::Range(0, front.height()), [&](const cv::Range& r) {
+        std::vector<float> f(size_t(width) * 4), b(size_t(width) * 4), m(size_t(width) * 4);
+        for (int y = r.start; y < r.end; ++y) {
+            decodePixels(front.constScanLine(y), f.data(), width);
+            decodePixels(back.constScanLine(y), b.data(), width);
+            decodePixels(mask.constScanLine(y), m.data(), width);
+            blendRow(f.data(), b.data(), m.data(), width);
+            encodePixels(f.data(), out.scanLine(y), width);
+        }
+    });
+    return out;
 }
 
 FilterImage blendWithMask(const Filter& f, const FilterImage& input)
@@ -507,6 +591,7 @@ FilterImage blendWithMask(const Filter& f, const FilterImage& input)
     if (background.isNull() || mask.isNull())
         return {};
     auto node = derived(input.node(), blendWithMaskPass);
+    node->render = blendWithMaskRender;
     node->in1 = background.node();
     node->in2 = mask.node();
     return FilterImage(node);

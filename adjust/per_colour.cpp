@@ -6,6 +6,8 @@
 #include <opencv2/core.hpp>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tonelift {
@@ -98,6 +100,26 @@ void forEachPixel(QImage& image, std::vector<uint8_t>& bands, Body body)
 
 namespace tonelift {
 
+namespace {
+
+// The filter of a hue or saturation change.
+std::unique_ptr<Filter> bandFilter(ColourOperation operation, float amount)
+{
+    std::unique_ptr<Filter> filter;
+    if (operation == ColourOperation::Hue) {
+        filter = Filter::filterWithName(QStringLiteral("hueAdjust"));
+        filter->setValue(kInputAngleKey, float(amount * 3.14 / 600.0));
+    } else {
+        filter = Filter::filterWithName(QStringLiteral("colorControls"));
+        filter->setValue(QStringLiteral("inputBrightness"), 0.0);
+        filter->setValue(QStringLiteral("inputContrast"), 1.0);
+        filter->setValue(QStringLiteral("inputSaturation"), amount / 100.0f + 1.0f);
+    }
+    return filter;
+}
+
+} // namespace
+
 void computeBands(const QImage& image, std::vector<uint8_t>& bands)
 {
     const int width = image.width();
@@ -141,16 +163,7 @@ Picture adjustColourBand(const Picture& picture, ColourOperation operation, Colo
         // The band's pixels take red, green and blue from the filtered picture.
         // The filter runs on those pixels only, which gives the same bytes as
         // filtering the whole picture.
-        std::unique_ptr<Filter> filter;
-        if (operation == ColourOperation::Hue) {
-            filter = Filter::filterWithName(QStringLiteral("hueAdjust"));
-            filter->setValue(kInputAngleKey, float(amount * 3.14 / 600.0));
-        } else {
-            filter = Filter::filterWithName(QStringLiteral("colorControls"));
-            filter->setValue(QStringLiteral("inputBrightness"), 0.0);
-            filter->setValue(QStringLiteral("inputContrast"), 1.0);
-            filter->setValue(QStringLiteral("inputSaturation"), amount / 100.0f + 1.0f);
-        }
+        std::unique_ptr<Filter> filter = bandFilter(operation, amount);
         filter->setImage(kInputImageKey, FilterImage::fromPicture(picture));
         const bool done = renderRgbWhere(filter->outputImage(), bands, key, buffer);
         filter->clearImages();
@@ -164,6 +177,150 @@ Picture adjustColourBand(const Picture& picture, ColourOperation operation, Colo
             band = bandOfHue(hueOf(p[0], p[1], p[2]));
     });
     return Picture(buffer, picture.size());
+}
+
+Picture adjustColourBands(const Picture& picture, const std::vector<ColourBandChange>& changes)
+{
+    if (picture.isNull())
+        return {};
+
+    // Each change as it acts on one pixel: the lightness formula, or the point
+    // operations its filter gives on a picture. A change that leaves every
+    // pixel alone is left out.
+    struct PixelChange {
+        ColourOperation operation;
+        uint8_t key;
+        float amount;
+        FilterImage filtered; // keeps `ops` alive
+        const std::vector<PointOp>* ops;
+    };
+    std::vector<PixelChange> pixelChanges;
+    for (const ColourBandChange& change : changes) {
+        if (change.color == ColorKey::Other)
+            continue;
+        PixelChange pixelChange{change.operation, uint8_t(change.color), change.amount, {}, nullptr};
+        if (change.operation != ColourOperation::Luminance) {
+            std::unique_ptr<Filter> filter = bandFilter(change.operation, change.amount);
+            filter->setImage(kInputImageKey, FilterImage::fromPicture(picture));
+            pixelChange.filtered = filter->outputImage();
+            filter->clearImages();
+            if (pixelChange.filtered.isNull())
+                return {};
+            const FilterNode& node = *pixelChange.filtered.node();
+            if (node.kind == FilterNode::Kind::Source)
+                continue; // a neutral amount
+            const bool pointsOnPicture =
+                node.kind == FilterNode::Kind::Point && node.in0->kind == FilterNode::Kind::Source &&
+                std::none_of(node.ops.begin(), node.ops.end(), [](const PointOp& op) { return op.positional; });
+            if (!pointsOnPicture) {
+                // Not a per-pixel change: one change after another over the whole picture.
+                std::vector<uint8_t> bands;
+                Picture result = picture;
+                for (const ColourBandChange& c : changes) {
+                    result = adjustColourBand(result, c.operation, c.color, c.amount, bands);
+                    if (result.isNull())
+                        break;
+                }
+                return result;
+            }
+            pixelChange.ops = &node.ops;
+        }
+        pixelChanges.push_back(std::move(pixelChange));
+    }
+
+    // Packed pixels through every change in turn, each change on the pixels of
+    // its band at that moment; the bands follow the changes.
+    struct Scratch {
+        std::vector<uint8_t> bands, packed;
+        std::vector<float> values;
+        std::vector<int> members;
+        explicit Scratch(int width) : bands(width), packed(size_t(width) * 4), values(size_t(width) * 4), members(width) {}
+    };
+    const auto changePixels = [&pixelChanges](uchar* pixels, int count, int y, Scratch& scratch) {
+        for (int i = 0; i < count; ++i) {
+            const uchar* p = pixels + 4 * i;
+            scratch.bands[i] = bandOfHue(hueOf(p[0], p[1], p[2]));
+        }
+        for (const PixelChange& change : pixelChanges) {
+            if (change.operation == ColourOperation::Luminance) {
+                for (int i = 0; i < count; ++i)
+                    if (scratch.bands[i] == change.key) {
+                        uchar* p = pixels + 4 * i;
+                        changeLightness(p, change.amount);
+                        scratch.bands[i] = bandOfHue(hueOf(p[0], p[1], p[2]));
+                    }
+                continue;
+            }
+            int members = 0;
+            for (int i = 0; i < count; ++i)
+                if (scratch.bands[i] == change.key) {
+                    std::memcpy(scratch.packed.data() + 4 * members, pixels + 4 * i, 4);
+                    scratch.members[members++] = i;
+                }
+            if (members == 0)
+                continue;
+            applyOpsToPixels(*change.ops, scratch.packed.data(), scratch.values.data(), members, y);
+            for (int j = 0; j < members; ++j) {
+                uchar* p = pixels + 4 * scratch.members[j];
+                std::memcpy(p, scratch.packed.data() + 4 * j, 3);
+                scratch.bands[scratch.members[j]] = bandOfHue(hueOf(p[0], p[1], p[2]));
+            }
+        }
+    };
+
+    const QImage& source = picture.image();
+    QImage out = newPictureImage(source.size());
+    if (out.isNull())
+        return {};
+    const int width = source.width();
+    // The changes make an opaque pixel's colour a function of its colour alone,
+    // and a photo repeats colours a lot: each thread remembers the results of
+    // this call in a table indexed by a hash of the colour. The other pixels of
+    // a row go through the changes together.
+    const uint64_t call = ColourMemo::newCall();
+    cv::parallel_for_(cv::Range(0, source.height()), [&](const cv::Range& r) {
+        thread_local ColourMemo memo;
+        memo.startCall(call);
+        Scratch scratch(width);
+        std::vector<uint8_t> pending(size_t(width) * 4);
+        std::vector<int> columns(width);
+        for (int y = r.start; y < r.end; ++y) {
+            const uchar* in = source.constScanLine(y);
+            uchar* row = out.scanLine(y);
+            int count = 0;
+            for (int x = 0; x < width; ++x) {
+                const uchar* p = in + 4 * x;
+                if (p[3] == 255) {
+                    const uint32_t colour = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+                    const uint64_t entry = memo.entryFor(colour);
+                    if (ColourMemo::colourOf(entry) == colour) {
+                        const uint32_t changed = ColourMemo::resultOf(entry);
+                        uchar* q = row + 4 * x;
+                        q[0] = uint8_t(changed);
+                        q[1] = uint8_t(changed >> 8);
+                        q[2] = uint8_t(changed >> 16);
+                        q[3] = 255;
+                        continue;
+                    }
+                }
+                std::memcpy(pending.data() + 4 * count, p, 4);
+                columns[count++] = x;
+            }
+            if (count == 0)
+                continue;
+            changePixels(pending.data(), count, y, scratch);
+            for (int i = 0; i < count; ++i) {
+                const uchar* q = pending.data() + 4 * i;
+                std::memcpy(row + 4 * columns[i], q, 4);
+                const uchar* p = in + 4 * columns[i];
+                if (p[3] == 255)
+                    memo.entryFor(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) =
+                        ColourMemo::entryOf(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16,
+                                            uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16);
+            }
+        }
+    });
+    return Picture(out, picture.size());
 }
 
 } // namespace tonelift

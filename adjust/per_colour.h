@@ -82,4 +82,15 @@ enum class ColourOperation { Hue, Saturation, Luminance };
 Picture adjustColourBand(const Picture& picture, ColourOperation operation, ColorKey color, float amount,
                          std::vector<uint8_t>& bands);
 
+struct ColourBandChange {
+    ColourOperation operation;
+    ColorKey color;
+    float amount;
+};
+
+// The changes one after another, as adjustColourBand() would make them, in a
+// single pass over the rows: each pixel goes through every change while it is
+// in the cache. Null for a null picture or when memory runs out.
+Picture adjustColourBands(const Picture& picture, const std::vector<ColourBandChange>& changes);
+
 } // namespace tonelift

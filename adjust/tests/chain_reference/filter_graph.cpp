@@ -1,0 +1,568 @@
+// Test-only copy of the adjustment chain as it was before it was made faster,
+// kept step by step as the reference the faster chain must match byte for byte.
+// Do not change it to follow the chain.
+#include "adjust/tests/chain_reference/filter_graph.h"
+
+#include "platform/large_pages.h"
+
+#include <opencv2/imgproc.hpp>
+
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+namespace chain_reference {
+
+namespace {
+
+// ---- buffers -------------------------------------------------------------------------
+
+// Float pictures are large (27 MB at preview size, 190 MB at 12 megapixels) and
+// each pass makes one. Fresh pages cost a fault and a clear each, more than some
+// passes themselves, so large buffers come from transparent huge pages and a
+// few freed ones are kept for the next pass.
+void releasePooled(void* info)
+{
+    auto* bytes = static_cast<std::pair<void*, size_t>*>(info);
+    giveLargeBuffer(bytes->first, bytes->second);
+    delete bytes;
+}
+
+// ---- sRGB transfer --------------------------------------------------------
+
+// Linear light to 8-bit levels without a wide table: a table over 1/65536
+// steps gives each step's first level, and one comparison with the next level's
+// lower boundary settles the rest. Steps are far narrower than the gap between
+// two boundaries (3e-4 at black, wider above), so a step holds at most one.
+struct SrgbTables {
+    float decode[256];              // byte -> linear
+    static constexpr int kFine = 65536;
+    uint8_t levelAt[kFine + 1];     // the level of linear i / kFine
+    float rise[256];                // the least float that rounds to level i + 1; above 1 for 255
+
+    SrgbTables()
+    {
+        for (int i = 0; i < 256; ++i)
+            decode[i] = float(srgbDecodeExact(i / 255.0));
+        for (int i = 0; i <= kFine; ++i)
+            levelAt[i] = uint8_t(std::lround(std::clamp(srgbEncodeExact(double(i) / kFine), 0.0, 1.0) * 255.0));
+        for (int i = 0; i < 255; ++i) {
+            // Halfway between two levels rounds up, as lround does.
+            const double boundary = srgbDecodeExact((i + 0.5) / 255.0);
+            float f = float(boundary);
+            if (double(f) < boundary)
+                f = std::nextafter(f, 2.0f);
+            rise[i] = f;
+        }
+        rise[255] = 2.0f;
+    }
+};
+
+const SrgbTables& tables()
+{
+    static const SrgbTables t;
+    return t;
+}
+
+inline uint8_t encodeByte(const SrgbTables& t, float linear)
+{
+    // NaN and negatives go to 0, above 1 to 255.
+    if (!(linear > 0.0f))
+        return 0;
+    if (linear >= 1.0f)
+        return 255;
+    // Scaling by a power of two is exact, so the step is the true floor.
+    const int level = t.levelAt[int(linear * SrgbTables::kFine)];
+    return uint8_t(level + (linear >= t.rise[level] ? 1 : 0));
+}
+
+// ---- rows in and out ---------------------------------------------------------
+
+void decodeRow(const SrgbTables& t, const uint8_t* in, float* out, int width)
+{
+    for (int x = 0; x < width; ++x, in += 4, out += 4) {
+        const int a = in[3];
+        if (a == 255) {
+            out[0] = t.decode[in[0]];
+            out[1] = t.decode[in[1]];
+            out[2] = t.decode[in[2]];
+            out[3] = 1.0f;
+        } else if (a == 0) {
+            out[0] = out[1] = out[2] = out[3] = 0.0f;
+        } else {
+            const float alpha = a / 255.0f;
+            for (int c = 0; c < 3; ++c) {
+                const int unpremultiplied = std::min(255, (in[c] * 255 + a / 2) / a);
+                out[c] = t.decode[unpremultiplied] * alpha;
+            }
+            out[3] = alpha;
+        }
+    }
+}
+
+void encodeRow(const SrgbTables& t, const float* in, uint8_t* out, int width)
+{
+    for (int x = 0; x < width; ++x, in += 4, out += 4) {
+        const float alpha = in[3];
+        if (alpha >= 1.0f) {
+            out[0] = encodeByte(t, in[0]);
+            out[1] = encodeByte(t, in[1]);
+            out[2] = encodeByte(t, in[2]);
+            out[3] = 255;
+        } else if (!(alpha > 0.0f)) {
+            out[0] = out[1] = out[2] = out[3] = 0;
+        } else {
+            const int a = int(std::lround(alpha * 255.0f));
+            for (int c = 0; c < 3; ++c) {
+                const int v = encodeByte(t, in[c] / alpha);
+                out[c] = uint8_t((v * a + 127) / 255);
+            }
+            out[3] = uint8_t(a);
+        }
+    }
+}
+
+// ---- point operations ----------------------------------------------------------
+
+// Applies the fused operations to one row of premultiplied pixels, in place.
+void applyOps(float* row, int width, int y, const std::vector<PointOp>& ops)
+{
+    bool translucent = false;
+    for (int x = 0; x < width; ++x) {
+        float* px = row + 4 * x;
+        if (px[3] < 1.0f) {
+            translucent = true;
+            if (px[3] > 0.0f) {
+                px[0] /= px[3];
+                px[1] /= px[3];
+                px[2] /= px[3];
+            }
+        }
+    }
+
+    for (const PointOp& op : ops)
+        op.apply(row, width, y, op);
+
+    if (translucent)
+        for (int x = 0; x < width; ++x) {
+            float* px = row + 4 * x;
+            if (px[3] < 1.0f)
+                for (int c = 0; c < 3; ++c)
+                    px[c] *= px[3];
+        }
+}
+
+// ---- whole-picture passes ---------------------------------------------------------
+
+cv::Mat decodeImage(const QImage& image)
+{
+    const SrgbTables& t = tables();
+    const int width = image.width();
+    cv::Mat out = newMat(cv::Size(width, image.height()), CV_32FC4);
+    cv::parallel_for_(cv::Range(0, image.height()), [&](const cv::Range& r) {
+        for (int y = r.start; y < r.end; ++y)
+            decodeRow(t, image.constScanLine(y), out.ptr<float>(y), width);
+    });
+    return out;
+}
+
+QImage encodeImage(const cv::Mat& in)
+{
+    const SrgbTables& t = tables();
+    QImage out = newPictureImage(QSize(in.cols, in.rows));
+    if (out.isNull())
+        return out;
+    cv::parallel_for_(cv::Range(0, in.rows), [&](const cv::Range& r) {
+        for (int y = r.start; y < r.end; ++y)
+            encodeRow(t, in.ptr<float>(y), out.scanLine(y), in.cols);
+    });
+    return out;
+}
+
+// One fused pass over the rows. Reads the 8-bit source or a float image, writes
+// a float image or 8-bit output.
+void pointPass(const QImage* in8, const cv::Mat* inF, const std::vector<PointOp>& ops, cv::Mat* outF, QImage* out8,
+               int width, int height)
+{
+    const SrgbTables& t = tables();
+    cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& r) {
+        std::vector<float> scratch(out8 ? size_t(width) * 4 : 0);
+        for (int y = r.start; y < r.end; ++y) {
+            float* row = outF ? outF->ptr<float>(y) : scratch.data();
+            if (in8)
+                decodeRow(t, in8->constScanLine(y), row, width);
+            else if (row != inF->ptr<float>(y))
+                std::memcpy(row, inF->ptr<float>(y), size_t(width) * 4 * sizeof(float));
+            applyOps(row, width, y, ops);
+            if (out8)
+                encodeRow(t, row, out8->scanLine(y), width);
+        }
+    });
+}
+
+} // namespace
+
+cv::Mat newMat(cv::Size size, int type)
+{
+    return largeMat(size.height, size.width, type);
+}
+
+double srgbDecodeExact(double v)
+{
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+double srgbEncodeExact(double v)
+{
+    return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+}
+
+uint8_t linearToByte(float linear)
+{
+    return encodeByte(tables(), linear);
+}
+
+TransferTables::TransferTables() : encode(kSteps + 2), decode(kSteps + 2)
+{
+    for (int i = 0; i <= kSteps + 1; ++i) {
+        encode[i] = float(srgbEncodeExact(double(i) / kSteps));
+        decode[i] = float(srgbDecodeExact(double(i) / kSteps));
+    }
+}
+
+const TransferTables& transfer()
+{
+    static const TransferTables t;
+    return t;
+}
+
+// Gaussian with sigma in pixels. Large sigmas run on a reduced copy: a blur that
+// wide has no detail a reduction could lose, and it keeps glow and tone mapping
+// fast at 12 megapixels.
+void gaussian(const cv::Mat& in, cv::Mat& out, double sigma, int border)
+{
+    out = newMat(in.size(), in.type());
+    if (!(sigma > 0.0)) {
+        in.copyTo(out);
+        return;
+    }
+    // Beyond a few diagonals every pixel already sees the whole picture alike;
+    // wider kernels only cost memory (a huge radius would ask for gigabytes).
+    constexpr double kWidestPerDiagonal = 4.0;
+    sigma = std::min(sigma, kWidestPerDiagonal * std::max(1.0, std::hypot(double(in.cols), double(in.rows))));
+    constexpr double kDirectLimit = 3.0;
+    if (sigma <= kDirectLimit || std::min(in.cols, in.rows) < 16) {
+        cv::GaussianBlur(in, out, cv::Size(), sigma, sigma, border);
+        return;
+    }
+    int factor = 1;
+    while (sigma / (factor * 2) > kDirectLimit / 2 && std::min(in.cols, in.rows) / (factor * 2) >= 8)
+        factor *= 2;
+    cv::Mat small = newMat(cv::Size((in.cols + factor - 1) / factor, (in.rows + factor - 1) / factor), in.type());
+    cv::resize(in, small, cv::Size((in.cols + factor - 1) / factor, (in.rows + factor - 1) / factor), 0, 0,
+               cv::INTER_AREA);
+    // The reduction (a box of width f) and the bilinear enlargement (a tent of
+    // width f) blur too; take their spread off the remaining sigma.
+    const double f2 = double(factor) * factor;
+    const double rest = std::sqrt(std::max(sigma * sigma - f2 / 12.0 - f2 / 6.0, 0.25 * f2)) / factor;
+    cv::GaussianBlur(small, small, cv::Size(), rest, rest, border);
+    cv::resize(small, out, in.size(), 0, 0, cv::INTER_LINEAR);
+}
+
+bool isOpaque(const cv::Mat& img)
+{
+    for (int row = 0; row < img.rows; ++row) {
+        const float* px = img.ptr<float>(row);
+        for (int x = 3; x < img.cols * 4; x += 4)
+            if (px[x] < 1.0f)
+                return false;
+    }
+    return true;
+}
+
+cv::Mat lumaOf(const cv::Mat& img)
+{
+    cv::Mat y = newMat(img.size(), CV_32F);
+    cv::parallel_for_(cv::Range(0, img.rows), [&](const cv::Range& r) {
+        for (int row = r.start; row < r.end; ++row) {
+            const float* px = img.ptr<float>(row);
+            float* out = y.ptr<float>(row);
+            for (int x = 0; x < img.cols; ++x)
+                out[x] = luminance(px + 4 * x);
+        }
+    });
+    return y;
+}
+
+void addLumaDelta(cv::Mat& img, const cv::Mat& oldY, const cv::Mat& newY)
+{
+    cv::parallel_for_(cv::Range(0, img.rows), [&](const cv::Range& r) {
+        for (int row = r.start; row < r.end; ++row) {
+            float* px = img.ptr<float>(row);
+            const float* o = oldY.ptr<float>(row);
+            const float* n = newY.ptr<float>(row);
+            for (int x = 0; x < img.cols; ++x) {
+                const float d = n[x] - o[x];
+                px[4 * x] += d;
+                px[4 * x + 1] += d;
+                px[4 * x + 2] += d;
+            }
+        }
+    });
+}
+
+cv::Mat sharpenLuma(const cv::Mat& y, float amount, double sigma)
+{
+    cv::Mat blurred;
+    gaussian(y, blurred, sigma, cv::BORDER_REPLICATE);
+    cv::Mat out = newMat(y.size(), CV_32F);
+    cv::parallel_for_(cv::Range(0, y.rows), [&](const cv::Range& r) {
+        for (int row = r.start; row < r.end; ++row) {
+            const float* a = y.ptr<float>(row);
+            const float* b = blurred.ptr<float>(row);
+            float* o = out.ptr<float>(row);
+            for (int x = 0; x < y.cols; ++x)
+                o[x] = a[x] + amount * (a[x] - b[x]);
+        }
+    });
+    return out;
+}
+
+// Edge-preserving smoothing: neighbours within the noise level count, the more
+// the closer they are in luminance. The loops run along the row for each
+// offset so the compiler can vectorise them.
+cv::Mat denoiseLuma(const cv::Mat& y, float level)
+{
+    constexpr int kReach = 2;
+    cv::Mat padded = newMat(cv::Size(y.cols + 2 * kReach, y.rows + 2 * kReach), CV_32F);
+    cv::copyMakeBorder(y, padded, kReach, kReach, kReach, kReach, cv::BORDER_REPLICATE);
+    cv::Mat out = newMat(y.size(), CV_32F);
+    const float inverse = 1.0f / level;
+    const int width = y.cols;
+    cv::parallel_for_(cv::Range(0, y.rows), [&](const cv::Range& r) {
+        std::vector<float> sums(width), weights(width);
+        for (int row = r.start; row < r.end; ++row) {
+            const float* __restrict centre = padded.ptr<float>(row + kReach) + kReach;
+            float* __restrict sum = sums.data();
+            float* __restrict weight = weights.data();
+            std::fill(sums.begin(), sums.end(), 0.0f);
+            std::fill(weights.begin(), weights.end(), 0.0f);
+            for (int dy = -kReach; dy <= kReach; ++dy) {
+                for (int dx = -kReach; dx <= kReach; ++dx) {
+                    const float* __restrict n = padded.ptr<float>(row + kReach + dy) + kReach + dx;
+                    for (int x = 0; x < width; ++x) {
+                        const float d = n[x] - centre[x];
+                        const float w = std::max(0.0f, 1.0f - (d < 0.0f ? -d : d) * inverse);
+                        sum[x] += w * n[x];
+                        weight[x] += w;
+                    }
+                }
+            }
+            float* o = out.ptr<float>(row);
+            for (int x = 0; x < width; ++x)
+                o[x] = sum[x] / weight[x]; // the centre always weighs 1
+        }
+    });
+    return out;
+}
+
+cv::Mat highlightShadow(cv::Mat img, float highlight, float shadow, double sigma)
+{
+    const cv::Mat y = lumaOf(img);
+    cv::Mat smooth;
+    gaussian(y, smooth, sigma, cv::BORDER_REPLICATE);
+
+    // The gain depends on the smoothed luminance only: a table over [0, 1].
+    constexpr int kSteps = 4096;
+    std::vector<float> gains(kSteps + 1);
+    for (int i = 0; i <= kSteps; ++i) {
+        const double lightness = std::pow(double(i) / kSteps, 1.0 / 2.2); // perceptual position
+        const double shadowWeight = (1.0 - lightness) * (1.0 - lightness);
+        const double highlightWeight = lightness * lightness;
+        gains[i] = float(std::exp2(2.0 * shadow * shadowWeight - 2.0 * (1.0 - highlight) * highlightWeight));
+    }
+    cv::parallel_for_(cv::Range(0, img.rows), [&](const cv::Range& r) {
+        for (int row = r.start; row < r.end; ++row) {
+            float* px = img.ptr<float>(row);
+            const float* s = smooth.ptr<float>(row);
+            for (int x = 0; x < img.cols; ++x) {
+                // NaN (from overflowing steps before) reads as black, not as an index.
+                const float ys = s[x] > 0.0f ? std::min(s[x], 1.0f) : 0.0f;
+                const float gain = gains[int(ys * kSteps + 0.5f)];
+                px[4 * x] *= gain;
+                px[4 * x + 1] *= gain;
+                px[4 * x + 2] *= gain;
+            }
+        }
+    });
+    return img;
+}
+
+cv::Mat onGrid(const cv::Mat& img, cv::Size grid)
+{
+    if (img.size() == grid)
+        return img;
+    cv::Mat out = newMat(grid, CV_32FC4);
+    out.setTo(cv::Scalar::all(0));
+    const cv::Rect common(0, 0, std::min(grid.width, img.cols), std::min(grid.height, img.rows));
+    img(common).copyTo(out(common));
+    return out;
+}
+
+
+std::shared_ptr<const std::vector<float>> tableOverEncodedLevels(double (*f)(double, double), double parameter)
+{
+    auto table = std::make_shared<std::vector<float>>(kCurveSteps + 2);
+    for (int i = 0; i <= kCurveSteps + 1; ++i)
+        (*table)[i] = float(f(srgbDecodeExact(double(i) / kCurveSteps), parameter));
+    return table;
+}
+
+QImage newPictureImage(QSize size)
+{
+    if (size.isEmpty())
+        return {};
+    const size_t bytes = size_t(size.width()) * size.height() * 4;
+    size_t capacity = 0;
+    void* data = takeLargeBuffer(bytes, capacity);
+    if (!data)
+        return {};
+    return QImage(static_cast<uchar*>(data), size.width(), size.height(), size.width() * 4, Picture::kFormat,
+                  releasePooled, new std::pair<void*, size_t>(data, capacity));
+}
+
+QImage copyToPictureImage(const QImage& image)
+{
+    QImage out = newPictureImage(image.size());
+    if (out.isNull())
+        return out;
+    const int rowBytes = image.width() * 4;
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(out.scanLine(y), image.constScanLine(y), size_t(rowBytes));
+    return out;
+}
+
+float srgbToLinear(float encoded)
+{
+    return float(srgbDecodeExact(encoded));
+}
+
+float linearToSrgb(float linear)
+{
+    return float(srgbEncodeExact(linear));
+}
+
+cv::Mat evaluateNode(const FilterNode& node)
+{
+    using Kind = FilterNode::Kind;
+    switch (node.kind) {
+    case Kind::Source:
+        return decodeImage(node.source);
+    case Kind::Point: {
+        cv::Mat out;
+        if (node.in0->kind == Kind::Source) {
+            out = newMat(cv::Size(node.pixels.width(), node.pixels.height()), CV_32FC4);
+            pointPass(&node.in0->source, nullptr, node.ops, &out, nullptr, out.cols, out.rows);
+        } else {
+            out = evaluateNode(*node.in0);
+            pointPass(nullptr, &out, node.ops, &out, nullptr, out.cols, out.rows);
+        }
+        return out;
+    }
+    case Kind::Pass:
+        return node.pass(node);
+    }
+    return {};
+}
+
+bool renderRgbWhere(const FilterImage& image, const std::vector<uint8_t>& where, int mark, QImage& into)
+{
+    const auto marked = [mark](uint8_t m) { return mark < 0 ? m != 0 : m == mark; };
+    if (image.isNull())
+        return false;
+    const FilterNode& node = *image.node();
+    const int width = node.pixels.width(), height = node.pixels.height();
+    if (into.size() != node.pixels || into.format() != Picture::kFormat || where.size() != size_t(width) * height)
+        return false;
+
+    const bool positionFree =
+        std::none_of(node.ops.begin(), node.ops.end(), [](const PointOp& op) { return op.positional; });
+    const QImage* source = nullptr;
+    if (node.kind == FilterNode::Kind::Source)
+        source = &node.source;
+    else if (node.kind == FilterNode::Kind::Point && node.in0->kind == FilterNode::Kind::Source && positionFree)
+        source = &node.in0->source;
+
+    if (!source) {
+        const QImage full = renderNode(node);
+        if (full.size() != into.size())
+            return false;
+        for (int y = 0; y < height; ++y) {
+            const uchar* from = full.constScanLine(y);
+            uchar* to = into.scanLine(y);
+            const uint8_t* marks = where.data() + size_t(y) * width;
+            for (int x = 0; x < width; ++x)
+                if (marked(marks[x]))
+                    std::copy(from + 4 * x, from + 4 * x + 3, to + 4 * x);
+        }
+        return true;
+    }
+
+    // Point operations on a picture: gather the marked pixels of each row,
+    // run the operations on them alone, scatter the result back.
+    const SrgbTables& t = tables();
+    const bool identity = node.kind == FilterNode::Kind::Source;
+    cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& r) {
+        std::vector<uint8_t> packed(size_t(width) * 4);
+        std::vector<float> values(size_t(width) * 4);
+        std::vector<int> columns(width);
+        for (int y = r.start; y < r.end; ++y) {
+            const uchar* from = source->constScanLine(y);
+            uchar* to = into.scanLine(y);
+            const uint8_t* marks = where.data() + size_t(y) * width;
+            int count = 0;
+            for (int x = 0; x < width; ++x)
+                if (marked(marks[x])) {
+                    std::copy(from + 4 * x, from + 4 * x + 4, packed.data() + 4 * count);
+                    columns[count++] = x;
+                }
+            if (count == 0)
+                continue;
+            if (!identity) {
+                decodeRow(t, packed.data(), values.data(), count);
+                applyOps(values.data(), count, y, node.ops);
+                encodeRow(t, values.data(), packed.data(), count);
+            }
+            for (int i = 0; i < count; ++i)
+                std::copy(packed.data() + 4 * i, packed.data() + 4 * i + 3, to + 4 * columns[i]);
+        }
+    });
+    return true;
+}
+
+QImage renderNode(const FilterNode& node)
+{
+    using Kind = FilterNode::Kind;
+    if (node.kind == Kind::Source)
+        return node.source;
+    if (node.kind == Kind::Point) {
+        QImage out = newPictureImage(node.pixels);
+        if (out.isNull())
+            return out;
+        if (node.in0->kind == Kind::Source) {
+            pointPass(&node.in0->source, nullptr, node.ops, nullptr, &out, out.width(), out.height());
+        } else {
+            cv::Mat in = evaluateNode(*node.in0);
+            pointPass(nullptr, &in, node.ops, nullptr, &out, out.width(), out.height());
+        }
+        return out;
+    }
+    return encodeImage(evaluateNode(node));
+}
+
+} // namespace chain_reference

@@ -1,0 +1,136 @@
+#pragma once
+
+// Test-only copy of the adjustment chain as it was before it was made faster,
+// kept step by step as the reference the faster chain must match byte for byte.
+// Do not change it to follow the chain.
+
+// Inside the filter layer: the graph's nodes, the fused point operations and
+// the building blocks of the passes that evaluate them. Not for use outside
+// adjust/filter*.cpp and adjust/per_colour.cpp.
+
+#include "adjust/tests/chain_reference/filters.h"
+
+#include <QImage>
+#include <opencv2/core.hpp>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace chain_reference {
+
+// One per-pixel operation on unpremultiplied linear RGB. Each filter brings
+// its own row function; the parameters mean what that function says.
+struct PointOp {
+    using Row = void (*)(float* row, int width, int y, const PointOp& op);
+    Row apply = nullptr;
+    std::array<float, 9> p{};
+    // A curve tabled over encoded levels 0..1 (kCurveSteps + 2 entries), for
+    // operations whose exact form is too slow per pixel.
+    std::shared_ptr<const std::vector<float>> table{};
+    // The result depends on where the pixel is, not only on its colour.
+    bool positional = false;
+};
+
+constexpr int kCurveSteps = 65536;
+// f applied to the linear value of each encoded level i / kCurveSteps.
+std::shared_ptr<const std::vector<float>> tableOverEncodedLevels(double (*f)(double linear, double parameter),
+                                                                  double parameter);
+
+struct FilterNode {
+    // Source: a picture's pixels. Point: fused point operations on in0.
+    // Pass: a whole-picture pass, `pass`, over the node's inputs.
+    enum class Kind { Source, Point, Pass };
+    Kind kind = Kind::Source;
+
+    QSizeF extent;      // points
+    QSize pixels;       // evaluation grid
+    double scale = 1.0; // pixels per point
+
+    QImage source;                                   // Source: RGBA8888 premultiplied
+    std::shared_ptr<const FilterNode> in0, in1, in2; // inputs (front/back/mask by pass)
+    std::vector<PointOp> ops;                        // Point
+    cv::Mat (*pass)(const FilterNode& node) = nullptr; // Pass: evaluates the node
+    std::array<float, 4> k{};                        // the pass's parameters
+};
+
+using NodePtr = std::shared_ptr<const FilterNode>;
+
+// An uninitialised 8-bit premultiplied picture buffer. Large ones come from
+// reused huge-page buffers: fresh pages cost more than a pass over them.
+QImage newPictureImage(QSize size);
+// A copy of the image in such a buffer.
+QImage copyToPictureImage(const QImage& image);
+// A float picture buffer from the same pool.
+cv::Mat newMat(cv::Size size, int type);
+
+// Evaluates a node to linear premultiplied float RGBA (CV_32FC4, pixels of the node's grid).
+cv::Mat evaluateNode(const FilterNode& node);
+// Evaluates and encodes to 8-bit sRGB premultiplied RGBA. A source node comes back untouched.
+QImage renderNode(const FilterNode& node);
+
+// ---- sRGB transfer -------------------------------------------------------------
+
+double srgbDecodeExact(double encoded);
+double srgbEncodeExact(double linear);
+
+// The nearest 8-bit level of a linear value: exactly what the formula rounds
+// to. NaN and negatives give 0, 1 and above 255.
+uint8_t linearToByte(float linear);
+
+// Float transfer functions for point operations that work on encoded values:
+// fine tables inside [0, 1] (nearest entry; 1/65536 steps are far below what
+// an 8-bit result can show), the exact curve outside.
+struct TransferTables {
+    static constexpr int kSteps = kCurveSteps;
+    std::vector<float> encode;
+    std::vector<float> decode;
+    TransferTables();
+};
+const TransferTables& transfer();
+
+// Callers keep v inside [0, 1].
+inline float lookUp(const float* table, float v)
+{
+    return table[int(v * TransferTables::kSteps + 0.5f)];
+}
+
+inline float encodeValue(const TransferTables& t, float v)
+{
+    if (v >= 0.0f && v <= 1.0f)
+        return lookUp(t.encode.data(), v);
+    return v < 0.0f ? v * 12.92f : float(srgbEncodeExact(v));
+}
+
+inline float decodeValue(const TransferTables& t, float v)
+{
+    if (v >= 0.0f && v <= 1.0f)
+        return lookUp(t.decode.data(), v);
+    return v < 0.0f ? v / 12.92f : float(srgbDecodeExact(v));
+}
+
+inline float luminance(const float* px)
+{
+    return 0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2];
+}
+
+// ---- building blocks of the passes --------------------------------------------------
+
+// Gaussian with sigma in pixels; sigma is bounded by the picture's size.
+void gaussian(const cv::Mat& in, cv::Mat& out, double sigma, int border);
+bool isOpaque(const cv::Mat& img);
+// The luminance plane (CV_32F) of a float picture.
+cv::Mat lumaOf(const cv::Mat& img);
+// Adds the change of luminance (new - old) to R, G and B: a luminance-only change.
+void addLumaDelta(cv::Mat& img, const cv::Mat& oldY, const cv::Mat& newY);
+// Y + amount x (Y - Gaussian(Y)).
+cv::Mat sharpenLuma(const cv::Mat& y, float amount, double sigma);
+// Edge-preserving smoothing of the luminance within a noise level.
+cv::Mat denoiseLuma(const cv::Mat& y, float level);
+// The highlight and shadow tone map on a picture, by its smoothed luminance.
+cv::Mat highlightShadow(cv::Mat img, float highlight, float shadow, double sigma);
+// The image's pixels on another grid, origin at (0, 0); what it does not cover is transparent.
+cv::Mat onGrid(const cv::Mat& img, cv::Size grid);
+
+} // namespace chain_reference

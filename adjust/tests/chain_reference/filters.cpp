@@ -1,0 +1,732 @@
+// Test-only copy of the adjustment chain as it was before it was made faster,
+// kept step by step as the reference the faster chain must match byte for byte.
+// Do not change it to follow the chain.
+#include "adjust/tests/chain_reference/filters.h"
+
+#include "adjust/tests/chain_reference/filter_graph.h"
+
+#include <opencv2/core/matx.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
+namespace chain_reference {
+
+namespace {
+
+// ---- building nodes ------------------------------------------------------------------
+
+std::shared_ptr<FilterNode> derived(const NodePtr& input, cv::Mat (*pass)(const FilterNode&))
+{
+    auto node = std::make_shared<FilterNode>();
+    node->kind = FilterNode::Kind::Pass;
+    node->pass = pass;
+    node->extent = input->extent;
+    node->pixels = input->pixels;
+    node->scale = input->scale;
+    node->in0 = input;
+    return node;
+}
+
+void matrixRow(float* row, int width, int, const PointOp& op)
+{
+    const auto& p = op.p;
+    for (int x = 0; x < width; ++x) {
+        float* px = row + 4 * x;
+        const float r = px[0], g = px[1], b = px[2];
+        px[0] = p[0] * r + p[1] * g + p[2] * b;
+        px[1] = p[3] * r + p[4] * g + p[5] * b;
+        px[2] = p[6] * r + p[7] * g + p[8] * b;
+    }
+}
+
+// Point operations pile up on one node, so a run of them is one pass.
+FilterImage withPointOp(const FilterImage& input, PointOp op)
+{
+    const NodePtr& in = input.node();
+    std::shared_ptr<FilterNode> node;
+    if (in->kind == FilterNode::Kind::Point) {
+        node = std::make_shared<FilterNode>(*in);
+    } else {
+        node = std::make_shared<FilterNode>();
+        node->kind = FilterNode::Kind::Point;
+        node->extent = in->extent;
+        node->pixels = in->pixels;
+        node->scale = in->scale;
+        node->in0 = in;
+    }
+    // Two colour matrices in a row are one.
+    if (op.apply == matrixRow && !node->ops.empty() && node->ops.back().apply == matrixRow) {
+        const auto& a = node->ops.back().p;
+        cv::Matx33f earlier(a.data()), later(op.p.data());
+        const cv::Matx33f both = later * earlier;
+        std::copy(both.val, both.val + 9, node->ops.back().p.begin());
+        return FilterImage(node);
+    }
+    node->ops.push_back(std::move(op));
+    return FilterImage(node);
+}
+
+PointOp pointOp(PointOp::Row apply, std::initializer_list<float> parameters)
+{
+    PointOp op;
+    op.apply = apply;
+    std::copy(parameters.begin(), parameters.end(), op.p.begin());
+    return op;
+}
+
+using Matrix3 = cv::Matx33d;
+
+// Hue turn about the grey axis in YIQ; Y stays. A positive angle moves red towards yellow.
+Matrix3 hueMatrix(double angle)
+{
+    const Matrix3 toYiq(0.299, 0.587, 0.114,
+                        0.595716, -0.274453, -0.321263,
+                        0.211456, -0.522591, 0.311135);
+    const double c = std::cos(angle), s = std::sin(angle);
+    const Matrix3 turn(1, 0, 0,
+                       0, c, s,
+                       0, -s, c);
+    return toYiq.inv() * turn * toYiq;
+}
+
+// xy chromaticity of a black body (Kim et al. cubic fit, 1667 K to 25000 K).
+QPointF planckianXY(double kelvin)
+{
+    const double t = std::clamp(kelvin, 1667.0, 25000.0);
+    const double t2 = t * t, t3 = t2 * t;
+    const double x = t <= 4000.0 ? -0.2661239e9 / t3 - 0.2343589e6 / t2 + 0.8776956e3 / t + 0.179910
+                                 : -3.0258469e9 / t3 + 2.1070379e6 / t2 + 0.2226347e3 / t + 0.240390;
+    const double x2 = x * x, x3 = x2 * x;
+    double y;
+    if (t <= 2222.0)
+        y = -1.1063814 * x3 - 1.34811020 * x2 + 2.18555832 * x - 0.20219683;
+    else if (t <= 4000.0)
+        y = -0.9549476 * x3 - 1.37418593 * x2 + 2.09137015 * x - 0.16748867;
+    else
+        y = 3.0817580 * x3 - 5.87338670 * x2 + 3.75112997 * x - 0.37001483;
+    return {x, y};
+}
+
+QPointF xyToUv(QPointF xy)
+{
+    const double d = -2 * xy.x() + 12 * xy.y() + 3;
+    return {4 * xy.x() / d, 6 * xy.y() / d};
+}
+
+QPointF uvToXy(QPointF uv)
+{
+    const double d = 2 * uv.x() - 8 * uv.y() + 4;
+    return {3 * uv.x() / d, 2 * uv.y() / d};
+}
+
+// The white of a colour temperature and a tint: the tint moves the white along
+// the isotherm, positive towards green (so correcting it adds magenta).
+QPointF whiteXY(QPointF neutral)
+{
+    constexpr double kTintPerDuv = 6000.0;
+    const double kelvin = std::clamp(neutral.x(), 1667.0, 25000.0);
+    const QPointF uv = xyToUv(planckianXY(kelvin));
+    const QPointF ahead = xyToUv(planckianXY(std::min(kelvin + 10, 25000.0)));
+    const QPointF behind = xyToUv(planckianXY(std::max(kelvin - 10, 1667.0)));
+    double du = ahead.x() - behind.x(), dv = ahead.y() - behind.y();
+    const double length = std::hypot(du, dv);
+    du /= length;
+    dv /= length;
+    QPointF normal(-dv, du);
+    if (normal.y() < 0)
+        normal = -normal;
+    return uvToXy(uv + normal * (neutral.y() / kTintPerDuv));
+}
+
+// Bradford adaptation that takes the target neutral's white to the neutral's
+// white, as a matrix on linear sRGB.
+Matrix3 temperatureMatrix(QPointF neutral, QPointF target)
+{
+    const Matrix3 bradford(0.8951, 0.2664, -0.1614,
+                           -0.7502, 1.7135, 0.0367,
+                           0.0389, -0.0685, 1.0296);
+    const Matrix3 rgbToXyz(0.4124564, 0.3575761, 0.1804375,
+                           0.2126729, 0.7151522, 0.0721750,
+                           0.0193339, 0.1191920, 0.9503041);
+    auto coneResponse = [&](QPointF xy) {
+        const cv::Vec3d xyz(xy.x() / xy.y(), 1.0, (1.0 - xy.x() - xy.y()) / xy.y());
+        return bradford * xyz;
+    };
+    const cv::Vec3d from = coneResponse(whiteXY(target));
+    const cv::Vec3d to = coneResponse(whiteXY(neutral));
+    const Matrix3 gains(to[0] / from[0], 0, 0,
+                        0, to[1] / from[1], 0,
+                        0, 0, to[2] / from[2]);
+    return rgbToXyz.inv() * bradford.inv() * gains * bradford * rgbToXyz;
+}
+
+
+PointOp matrixOp(const Matrix3& m)
+{
+    PointOp op = pointOp(matrixRow, {});
+    for (int i = 0; i < 9; ++i)
+        op.p[i] = float(m.val[i]);
+    return op;
+}
+
+float number(const Filter& f, const char* key)
+{
+    return float(f.value(QLatin1String(key)));
+}
+
+// ---- the filters, one block each ---------------------------------------------------
+// Each filter turns its inputs into a node (or gives its input back when they
+// change nothing); point filters bring a row function, the others a pass.
+
+// colorControls: p0 saturation, p1 brightness, p2 contrast.
+void colorControlsRow(float* row, int width, int, const PointOp& op)
+{
+    // Saturation mixes with the luminance grey in linear light. Brightness
+    // and contrast act on encoded values, where 0.5 is mid-grey: in linear
+    // light a contrast about 0.5 would crush every shadow to black.
+    const float sat = op.p[0], bright = op.p[1], contrast = op.p[2];
+    const bool tone = bright != 0.0f || contrast != 1.0f;
+    const TransferTables& t = transfer();
+    for (int x = 0; x < width; ++x) {
+        float* px = row + 4 * x;
+        if (sat != 1.0f) {
+            const float grey = luminance(px);
+            for (int c = 0; c < 3; ++c)
+                px[c] = grey + (px[c] - grey) * sat;
+        }
+        if (tone)
+            for (int c = 0; c < 3; ++c) {
+                const float encoded = (encodeValue(t, px[c]) + bright - 0.5f) * contrast + 0.5f;
+                px[c] = decodeValue(t, encoded);
+            }
+    }
+}
+
+FilterImage colorControls(const Filter& f, const FilterImage& input)
+{
+    const float sat = number(f, "inputSaturation"), bright = number(f, "inputBrightness"),
+                contrast = number(f, "inputContrast");
+    if (sat == 1.0f && bright == 0.0f && contrast == 1.0f)
+        return input;
+    if (bright == 0.0f && contrast == 1.0f) {
+        // Saturation alone is a mix with the luminance grey: a matrix.
+        const double k = 1.0 - sat;
+        return withPointOp(input, matrixOp(Matrix3(sat + k * 0.2126, k * 0.7152, k * 0.0722,
+                                                   k * 0.2126, sat + k * 0.7152, k * 0.0722,
+                                                   k * 0.2126, k * 0.7152, sat + k * 0.0722)));
+    }
+    return withPointOp(input, pointOp(colorControlsRow, {sat, bright, contrast}));
+}
+
+// exposureAdjust: p0 gain = 2^EV.
+void exposureRow(float* row, int width, int, const PointOp& op)
+{
+    for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c)
+            row[4 * x + c] *= op.p[0];
+}
+
+FilterImage exposure(const Filter& f, const FilterImage& input)
+{
+    const float ev = number(f, "inputEV");
+    if (ev == 0.0f)
+        return input;
+    return withPointOp(input, pointOp(exposureRow, {float(std::exp2(double(ev)))}));
+}
+
+// gammaAdjust: p0 power, p1 encoded level below which the table is not used.
+void gammaRow(float* row, int width, int, const PointOp& op)
+{
+    const float* table = op.table->data();
+    const TransferTables& t = transfer();
+    for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c) {
+            const float v = row[4 * x + c];
+            if (v >= 0.0f && v <= 1.0f) {
+                const float level = lookUp(t.encode.data(), v);
+                if (level >= op.p[1]) {
+                    row[4 * x + c] = lookUp(table, level);
+                    continue;
+                }
+            }
+            row[4 * x + c] = v < 0.0f ? -std::pow(-v, op.p[0]) : std::pow(v, op.p[0]);
+        }
+}
+
+FilterImage gammaAdjust(const Filter& f, const FilterImage& input)
+{
+    const float power = number(f, "inputPower");
+    if (power == 1.0f)
+        return input;
+    // A power below 1 is too steep near black for the table there.
+    PointOp op = pointOp(gammaRow, {power, power < 1.0f ? 0.06f : 0.0f});
+    op.table = tableOverEncodedLevels([](double v, double p) { return std::pow(v, p); }, power);
+    return withPointOp(input, op);
+}
+
+// hueAdjust: a matrix.
+FilterImage hue(const Filter& f, const FilterImage& input)
+{
+    const double angle = f.value(kInputAngleKey);
+    if (angle == 0.0)
+        return input;
+    return withPointOp(input, matrixOp(hueMatrix(angle)));
+}
+
+// temperatureAndTint: a matrix.
+FilterImage temperatureAndTint(const Filter& f, const FilterImage& input)
+{
+    const QPointF neutral = f.vector(QStringLiteral("inputNeutral"));
+    const QPointF target = f.vector(QStringLiteral("inputTargetNeutral"));
+    if (neutral == target)
+        return input;
+    return withPointOp(input, matrixOp(temperatureMatrix(neutral, target)));
+}
+
+// vibrance: p0 amount.
+void vibranceRow(float* row, int width, int, const PointOp& op)
+{
+    const float amount = op.p[0];
+    for (int x = 0; x < width; ++x) {
+        float* px = row + 4 * x;
+        const float mx = std::max({px[0], px[1], px[2]});
+        const float mn = std::min({px[0], px[1], px[2]});
+        if (!(mx > mn))
+            continue;
+        // Weakly saturated colours move most; saturated ones hardly at all.
+        const float saturation = mx > 0.0f ? std::min(1.0f, (mx - mn) / mx) : 0.0f;
+        const float factor = std::max(0.0f, 1.0f + amount * (1.0f - saturation));
+        const float grey = luminance(px);
+        for (int c = 0; c < 3; ++c)
+            px[c] = grey + (px[c] - grey) * factor;
+    }
+}
+
+FilterImage vibrance(const Filter& f, const FilterImage& input)
+{
+    const float amount = number(f, "inputAmount");
+    if (amount == 0.0f)
+        return input;
+    return withPointOp(input, pointOp(vibranceRow, {amount}));
+}
+
+// vignetteEffect: p0, p1 centre (px), p2 radius (px), p3 intensity, p4 ramp width (px).
+float smoothstep(float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+void vignetteRow(float* row, int width, int y, const PointOp& op)
+{
+    const float cx = op.p[0], cy = op.p[1], radius = op.p[2], intensity = op.p[3], ramp = op.p[4];
+    const float dy = y + 0.5f - cy;
+    for (int x = 0; x < width; ++x) {
+        const float dx = x + 0.5f - cx;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        if (d <= radius)
+            continue;
+        const float m = ramp > 0.0f ? smoothstep((d - radius) / ramp) : 1.0f;
+        const float gain = std::max(0.0f, 1.0f - intensity * m);
+        float* px = row + 4 * x;
+        for (int c = 0; c < 3; ++c)
+            px[c] *= gain;
+    }
+}
+
+FilterImage vignette(const Filter& f, const FilterImage& input)
+{
+    const float intensity = number(f, "inputIntensity");
+    if (intensity == 0.0f)
+        return input;
+    const NodePtr& in = input.node();
+    const QPointF centre = f.vector(QStringLiteral("inputCenter")) * in->scale;
+    const double radius = std::max(0.0, f.value(kInputRadiusKey)) * in->scale;
+    // The falloff spreads the darkening from the radius out to the farthest corner.
+    const double w = in->pixels.width(), h = in->pixels.height();
+    const double farthest = std::hypot(std::max(centre.x(), w - centre.x()), std::max(centre.y(), h - centre.y()));
+    const double ramp = 2.0 * std::clamp(f.value(QStringLiteral("inputFalloff")), 0.0, 1.0) *
+                        std::max(farthest - radius, 0.0);
+    PointOp op = pointOp(vignetteRow, {float(centre.x()), float(centre.y()), float(radius), intensity, float(ramp)});
+    op.positional = true;
+    return withPointOp(input, op);
+}
+
+// gaussianBlur: k0 sigma (px).
+cv::Mat blurPass(const FilterNode& node)
+{
+    const cv::Mat in = evaluateNode(*node.in0);
+    cv::Mat out;
+    // A picture repeats its edge pixels beyond the frame; a layer with
+    // transparency (the glow) fades into transparency instead.
+    gaussian(in, out, node.k[0], isOpaque(in) ? cv::BORDER_REPLICATE : cv::BORDER_CONSTANT);
+    return out;
+}
+
+FilterImage gaussianBlur(const Filter& f, const FilterImage& input)
+{
+    const double radius = f.value(kInputRadiusKey);
+    if (!(radius > 0.0))
+        return input;
+    auto node = derived(input.node(), blurPass);
+    node->k[0] = float(radius * input.node()->scale);
+    return FilterImage(node);
+}
+
+// sharpenLuminance: k0 amount, k1 sigma (px).
+cv::Mat sharpenPass(const FilterNode& node)
+{
+    cv::Mat img = evaluateNode(*node.in0);
+    const cv::Mat y = lumaOf(img);
+    addLumaDelta(img, y, sharpenLuma(y, node.k[0], node.k[1]));
+    return img;
+}
+
+FilterImage sharpenLuminance(const Filter& f, const FilterImage& input)
+{
+    const float sharpness = number(f, "inputSharpness");
+    const double radius = f.value(kInputRadiusKey);
+    if (sharpness == 0.0f || !(radius > 0.0))
+        return input;
+    auto node = derived(input.node(), sharpenPass);
+    node->k[0] = sharpness;
+    node->k[1] = float(radius * input.node()->scale);
+    return FilterImage(node);
+}
+
+// noiseReduction: k0 noise level, k1 sharpness, k2 the sharpening's sigma (px).
+cv::Mat noiseReductionPass(const FilterNode& node)
+{
+    cv::Mat img = evaluateNode(*node.in0);
+    const cv::Mat y = lumaOf(img);
+    cv::Mat smooth = node.k[0] > 0.0f ? denoiseLuma(y, node.k[0]) : y;
+    if (node.k[1] != 0.0f)
+        smooth = sharpenLuma(smooth, node.k[1], node.k[2]);
+    addLumaDelta(img, y, smooth);
+    return img;
+}
+
+FilterImage noiseReduction(const Filter& f, const FilterImage& input)
+{
+    const float level = std::max(0.0f, number(f, "inputNoiseLevel"));
+    const float sharpness = number(f, "inputSharpness");
+    if (level == 0.0f && sharpness == 0.0f)
+        return input;
+    auto node = derived(input.node(), noiseReductionPass);
+    node->k[0] = level;
+    node->k[1] = sharpness;
+    node->k[2] = float(1.69 * input.node()->scale);
+    return FilterImage(node);
+}
+
+// highlightShadowAdjust: k0 highlight, k1 shadow, k2 sigma (px).
+cv::Mat highlightShadowPass(const FilterNode& node)
+{
+    return highlightShadow(evaluateNode(*node.in0), node.k[0], node.k[1], node.k[2]);
+}
+
+FilterImage highlightShadowAdjust(const Filter& f, const FilterImage& input)
+{
+    const float highlight = number(f, "inputHighlightAmount"), shadow = number(f, "inputShadowAmount");
+    if (highlight == 1.0f && shadow == 0.0f)
+        return input;
+    // Without a radius, the tone map looks at a neighbourhood that grows with the picture.
+    double radius = f.value(kInputRadiusKey);
+    if (!(radius > 0.0))
+        radius = input.node()->extent.width() / 150.0;
+    auto node = derived(input.node(), highlightShadowPass);
+    node->k[0] = highlight;
+    node->k[1] = shadow;
+    node->k[2] = float(radius * input.node()->scale);
+    return FilterImage(node);
+}
+
+// sourceOverCompositing: in0 front, in1 back; on the back's grid.
+cv::Mat sourceOverPass(const FilterNode& node)
+{
+    cv::Mat back = evaluateNode(*node.in1);
+    const cv::Mat front = onGrid(evaluateNode(*node.in0), back.size());
+    cv::parallel_for_(cv::Range(0, back.rows), [&](const cv::Range& r) {
+        for (int row = r.start; row < r.end; ++row) {
+            float* b = back.ptr<float>(row);
+            const float* f = front.ptr<float>(row);
+            for (int x = 0; x < back.cols * 4; x += 4) {
+                const float keep = 1.0f - f[x + 3];
+                for (int c = 0; c < 4; ++c)
+                    b[x + c] = f[x + c] + b[x + c] * keep;
+            }
+        }
+    });
+    return back;
+}
+
+FilterImage sourceOver(const Filter& f, const FilterImage& input)
+{
+    const FilterImage background = f.image(kInputBackgroundImageKey);
+    if (background.isNull())
+        return input;
+    auto node = derived(background.node(), sourceOverPass);
+    node->in0 = input.node();
+    node->in1 = background.node();
+    return FilterImage(node);
+}
+
+// blendWithMask: in0 front, in1 back, in2 mask; on the front's grid.
+cv::Mat blendWithMaskPass(const FilterNode& node)
+{
+    cv::Mat front = evaluateNode(*node.in0);
+    const cv::Mat back = onGrid(evaluateNode(*node.in1), front.size());
+    const cv::Mat mask = onGrid(evaluateNode(*node.in2), front.size());
+    cv::parallel_for_(cv::Range(0, front.rows), [&](const cv::Range& r) {
+        for (int row = r.start; row < r.end; ++row) {
+            float* f = front.ptr<float>(row);
+            const float* b = back.ptr<float>(row);
+            const float* m = mask.ptr<float>(row);
+            for (int x = 0; x < front.cols * 4; x += 4) {
+                // The mask's grey level as painted (encoded), times its coverage.
+                const float alpha = m[x + 3];
+                float level = 0.0f;
+                if (alpha > 0.0f)
+                    level = std::clamp(linearToSrgb(std::min(1.0f, luminance(m + x) / alpha)), 0.0f, 1.0f) *
+                            std::min(alpha, 1.0f);
+                if (level >= 1.0f)
+                    continue;
+                for (int c = 0; c < 4; ++c)
+                    f[x + c] = level * f[x + c] + (1.0f - level) * b[x + c];
+            }
+        }
+    });
+    return front;
+}
+
+FilterImage blendWithMask(const Filter& f, const FilterImage& input)
+{
+    const FilterImage background = f.image(kInputBackgroundImageKey);
+    const FilterImage mask = f.image(kInputMaskImageKey);
+    if (background.isNull() || mask.isNull())
+        return {};
+    auto node = derived(input.node(), blendWithMaskPass);
+    node->in1 = background.node();
+    node->in2 = mask.node();
+    return FilterImage(node);
+}
+
+// ---- the table: one entry per filter --------------------------------------------------
+
+struct NumberInput {
+    const char* key;
+    double value;
+};
+struct VectorInput {
+    const char* key;
+    QPointF value;
+};
+struct FilterDefinition {
+    const char* name;
+    std::vector<NumberInput> numbers; // with their defaults
+    std::vector<VectorInput> vectors; // with their defaults
+    std::vector<const char*> images;
+    // The output for a present input image.
+    FilterImage (*output)(const Filter& filter, const FilterImage& input);
+};
+
+const std::vector<FilterDefinition>& definitions()
+{
+    static const std::vector<FilterDefinition> table = {
+        {"colorControls", {{"inputSaturation", 1.0}, {"inputBrightness", 0.0}, {"inputContrast", 1.0}}, {},
+         {"inputImage"}, colorControls},
+        {"exposureAdjust", {{"inputEV", 0.5}}, {}, {"inputImage"}, exposure},
+        {"gammaAdjust", {{"inputPower", 1.0}}, {}, {"inputImage"}, gammaAdjust},
+        {"hueAdjust", {{"inputAngle", 0.0}}, {}, {"inputImage"}, hue},
+        {"temperatureAndTint", {}, {{"inputNeutral", {6500, 0}}, {"inputTargetNeutral", {6500, 0}}},
+         {"inputImage"}, temperatureAndTint},
+        {"vibrance", {{"inputAmount", 0.0}}, {}, {"inputImage"}, vibrance},
+        {"highlightShadowAdjust", {{"inputHighlightAmount", 1.0}, {"inputShadowAmount", 0.0}, {"inputRadius", 0.0}},
+         {}, {"inputImage"}, highlightShadowAdjust},
+        {"sharpenLuminance", {{"inputSharpness", 0.4}, {"inputRadius", 1.69}}, {}, {"inputImage"},
+         sharpenLuminance},
+        {"gaussianBlur", {{"inputRadius", 10.0}}, {}, {"inputImage"}, gaussianBlur},
+        {"noiseReduction", {{"inputNoiseLevel", 0.02}, {"inputSharpness", 0.4}}, {}, {"inputImage"},
+         noiseReduction},
+        {"sourceOverCompositing", {}, {}, {"inputImage", "inputBackgroundImage"}, sourceOver},
+        {"vignetteEffect", {{"inputRadius", 150.0}, {"inputIntensity", 1.0}, {"inputFalloff", 0.5}},
+         {{"inputCenter", {150, 150}}}, {"inputImage"}, vignette},
+        {"blendWithMask", {}, {}, {"inputImage", "inputBackgroundImage", "inputMaskImage"}, blendWithMask},
+    };
+    return table;
+}
+
+const FilterDefinition* definitionOf(const QString& name)
+{
+    for (const FilterDefinition& d : definitions())
+        if (name == QLatin1String(d.name))
+            return &d;
+    return nullptr;
+}
+
+} // namespace
+
+// ---- FilterImage -------------------------------------------------------------------------
+
+FilterImage FilterImage::fromPicture(const Picture& picture)
+{
+    if (picture.isNull())
+        return {};
+    auto node = std::make_shared<FilterNode>();
+    node->kind = FilterNode::Kind::Source;
+    node->source = picture.image();
+    node->pixels = picture.image().size();
+    node->extent = picture.size();
+    node->scale = picture.size().width() > 0 ? node->pixels.width() / picture.size().width() : 1.0;
+    return FilterImage(node);
+}
+
+QRectF FilterImage::extent() const
+{
+    return node_ ? QRectF(QPointF(0, 0), node_->extent) : QRectF();
+}
+
+QSize FilterImage::pixelSize() const
+{
+    return node_ ? node_->pixels : QSize();
+}
+
+// ---- Filter ---------------------------------------------------------------------------------
+
+Filter::Filter(QString name) : name_(std::move(name))
+{
+    setDefaults();
+}
+
+std::unique_ptr<Filter> Filter::filterWithName(const QString& name)
+{
+    if (!definitionOf(name))
+        return nullptr;
+    return std::unique_ptr<Filter>(new Filter(name));
+}
+
+QStringList Filter::filterNames()
+{
+    QStringList names;
+    for (const FilterDefinition& d : definitions())
+        names << QLatin1String(d.name);
+    return names;
+}
+
+QStringList Filter::inputKeys() const
+{
+    const FilterDefinition* d = definitionOf(name_);
+    QStringList keys;
+    for (const auto& n : d->numbers)
+        keys << QLatin1String(n.key);
+    for (const auto& v : d->vectors)
+        keys << QLatin1String(v.key);
+    for (const char* i : d->images)
+        keys << QLatin1String(i);
+    return keys;
+}
+
+void Filter::setDefaults()
+{
+    const FilterDefinition* d = definitionOf(name_);
+    numbers_.clear();
+    vectors_.clear();
+    for (const auto& n : d->numbers)
+        numbers_[QLatin1String(n.key)] = n.value;
+    for (const auto& v : d->vectors)
+        vectors_[QLatin1String(v.key)] = v.value;
+}
+
+void Filter::setValue(const QString& key, double value)
+{
+    auto it = numbers_.find(key);
+    if (it != numbers_.end())
+        it->second = value;
+}
+
+void Filter::setVector(const QString& key, QPointF value)
+{
+    auto it = vectors_.find(key);
+    if (it != vectors_.end())
+        it->second = value;
+}
+
+void Filter::setImage(const QString& key, const FilterImage& image)
+{
+    const FilterDefinition* d = definitionOf(name_);
+    for (const char* k : d->images)
+        if (key == QLatin1String(k)) {
+            images_[key] = image;
+            return;
+        }
+}
+
+double Filter::value(const QString& key) const
+{
+    auto it = numbers_.find(key);
+    return it == numbers_.end() ? 0.0 : it->second;
+}
+
+QPointF Filter::vector(const QString& key) const
+{
+    auto it = vectors_.find(key);
+    return it == vectors_.end() ? QPointF() : it->second;
+}
+
+FilterImage Filter::image(const QString& key) const
+{
+    auto it = images_.find(key);
+    return it == images_.end() ? FilterImage() : it->second;
+}
+
+void Filter::clearImages()
+{
+    images_.clear();
+}
+
+FilterImage Filter::outputImage() const
+{
+    const FilterImage input = image(kInputImageKey);
+    if (input.isNull())
+        return {};
+    return definitionOf(name_)->output(*this, input);
+}
+
+// ---- rendering --------------------------------------------------------------------------------
+
+Picture renderFilterImage(const FilterImage& image, QSizeF size, QPointF atPoint, QRectF fromRect)
+{
+    if (image.isNull())
+        return {};
+    const QRectF extent = image.extent();
+    if (!(extent.width() > 0) || !(extent.height() > 0) || !(size.width() > 0) || !(size.height() > 0))
+        return {};
+    const FilterNode& node = *image.node();
+
+    const QImage full = renderNode(node);
+    if (full.isNull())
+        return {};
+    if (atPoint == QPointF(0, 0) && fromRect == extent && size == extent.size())
+        return Picture(full, size);
+
+    // Anything else is a translated crop on the same pixel grid.
+    const double s = node.scale;
+    QImage out = newPictureImage(QSize(int(std::lround(size.width() * s)), int(std::lround(size.height() * s))));
+    if (out.isNull())
+        return {};
+    out.fill(Qt::transparent);
+    const QRect from = QRectF(fromRect.topLeft() * s, fromRect.size() * s).toAlignedRect().intersected(full.rect());
+    const QPoint to = (atPoint * s).toPoint();
+    const QRect target = QRect(to, from.size()).intersected(out.rect());
+    for (int y = target.top(); y <= target.bottom(); ++y) {
+        const uchar* src = full.constScanLine(from.top() + (y - to.y())) + 4 * (from.left() + (target.left() - to.x()));
+        std::copy(src, src + 4 * target.width(), out.scanLine(y) + 4 * target.left());
+    }
+    return Picture(out, size);
+}
+
+} // namespace chain_reference
