@@ -4,6 +4,7 @@
 #include "window/title_bar_view.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
 #include <QWidget>
@@ -55,6 +56,22 @@ void ProgressIndicators::completeStrip()
 {
     estimate_.complete();
     v_.progressBar->setValue(v_.progressBar->maximum());
+}
+
+void ProgressIndicators::showFullSizeRun(const QString& text, double estimateSeconds)
+{
+    showStrip(estimateSeconds);
+    v_.txtFileInfo->setText(text);
+    v_.lblNewImgProgressbar->setText(text);
+}
+
+void ProgressIndicators::showOpening(QWidget* window, const QString& fileName)
+{
+    const QString text = QStringLiteral("Opening %1\u2026").arg(fileName);
+    v_.txtAddPhoto->hide();
+    v_.txtFileInfo->setText(text);
+    v_.lblNewImgProgressbar->setText(text);
+    showSheet(window);
 }
 
 void ProgressIndicators::showSheet(QWidget* window)

@@ -26,6 +26,11 @@ public:
     // The run ended: the strip shows the whole estimate.
     void completeStrip();
     const ProgressEstimate& estimate() const { return estimate_; }
+    // A save (or share) run: the strip, and the information bar says what is under way.
+    void showFullSizeRun(const QString& text, double estimateSeconds);
+
+    // An open starts: the empty screen's hint goes and the photo's name shows at once.
+    void showOpening(QWidget* window, const QString& fileName);
 
     // --- The new-image sheet ------------------------------------------------
     // Shown under the title bar of `window`.

@@ -225,6 +225,40 @@ TEST_F(OpenFlow, BadFilesAlertWithTheirTextsAndTheOpenPhotoStays)
     }
 }
 
+TEST_F(OpenFlow, AnOpenShowsThePhotosNameAtOnceAndNoEmptyScreenHint)
+{
+    auto* hint = window.findChild<QLabel*>("txtAddPhoto");
+    auto* info = window.findChild<QLabel*>("txtFileInfo");
+    ASSERT_TRUE(hint->isVisible());
+    controller->openThroughGate(photoA);
+    EXPECT_FALSE(hint->isVisible());
+    EXPECT_EQ(info->text(), QStringLiteral("Opening harbour.jpg\u2026"));
+    EXPECT_EQ(window.findChild<QLabel*>("lblNewImgProgressbar")->text(), info->text());
+    ASSERT_TRUE(waitUntilShown(photoA));
+    EXPECT_TRUE(info->text().startsWith("harbour.jpg")) << info->text().toStdString();
+    EXPECT_FALSE(hint->isVisible());
+}
+
+TEST_F(OpenFlow, FileGoneBetweenCheckAndLoadSaysWhy)
+{
+    controller->openThroughGate(photoA);
+    ASSERT_TRUE(waitUntilShown(photoA));
+    dialogs.saveChangesAnswer = SaveChangesAnswer::DontSave;
+    dialogs.alerts.clear();
+
+    const QString leaving = QDir(files.path()).filePath("leaving.jpg");
+    ASSERT_TRUE(QFile::copy(photoB, leaving));
+    QSignalSpy ended(controller.get(), &MainScreenViewController::photoOpenEnded);
+    controller->openThroughGate(leaving);  // checked now, read a moment later
+    ASSERT_TRUE(controller->isLoadingPhoto());
+    ASSERT_TRUE(QFile::remove(leaving));
+    ASSERT_TRUE(waitForOpenToEnd(ended));
+    ASSERT_EQ(dialogs.alerts.size(), 1);
+    EXPECT_EQ(dialogs.alerts.first().title, "Can't open image file");
+    EXPECT_EQ(dialogs.alerts.first().message, " The file \"leaving.jpg\" cannot be opened: no such file.");
+    EXPECT_EQ(controller->session().path(), photoA);
+}
+
 TEST_F(OpenFlow, PhotoCutShortOpensAndThePersonIsTold)
 {
     QFile whole(photoA);
