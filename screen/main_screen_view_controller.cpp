@@ -116,7 +116,9 @@ void MainScreenViewController::wireSignals()
     connect(&session_, &PreviewSession::runFinished, this, &MainScreenViewController::showRunOutcome);
 
     connect(export_, &ExportController::fullSizeRunStarted, this, &MainScreenViewController::enterRunningMode);
+    connect(export_, &ExportController::fullSizeRunDescribed, progress_, &ProgressIndicators::showFullSizeRun);
     connect(export_, &ExportController::fullSizeRunEnded, this, [this] {
+        preview_->refitFileInfo();
         v_.fitPreviewContainer();
         enterDefaultMode();
     });
