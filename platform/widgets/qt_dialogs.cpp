@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -61,6 +62,11 @@ private:
 void prepareBox(QMessageBox& box, QWidget* window)
 {
     box.setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    // The look of the window's contents: a dark window asks in dark.
+    if (auto* main = window ? qobject_cast<QMainWindow*>(window->window()) : nullptr) {
+        if (main->centralWidget())
+            box.setStyleSheet(main->centralWidget()->styleSheet());
+    }
     // The title bar's buttons and margins take about this much beside the title.
     constexpr int kTitleBarExtra = 160;
     constexpr int kTextWidth = 420;
