@@ -365,9 +365,8 @@ void MainScreenViewController::startOpening(const QString& path)
     openUnderWay_ = true;
     progress_->showOpening(windowControls_->window() ? static_cast<QWidget*>(windowControls_->window())
                                                    : view_->window(),
-                           QFileInfo(path).fileName());
+                           QFileInfo(path).fileName(), kLoadDelayMs, [this, path] { loadPhoto(path); });
     v_.scrollViewSetting->verticalScrollBar()->setValue(0);
-    QTimer::singleShot(kLoadDelayMs, this, [this, path] { loadPhoto(path); });
 }
 
 void MainScreenViewController::loadPhoto(const QString& path)

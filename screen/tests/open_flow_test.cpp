@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
@@ -237,6 +238,44 @@ TEST_F(OpenFlow, AnOpenShowsThePhotosNameAtOnceAndNoEmptyScreenHint)
     ASSERT_TRUE(waitUntilShown(photoA));
     EXPECT_TRUE(info->text().startsWith("harbour.jpg")) << info->text().toStdString();
     EXPECT_FALSE(hint->isVisible());
+}
+
+// Holds the sheet's drawing back for a while, then notes whether the photo was
+// already loaded when the sheet was first drawn.
+class LateSheetDrawing : public QObject {
+public:
+    LateSheetDrawing(MainScreenViewController& controller, int holdMs) : controller_(controller), hold_(holdMs) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || drawn_)
+            return QObject::eventFilter(watched, event);
+        if (!hold_.hasExpired())
+            return true;
+        drawn_ = true;
+        loadedBeforeDrawn_ = !controller_.session().path().isEmpty();
+        return QObject::eventFilter(watched, event);
+    }
+
+    bool drawn_ = false;
+    bool loadedBeforeDrawn_ = false;
+
+private:
+    MainScreenViewController& controller_;
+    QDeadlineTimer hold_;
+};
+
+TEST_F(OpenFlow, ThePhotoLoadsOnlyOnceTheSheetIsDrawn)
+{
+    auto* sheet = window.findChild<QDialog*>("winNewImageProgress");
+    ASSERT_NE(sheet, nullptr);
+    LateSheetDrawing late(*controller, 700);  // longer than the load's own delay
+    sheet->installEventFilter(&late);
+    controller->openThroughGate(photoA);
+    ASSERT_TRUE(waitUntilShown(photoA));
+    EXPECT_TRUE(late.drawn_);
+    EXPECT_FALSE(late.loadedBeforeDrawn_);
+    sheet->removeEventFilter(&late);
 }
 
 TEST_F(OpenFlow, FileGoneBetweenCheckAndLoadSaysWhy)
