@@ -110,10 +110,12 @@ TEST(QtDialogs, SaveChangesSheetAnswers)
 
 TEST(QtDialogs, BoxesTakeTheLookOfTheWindowsContents)
 {
+    // As the program's window holds its screen: a host widget around the screen.
     QMainWindow window;
-    auto* contents = new QWidget;
+    auto* host = new QWidget;
+    auto* contents = new QWidget(host);
     contents->setStyleSheet("QMessageBox { background: #262626; } QMessageBox QLabel { color: #f0f0f0; }");
-    window.setCentralWidget(contents);
+    window.setCentralWidget(host);
     window.show();
     QtDialogs dialogs(&window);
     for (const bool sheet : {true, false}) {
