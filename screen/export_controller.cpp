@@ -4,6 +4,7 @@
 #include "document/picture_writer.h"
 #include "document/save_image.h"
 #include "flow/preview_session.h"
+#include "flow/progress_estimate.h"
 #include "flow/temporary_folder.h"
 #include "platform/dialogs.h"
 
@@ -216,6 +217,10 @@ void ExportController::startFullSizeRun(const Request& request)
     // The photo the screen shows, decoded (or developed) when it was opened.
     std::shared_ptr<const OpenedPhoto> photo = session_.photo();
     emit fullSizeRunStarted();
+    const qint64 pixels = qint64(photo->picture().pixelWidth()) * photo->picture().pixelHeight();
+    emit fullSizeRunDescribed(sharing_ ? QStringLiteral("Preparing to share\u2026")
+                                       : QStringLiteral("Saving %1\u2026").arg(QFileInfo(destination_).fileName()),
+                              estimatedProgressCompletionTime(pixels, session_.pixelsProcessRate()));
     lastExportedImage_ = Picture();
     const bool started = queue_.start(
         [photo, request]() -> RunResult {

@@ -129,6 +129,8 @@ public:
 signals:
     // A full-size run starts; the screen goes into running mode.
     void fullSizeRunStarted();
+    // What the run is for ("Saving fruits-hdr.jpg…") and how long it should take.
+    void fullSizeRunDescribed(const QString& text, double estimateSeconds);
     // The screen may act again: after the run, or after the save that followed it.
     void fullSizeRunEnded();
     // The photo that waited behind the save-changes sheet is to be opened now.

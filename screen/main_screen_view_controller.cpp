@@ -116,7 +116,9 @@ void MainScreenViewController::wireSignals()
     connect(&session_, &PreviewSession::runFinished, this, &MainScreenViewController::showRunOutcome);
 
     connect(export_, &ExportController::fullSizeRunStarted, this, &MainScreenViewController::enterRunningMode);
+    connect(export_, &ExportController::fullSizeRunDescribed, progress_, &ProgressIndicators::showFullSizeRun);
     connect(export_, &ExportController::fullSizeRunEnded, this, [this] {
+        preview_->refitFileInfo();
         v_.fitPreviewContainer();
         enterDefaultMode();
     });
@@ -361,25 +363,27 @@ void MainScreenViewController::startOpening(const QString& path)
     mask_->setPaintingDisabled(false);
     isLoadingPhoto_ = true;
     openUnderWay_ = true;
-    progress_->showSheet(windowControls_->window() ? static_cast<QWidget*>(windowControls_->window())
-                                                 : view_->window());
+    progress_->showOpening(windowControls_->window() ? static_cast<QWidget*>(windowControls_->window())
+                                                   : view_->window(),
+                           QFileInfo(path).fileName(), kLoadDelayMs, [this, path] { loadPhoto(path); });
     v_.scrollViewSetting->verticalScrollBar()->setValue(0);
-    QTimer::singleShot(kLoadDelayMs, this, [this, path] { loadPhoto(path); });
 }
 
 void MainScreenViewController::loadPhoto(const QString& path)
 {
-    v_.txtAddPhoto->hide();
-    v_.lblNewImgProgressbar->setText(QStringLiteral("Processing..."));
     // The file is read once here: picture, metadata and record together.
-    if (!session_.open(path)) {
+    QString reason;
+    if (!session_.open(path, &reason)) {
         // Changed between validation and loading: the open photo stays.
         isLoadingPhoto_ = false;
         progress_->completeSheet();
-        if (!session_.isOpen())
-            v_.txtAddPhoto->show();
+        if (session_.isOpen())
+            preview_->refitFileInfo();
+        else
+            v_.showEmptyState();
         dialogs_.showAlertWithTitle(QStringLiteral("Can't open image file"),
-                                    QStringLiteral(" Selected file is either damaged or not supported by application."));
+                                    QStringLiteral(" The file \"%1\" cannot be opened: %2.")
+                                        .arg(QFileInfo(path).fileName(), reason.isEmpty() ? QStringLiteral("unknown reason") : reason));
         endOpen();
         openNextWaitingPath();
         return;

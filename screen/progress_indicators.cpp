@@ -4,12 +4,15 @@
 #include "window/title_bar_view.h"
 
 #include <QDialog>
+#include <QEvent>
+#include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -19,12 +22,15 @@ int stripValue(double seconds)
     return int(std::lround(seconds * 1000));
 }
 
+constexpr int kLongestWaitForSheetMs = 1000;
+
 } // namespace
 
 ProgressIndicators::ProgressIndicators(MainScreenView& view, QObject* parent) : QObject(parent), v_(view)
 {
     stripTimer_ = new QTimer(this);
     connect(stripTimer_, &QTimer::timeout, this, &ProgressIndicators::stripTimerTicked);
+    v_.winNewImageProgress->installEventFilter(this);
     sheetTimer_ = new QTimer(this);
     sheetTimer_->setInterval(NewImageProgress::kIntervalMs);
     connect(sheetTimer_, &QTimer::timeout, this, &ProgressIndicators::tickSheet);
@@ -55,6 +61,59 @@ void ProgressIndicators::completeStrip()
 {
     estimate_.complete();
     v_.progressBar->setValue(v_.progressBar->maximum());
+}
+
+void ProgressIndicators::showFullSizeRun(const QString& text, double estimateSeconds)
+{
+    showStrip(estimateSeconds);
+    v_.txtFileInfo->setText(text);
+    v_.lblNewImgProgressbar->setText(text);
+}
+
+void ProgressIndicators::showOpening(QWidget* window, const QString& fileName, int delayMs,
+                                     std::function<void()> load)
+{
+    const QString text = QStringLiteral("Opening %1\u2026").arg(fileName);
+    v_.txtAddPhoto->hide();
+    v_.txtFileInfo->setText(text);
+    v_.lblNewImgProgressbar->setText(text);
+    waitingLoad_ = std::move(load);
+    delayPassed_ = false;
+    sheetDrawn_ = false;
+    showSheet(window);
+    const int open = ++openCount_;
+    QTimer::singleShot(delayMs, this, [this, open] {
+        delayPassed_ = delayPassed_ || open == openCount_;
+        loadWhenSheetDrawn();
+    });
+    // A sheet that is never drawn (a hidden window) does not hold the load up for long.
+    QTimer::singleShot(delayMs + kLongestWaitForSheetMs, this, [this, open] {
+        sheetDrawn_ = sheetDrawn_ || open == openCount_;
+        loadWhenSheetDrawn();
+    });
+}
+
+bool ProgressIndicators::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == v_.winNewImageProgress && event->type() == QEvent::Paint && waitingLoad_) {
+        // Queued: the drawn sheet reaches the screen before the load begins.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                sheetDrawn_ = true;
+                loadWhenSheetDrawn();
+            },
+            Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ProgressIndicators::loadWhenSheetDrawn()
+{
+    if (!waitingLoad_ || !delayPassed_ || !sheetDrawn_)
+        return;
+    const std::function<void()> load = std::exchange(waitingLoad_, nullptr);
+    load();
 }
 
 void ProgressIndicators::showSheet(QWidget* window)

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 struct MainScreenView;
 class QTimer;
 class QWidget;
@@ -26,6 +28,14 @@ public:
     // The run ended: the strip shows the whole estimate.
     void completeStrip();
     const ProgressEstimate& estimate() const { return estimate_; }
+    // A save (or share) run: the strip, and the information bar says what is under way.
+    void showFullSizeRun(const QString& text, double estimateSeconds);
+
+    // An open starts: the empty screen's hint goes and the photo's name shows at
+    // once. `load` runs `delayMs` later, but never before the sheet has been
+    // drawn: the load holds the screen, and a sheet mapped but not yet drawn
+    // would stay a black rectangle until it ends.
+    void showOpening(QWidget* window, const QString& fileName, int delayMs, std::function<void()> load);
 
     // --- The new-image sheet ------------------------------------------------
     // Shown under the title bar of `window`.
@@ -41,8 +51,17 @@ signals:
     // The new-image sheet has closed.
     void sheetClosed();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void loadWhenSheetDrawn();
+
     MainScreenView& v_;
+    std::function<void()> waitingLoad_;
+    bool sheetDrawn_ = false;
+    bool delayPassed_ = false;
+    int openCount_ = 0;
     QTimer* stripTimer_ = nullptr;
     QTimer* sheetTimer_ = nullptr;
     ProgressEstimate estimate_;

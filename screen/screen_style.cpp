@@ -62,6 +62,14 @@ QDialog QToolButton[role="push"] {
     color: #e8e8e8; background: #353535; border: 1px solid #444444; border-radius: 4px; padding: 5px 16px;
 }
 QDialog QToolButton[role="push"]:hover { background: #404040; }
+QMessageBox { background: #262626; }
+QMessageBox QLabel { color: rgba(255,255,255,210); font-size: 13px; }
+QMessageBox QPushButton {
+    color: #e8e8e8; background: #353535; border: 1px solid #444444; border-radius: 4px; padding: 5px 16px;
+    min-width: 64px;
+}
+QMessageBox QPushButton:hover { background: #404040; }
+QMessageBox QPushButton:default { background: rgb(190,126,6); border-color: rgb(190,126,6); color: #ffffff; }
 QDialog QToolButton#btnSaveChanges { background: rgb(190,126,6); border-color: rgb(190,126,6); color: #ffffff; }
 )");
 }

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -58,9 +59,29 @@ private:
     QPointer<QWidget> window_;
 };
 
+// The style sheet of the window's contents: its central widget's own, or that
+// of the first widget held in it that has one (the central widget may only host
+// the screen that is shown).
+QString contentsStyleSheet(QWidget* window)
+{
+    auto* main = window ? qobject_cast<QMainWindow*>(window->window()) : nullptr;
+    QWidget* contents = main ? main->centralWidget() : nullptr;
+    if (!contents)
+        return QString();
+    if (!contents->styleSheet().isEmpty())
+        return contents->styleSheet();
+    for (QWidget* held : contents->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!held->isWindow() && !held->styleSheet().isEmpty())
+            return held->styleSheet();
+    }
+    return QString();
+}
+
 void prepareBox(QMessageBox& box, QWidget* window)
 {
     box.setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    // The look of the window's contents: a dark window asks in dark.
+    box.setStyleSheet(contentsStyleSheet(window));
     // The title bar's buttons and margins take about this much beside the title.
     constexpr int kTitleBarExtra = 160;
     constexpr int kTextWidth = 420;

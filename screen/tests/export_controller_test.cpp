@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -227,6 +228,22 @@ TEST_F(Export, SavingTwiceWithoutAChangeRunsTheEngineOnceAndSharingAfterwardsSho
     controller->clearLastExportedImage();
     save(folder.filePath("third.png"));
     EXPECT_EQ(engineRuns, 2);
+}
+
+TEST_F(Export, AFullSizeRunSaysWhatItIsForWithAnEstimate)
+{
+    writeSource("photo.png", gradient(80, 60));
+    QSignalSpy described(controller.get(), &ExportController::fullSizeRunDescribed);
+    save(folder.filePath("photo-hdr.png"));
+    ASSERT_EQ(described.size(), 1);
+    EXPECT_EQ(described[0][0].toString(), QStringLiteral("Saving photo-hdr.png\u2026"));
+    EXPECT_GT(described[0][1].toDouble(), 0.0);
+
+    controller->clearLastExportedImage();
+    controller->share(request());
+    settle();
+    ASSERT_EQ(described.size(), 2);
+    EXPECT_EQ(described[1][0].toString(), QStringLiteral("Preparing to share\u2026"));
 }
 
 TEST_F(Export, ShareOffersOnlyWhatTheDesktopCanDoAndShowsTheSavedFilesFolder)

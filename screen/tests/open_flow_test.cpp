@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
@@ -223,6 +224,78 @@ TEST_F(OpenFlow, BadFilesAlertWithTheirTextsAndTheOpenPhotoStays)
         EXPECT_EQ(dialogs.alerts.first().message, c.message);
         EXPECT_EQ(controller->session().path(), photoA);
     }
+}
+
+TEST_F(OpenFlow, AnOpenShowsThePhotosNameAtOnceAndNoEmptyScreenHint)
+{
+    auto* hint = window.findChild<QLabel*>("txtAddPhoto");
+    auto* info = window.findChild<QLabel*>("txtFileInfo");
+    ASSERT_TRUE(hint->isVisible());
+    controller->openThroughGate(photoA);
+    EXPECT_FALSE(hint->isVisible());
+    EXPECT_EQ(info->text(), QStringLiteral("Opening harbour.jpg\u2026"));
+    EXPECT_EQ(window.findChild<QLabel*>("lblNewImgProgressbar")->text(), info->text());
+    ASSERT_TRUE(waitUntilShown(photoA));
+    EXPECT_TRUE(info->text().startsWith("harbour.jpg")) << info->text().toStdString();
+    EXPECT_FALSE(hint->isVisible());
+}
+
+// Holds the sheet's drawing back for a while, then notes whether the photo was
+// already loaded when the sheet was first drawn.
+class LateSheetDrawing : public QObject {
+public:
+    LateSheetDrawing(MainScreenViewController& controller, int holdMs) : controller_(controller), hold_(holdMs) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || drawn_)
+            return QObject::eventFilter(watched, event);
+        if (!hold_.hasExpired())
+            return true;
+        drawn_ = true;
+        loadedBeforeDrawn_ = !controller_.session().path().isEmpty();
+        return QObject::eventFilter(watched, event);
+    }
+
+    bool drawn_ = false;
+    bool loadedBeforeDrawn_ = false;
+
+private:
+    MainScreenViewController& controller_;
+    QDeadlineTimer hold_;
+};
+
+TEST_F(OpenFlow, ThePhotoLoadsOnlyOnceTheSheetIsDrawn)
+{
+    auto* sheet = window.findChild<QDialog*>("winNewImageProgress");
+    ASSERT_NE(sheet, nullptr);
+    LateSheetDrawing late(*controller, 700);  // longer than the load's own delay
+    sheet->installEventFilter(&late);
+    controller->openThroughGate(photoA);
+    ASSERT_TRUE(waitUntilShown(photoA));
+    EXPECT_TRUE(late.drawn_);
+    EXPECT_FALSE(late.loadedBeforeDrawn_);
+    sheet->removeEventFilter(&late);
+}
+
+TEST_F(OpenFlow, FileGoneBetweenCheckAndLoadSaysWhy)
+{
+    controller->openThroughGate(photoA);
+    ASSERT_TRUE(waitUntilShown(photoA));
+    dialogs.saveChangesAnswer = SaveChangesAnswer::DontSave;
+    dialogs.alerts.clear();
+
+    const QString leaving = QDir(files.path()).filePath("leaving.jpg");
+    ASSERT_TRUE(QFile::copy(photoB, leaving));
+    QSignalSpy ended(controller.get(), &MainScreenViewController::photoOpenEnded);
+    controller->openThroughGate(leaving);  // checked now, read a moment later
+    ASSERT_TRUE(controller->isLoadingPhoto());
+    ASSERT_TRUE(QFile::remove(leaving));
+    ASSERT_TRUE(waitForOpenToEnd(ended));
+    ASSERT_EQ(dialogs.alerts.size(), 1);
+    EXPECT_EQ(dialogs.alerts.first().title, "Can't open image file");
+    EXPECT_EQ(dialogs.alerts.first().message, " The file \"leaving.jpg\" cannot be opened: no such file.");
+    EXPECT_EQ(controller->session().path(), photoA);
 }
 
 TEST_F(OpenFlow, PhotoCutShortOpensAndThePersonIsTold)

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -104,6 +105,33 @@ TEST(QtDialogs, SaveChangesSheetAnswers)
             b->click();
         });
         EXPECT_EQ(dialogs.saveChangesSheet("Save beach.jpg?"), c.answer) << c.button;
+    }
+}
+
+TEST(QtDialogs, BoxesTakeTheLookOfTheWindowsContents)
+{
+    // As the program's window holds its screen: a host widget around the screen.
+    QMainWindow window;
+    auto* host = new QWidget;
+    auto* contents = new QWidget(host);
+    contents->setStyleSheet("QMessageBox { background: #262626; } QMessageBox QLabel { color: #f0f0f0; }");
+    window.setCentralWidget(host);
+    window.show();
+    QtDialogs dialogs(&window);
+    for (const bool sheet : {true, false}) {
+        bool seen = false;
+        whenMessageBoxShows([&](QMessageBox* box) {
+            seen = true;
+            EXPECT_EQ(box->styleSheet(), contents->styleSheet());
+            const QImage look = box->grab().toImage();
+            EXPECT_EQ(QColor(look.pixel(2, look.height() - 2)), QColor(0x26, 0x26, 0x26));
+            buttonTitled(box, sheet ? "Cancel" : "OK")->click();
+        });
+        if (sheet)
+            dialogs.saveChangesSheet("Save beach.jpg?");
+        else
+            dialogs.showAlertWithTitle("Unable to open", "The file is damaged.");
+        EXPECT_TRUE(seen);
     }
 }
 
