@@ -7,6 +7,8 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -83,6 +85,7 @@ PromotionWindow::PromotionWindow(QSettings& settings, std::function<bool(const Q
     setMinimumSize(520, 340);
 
     imgViewAppLogo_ = new QLabel(this);
+    imgViewAppLogo_->setObjectName(QStringLiteral("imgViewAppLogo"));
     imgViewAppLogo_->setFixedSize(64, 64);
     lblAppName_ = new QLabel(this);
     lblAppName_->setObjectName(QStringLiteral("lblAppName"));
@@ -140,6 +143,30 @@ PromotionWindow::PromotionWindow(QSettings& settings, std::function<bool(const Q
         pageControlDidSelectPageAtIndex(0);
 }
 
+// A tool's icon from the desktop's icon theme; where the theme has none (a
+// desktop without an icon theme), a tile with the tool's initial, so the page
+// never shows an empty space.
+QPixmap PromotionWindow::appIcon(const PromotedApp& app, int size)
+{
+    const QIcon icon = QIcon::fromTheme(app.appStreamId, QIcon::fromTheme(QStringLiteral("applications-graphics")));
+    if (!icon.isNull())
+        return icon.pixmap(size, size);
+    QPixmap tile(size, size);
+    tile.fill(Qt::transparent);
+    QPainter painter(&tile);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(190, 126, 6));
+    painter.drawRoundedRect(QRectF(0, 0, size, size), size * 0.2, size * 0.2);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(size / 2);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, app.appName.left(1).toUpper());
+    return tile;
+}
+
 void PromotionWindow::pageControlDidSelectPageAtIndex(int index)
 {
     if (index < 0 || index >= arrOurApps_.size())
@@ -149,8 +176,7 @@ void PromotionWindow::pageControlDidSelectPageAtIndex(int index)
     const PromotedApp& app = arrOurApps_[index];
     lblAppName_->setText(app.appName);
     lblAppDesc_->setText(app.desc);
-    const QIcon icon = QIcon::fromTheme(app.appStreamId, QIcon::fromTheme(QStringLiteral("applications-graphics")));
-    imgViewAppLogo_->setPixmap(icon.pixmap(64, 64));
+    imgViewAppLogo_->setPixmap(appIcon(app, imgViewAppLogo_->width()));
     if (QAbstractButton* dot = control_->button(index))
         dot->setChecked(true);
 }

@@ -11,6 +11,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
+class QPixmap;
 class QSettings;
 
 // One free photo tool for Linux that a Tonelift user may also like.
@@ -45,6 +46,8 @@ public:
     int selectedRecommendedAppIndex() const { return selectedRecommendedAppIndex_; }
     void pageControlDidSelectPageAtIndex(int index);
     void openSuggestedApp();
+    // The tool's icon from the icon theme, or a tile with its initial.
+    static QPixmap appIcon(const PromotedApp& app, int size);
 
 protected:
     void done(int result) override;

@@ -2,6 +2,7 @@
 #include "app/rating_prompt.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -118,6 +119,10 @@ TEST(Promotion, PagesOpenTheirStorePageAndTheWindowHonoursDontShowAgain)
     PromotionWindow window(settings, [&opened](const QUrl& url) { opened.append(url); return true; }, nullptr,
                            promotedApps());
     window.pageControlDidSelectPageAtIndex(2);
+    // Every page shows an icon, also on a desktop whose theme has none for the tool.
+    const QPixmap logo = window.findChild<QLabel*>("imgViewAppLogo")->pixmap();
+    ASSERT_FALSE(logo.isNull());
+    EXPECT_NE(logo.toImage().pixelColor(32, 32).alpha(), 0);
     window.openSuggestedApp();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].toString(), "appstream:" + promotedApps()[2].appStreamId);
