@@ -142,11 +142,14 @@ class Pinger:
 
 # --- The driver ----------------------------------------------------------------------------
 
-def xdo(*args, check=False):
-    result = subprocess.run(["xdotool", *map(str, args)], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                            text=True, timeout=60)
-    if check and result.returncode != 0:
-        raise RuntimeError("xdotool " + " ".join(map(str, args)) + " failed")
+def xdo(*args):
+    try:
+        result = subprocess.run(["xdotool", *map(str, args)], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                text=True, timeout=30)
+    except subprocess.TimeoutExpired:
+        # xdotool waits for the pointer or a window; the ping tells a hang apart.
+        print("soak: xdotool " + " ".join(map(str, args)) + " gave up after 30 s", flush=True)
+        return ""
     return result.stdout
 
 
