@@ -49,6 +49,7 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tonelift-soak.XXXXXX")
 pids=()
+# shellcheck disable=SC2317  # called by the EXIT trap
 finish() {
     local status=$?
     for pid in "${pids[@]}"; do
@@ -83,7 +84,8 @@ if [ ! -s "$work/display" ]; then
     echo "soak: the X server did not start" >&2
     exit 2
 fi
-export DISPLAY=:$(head -1 "$work/display")
+display=$(head -1 "$work/display")
+export DISPLAY=:$display
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 sleep 1
