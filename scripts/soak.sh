@@ -10,6 +10,8 @@
 #                                  beside the checkout, else testdata/)
 #   TONELIFT_SOAK_KEEP=1           keep the scratch folder (logs, saved files)
 #   TONELIFT_SOAK_NO_BUILD=1       use build-sanitize/bin/tonelift as it is
+#   TONELIFT_SOAK_HANG_SECONDS=N   how long the window may leave an X ping
+#                                  unanswered before it counts as hung (60)
 #
 # Needs Xvfb, openbox and xdotool (scripts/install-deps.sh installs them).
 # Settings, looks and caches live in a scratch folder: the person's own are
@@ -98,7 +100,7 @@ unset QT_QPA_PLATFORM
 
 status=0
 python3 scripts/soak_driver.py --program "$program" --photos "$photos" --work "$work" \
-    --minutes "$minutes" --seed "$seed" || status=$?
+    --minutes "$minutes" --seed "$seed" --hang-seconds "${TONELIFT_SOAK_HANG_SECONDS:-60}" || status=$?
 if [ "$status" -ne 0 ]; then
     echo "soak: FAILED (seed $seed); the program's error output is $work/tonelift-stderr.log" >&2
 else
