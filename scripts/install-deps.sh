@@ -10,6 +10,7 @@ packages=(
   libheif-dev libheif-examples libraw-dev liblcms2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  openbox xdotool python3
   desktop-file-utils appstream
   dpkg-dev lintian man-db
 )

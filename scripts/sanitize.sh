@@ -9,6 +9,9 @@
 #   TONELIFT_SANITIZE_TARGETS="engine_tests tonelift-engine" scripts/sanitize.sh Cli
 #                                       build only those targets first (and run
 #                                       only the tests they hold)
+#   TONELIFT_SANITIZE_TARGETS=tonelift TONELIFT_SANITIZE_BUILD_ONLY=1 scripts/sanitize.sh
+#                                       build the window program only, run no test
+#                                       (scripts/soak.sh drives it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-sanitize
@@ -33,6 +36,9 @@ if [ -n "${TONELIFT_SANITIZE_TARGETS:-}" ]; then
     cmake --build "$build" -j"$jobs" --target $TONELIFT_SANITIZE_TARGETS
 else
     cmake --build "$build" -j"$jobs"
+fi
+if [ -n "${TONELIFT_SANITIZE_BUILD_ONLY:-}" ]; then
+    exit 0
 fi
 
 # Stop at the first report, with its stack; leaks in the system's own
