@@ -269,8 +269,11 @@ bool ExportController::writeResult(const QString& path, const Picture& picture)
     qCDebug(lcExport, "backing scale factor: %f", screen ? screen->devicePixelRatio() : 1.0);
 
     const QString type = chosenType_.isEmpty() ? QFileInfo(session_.path()).suffix().toLower() : chosenType_;
-    // A type that is not offered is written as JPEG, under the chosen name.
-    const ImageFormat* format = formats_.contains(type) ? saveFormatForType(type) : nullptr;
+    // Any spelling of an offered type ("tif", "PNG") writes that type; a type
+    // that is not offered is written as JPEG, under the chosen name.
+    const ImageFormat* format = saveFormatForType(type);
+    if (format && !formats_.contains(QLatin1String(format->typeString)))
+        format = nullptr;
     if (!format)
         format = saveFormatForType(QStringLiteral("jpeg"));
 

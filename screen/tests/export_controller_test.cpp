@@ -192,8 +192,9 @@ TEST_F(Export, TheChosenTypeDecidesTheFormatAndAnUnofferedOneIsWrittenAsJpeg)
     const struct {
         const char* name;
         QByteArray format;
-    } cases[] = {{"out.png", "png"}, {"out.tiff", "tiff"}, {"out.bmp", "bmp"}, {"out.gif", "gif"},
-                 {"out.jpg", "jpeg"}, {"out.xyz", "jpeg"}};
+    } cases[] = {{"out.png", "png"},   {"out.tiff", "tiff"}, {"out.bmp", "bmp"},   {"out.gif", "gif"},
+                 {"out.jpg", "jpeg"},  {"out.xyz", "jpeg"},  {"short.tif", "tiff"}, {"upper.PNG", "png"},
+                 {"upper.TIFF", "tiff"}, {"out.JPEG", "jpeg"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = folder.filePath(c.name);
