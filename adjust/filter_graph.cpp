@@ -200,37 +200,11 @@ void rememberingPointPass(const QImage& in8, const std::vector<PointOp>& ops, QI
         for (int y = r.start; y < r.end; ++y) {
             const uchar* in = in8.constScanLine(y);
             uchar* out = out8.scanLine(y);
-            int count = 0;
-            for (int x = 0; x < width; ++x) {
-                const uchar* p = in + 4 * x;
-                if (p[3] == 255) {
-                    const uint32_t colour = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-                    const uint64_t entry = memo.entryFor(colour);
-                    if (ColourMemo::colourOf(entry) == colour) {
-                        const uint32_t result = ColourMemo::resultOf(entry);
-                        uchar* q = out + 4 * x;
-                        q[0] = uint8_t(result);
-                        q[1] = uint8_t(result >> 8);
-                        q[2] = uint8_t(result >> 16);
-                        q[3] = 255;
-                        continue;
-                    }
-                }
-                std::memcpy(packed.data() + 4 * count, p, 4);
-                columns[count++] = x;
-            }
+            const int count = memo.takeKnownColours(in, out, width, packed.data(), columns.data());
             if (count == 0)
                 continue;
             applyOpsToPixels(ops, packed.data(), values.data(), count, y);
-            for (int i = 0; i < count; ++i) {
-                const uchar* q = packed.data() + 4 * i;
-                std::memcpy(out + 4 * columns[i], q, 4);
-                const uchar* p = in + 4 * columns[i];
-                if (p[3] == 255)
-                    memo.entryFor(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) =
-                        ColourMemo::entryOf(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16,
-                                            uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16);
-            }
+            memo.putNewColours(in, out, packed.data(), columns.data(), count);
         }
     });
 }
@@ -331,6 +305,43 @@ uint64_t ColourMemo::newCall()
 {
     static std::atomic<uint64_t> calls{0};
     return ++calls;
+}
+
+int ColourMemo::takeKnownColours(const uchar* in, uchar* out, int width, uint8_t* pending, int* columns)
+{
+    int count = 0;
+    for (int x = 0; x < width; ++x) {
+        const uchar* p = in + 4 * x;
+        if (p[3] == 255) {
+            const uint32_t colour = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+            const uint64_t entry = entryFor(colour);
+            if (colourOf(entry) == colour) {
+                const uint32_t result = resultOf(entry);
+                uchar* q = out + 4 * x;
+                q[0] = uint8_t(result);
+                q[1] = uint8_t(result >> 8);
+                q[2] = uint8_t(result >> 16);
+                q[3] = 255;
+                continue;
+            }
+        }
+        std::memcpy(pending + 4 * count, p, 4);
+        columns[count++] = x;
+    }
+    return count;
+}
+
+void ColourMemo::putNewColours(const uchar* in, uchar* out, const uint8_t* done, const int* columns, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const uchar* q = done + 4 * i;
+        std::memcpy(out + 4 * columns[i], q, 4);
+        const uchar* p = in + 4 * columns[i];
+        if (p[3] == 255) {
+            const uint32_t colour = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+            entryFor(colour) = entryOf(colour, uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16);
+        }
+    }
 }
 
 cv::Mat newMat(cv::Size size, int type)

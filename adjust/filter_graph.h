@@ -90,6 +90,14 @@ public:
     static uint32_t resultOf(uint64_t entry) { return uint32_t(entry) & 0xFFFFFF; }
     static uint64_t entryOf(uint32_t colour, uint32_t result) { return kUsed | uint64_t(colour) << 24 | result; }
 
+    // One row of RGBA8888 pixels: every opaque colour already remembered gets
+    // its result in `out` at once; the other pixels are gathered into
+    // `pending` (4 bytes each) with their columns. Gives how many were gathered.
+    int takeKnownColours(const uchar* in, uchar* out, int width, uint8_t* pending, int* columns);
+    // Puts the gathered pixels' results (`done`, in the order they were
+    // gathered) into `out` and remembers them for their opaque colours.
+    void putNewColours(const uchar* in, uchar* out, const uint8_t* done, const int* columns, int count);
+
 private:
     static constexpr int kBits = 18;
     static constexpr size_t kEntries = size_t(1) << kBits;

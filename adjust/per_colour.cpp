@@ -287,37 +287,11 @@ Picture adjustColourBands(const Picture& picture, const std::vector<ColourBandCh
         for (int y = r.start; y < r.end; ++y) {
             const uchar* in = source.constScanLine(y);
             uchar* row = out.scanLine(y);
-            int count = 0;
-            for (int x = 0; x < width; ++x) {
-                const uchar* p = in + 4 * x;
-                if (p[3] == 255) {
-                    const uint32_t colour = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-                    const uint64_t entry = memo.entryFor(colour);
-                    if (ColourMemo::colourOf(entry) == colour) {
-                        const uint32_t changed = ColourMemo::resultOf(entry);
-                        uchar* q = row + 4 * x;
-                        q[0] = uint8_t(changed);
-                        q[1] = uint8_t(changed >> 8);
-                        q[2] = uint8_t(changed >> 16);
-                        q[3] = 255;
-                        continue;
-                    }
-                }
-                std::memcpy(pending.data() + 4 * count, p, 4);
-                columns[count++] = x;
-            }
+            const int count = memo.takeKnownColours(in, row, width, pending.data(), columns.data());
             if (count == 0)
                 continue;
             changePixels(pending.data(), count, y, scratch);
-            for (int i = 0; i < count; ++i) {
-                const uchar* q = pending.data() + 4 * i;
-                std::memcpy(row + 4 * columns[i], q, 4);
-                const uchar* p = in + 4 * columns[i];
-                if (p[3] == 255)
-                    memo.entryFor(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) =
-                        ColourMemo::entryOf(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16,
-                                            uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16);
-            }
+            memo.putNewColours(in, row, pending.data(), columns.data(), count);
         }
     });
     return Picture(out, picture.size());
