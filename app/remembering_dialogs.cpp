@@ -3,7 +3,6 @@
 #include "app/remembered_state.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 
 RememberingDialogs::RememberingDialogs(QWidget* window) : QtDialogs(window) {}
@@ -11,15 +10,7 @@ RememberingDialogs::RememberingDialogs(QWidget* window) : QtDialogs(window) {}
 QString RememberingDialogs::openPanel(const QString& title, const QStringList& nameFilters)
 {
     RememberedState remembered(settings_);
-    // QtDialogs' open panel, started in the remembered folder.
-    QFileDialog dialog(this->window(), title, remembered.openFolder());
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(nameFilters);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    const QString path = dialog.selectedFiles().constFirst();
+    const QString path = openPanelIn(title, nameFilters, remembered.openFolder());
     remembered.rememberOpenedFile(path);
     return path;
 }

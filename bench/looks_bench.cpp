@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QStandardPaths>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -32,9 +34,17 @@ void BM_LookThumbnailsAfterPreview(benchmark::State& state)
     for (auto _ : state) {
         thumbnailsAt = -1;
         screen.open(photo);
-        while (thumbnailsAt < 0) {
-            QCoreApplication::processEvents();
-            QThread::msleep(1);
+        if (thumbnailsAt < 0) {
+            // The thumbnails' signal ends the wait; a minute without it is a failure.
+            QEventLoop wait;
+            const auto ready = QObject::connect(looks, &LooksPanel::thumbnailsReady, &wait, &QEventLoop::quit);
+            QTimer::singleShot(60000, &wait, &QEventLoop::quit);
+            wait.exec();
+            QObject::disconnect(ready);
+        }
+        if (thumbnailsAt < 0) {
+            state.SkipWithError("the thumbnails never came");
+            return;
         }
         state.SetIterationTime(double(thumbnailsAt) / 1000.0);
     }

@@ -3,6 +3,7 @@
 #include "document/exiv2_setup.h"
 #include "document/heif_reader.h"
 #include "document/picture_source.h"
+#include "document/picture_writer.h"
 #include "document/reason.h"
 
 #include <QColorSpace>
@@ -483,16 +484,5 @@ bool ImageMetadata::writeInto(const QString& path, QSize pixelSize, QString* err
         return true; // nothing the format holds
     // Every byte checked: a failure here leaves the file cut, and the caller
     // writes the picture again without the metadata.
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    // A short write carries no error of its own; writing the rest again gives the system's reason.
-    for (qint64 done = 0; written && done < rewritten.size();) {
-        const qint64 step = file.write(rewritten.constData() + done, rewritten.size() - done);
-        written = step > 0;
-        done += qMax<qint64>(step, 0);
-    }
-    if (!written || !file.flush()) {
-        setReason(error, file.errorString());
-        return false;
-    }
-    return true;
+    return writeBytes(rewritten, path, error);
 }

@@ -56,22 +56,6 @@ QImage flattenedRgb(const QImage& rgba)
     return rgb;
 }
 
-bool writeBytes(const QByteArray& bytes, const QString& path, QString* error)
-{
-    QFile file(path);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    // A short write carries no error of its own; writing the rest again gives the system's reason.
-    for (qint64 done = 0; written && done < bytes.size();) {
-        const qint64 step = file.write(bytes.constData() + done, bytes.size() - done);
-        written = step > 0;
-        done += qMax<qint64>(step, 0);
-    }
-    if (!written || !file.flush()) {
-        setReason(error, file.errorString());
-        return false;
-    }
-    return true;
-}
 
 // Encoded in memory and written with every byte checked: Qt's TIFF writer
 // seeks back through the file, and a seek clears the error of a write that
@@ -257,6 +241,23 @@ bool writeJpeg2000(const QImage& rgb, const QString& path, QString* error)
 }
 
 } // namespace
+
+bool writeBytes(const QByteArray& bytes, const QString& path, QString* error)
+{
+    QFile file(path);
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // A short write carries no error of its own; writing the rest again gives the system's reason.
+    for (qint64 done = 0; written && done < bytes.size();) {
+        const qint64 step = file.write(bytes.constData() + done, bytes.size() - done);
+        written = step > 0;
+        done += qMax<qint64>(step, 0);
+    }
+    if (!written || !file.flush()) {
+        setReason(error, file.errorString());
+        return false;
+    }
+    return true;
+}
 
 bool isOpaque(const QImage& rgba)
 {

@@ -96,6 +96,11 @@ struct ImageFileOptions {
 // Whether every pixel of a picture of 4-byte pixels, alpha last, is opaque.
 bool isOpaque(const QImage& rgba);
 
+// Writes `bytes` as the whole file at `path`, every byte checked: a short
+// write (a full disk) is a failure with the system's reason, never a cut file
+// reported as written.
+bool writeBytes(const QByteArray& bytes, const QString& path, QString* error);
+
 // Encodes the bitmap into the file at path, creating or truncating it. A
 // bitmap without a single see-through pixel is written without alpha. Writes
 // in place: for an all-or-nothing write, encode into an AtomicFileWrite's

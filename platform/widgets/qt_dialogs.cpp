@@ -97,7 +97,12 @@ void prepareBox(QMessageBox& box, QWidget* window)
 
 QString QtDialogs::openPanel(const QString& title, const QStringList& nameFilters)
 {
-    QFileDialog dialog(window_, title);
+    return openPanelIn(title, nameFilters, QString());
+}
+
+QString QtDialogs::openPanelIn(const QString& title, const QStringList& nameFilters, const QString& folder)
+{
+    QFileDialog dialog(window_, title, folder);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -21,6 +21,10 @@ public:
     QString shareMenu(const QStringList& entries) override;
     bool openUrl(const QUrl& url) override;
 
+protected:
+    // The open panel, started in `folder` (empty: where Qt starts it).
+    QString openPanelIn(const QString& title, const QStringList& nameFilters, const QString& folder);
+
 private:
     QPointer<QWidget> window_;
 };
