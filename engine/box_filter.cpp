@@ -46,7 +46,7 @@ std::vector<int> mirroredIndices(int n, int radius)
 {
     std::vector<int> index(n + 2 * radius);
     for (int i = 0; i < n + 2 * radius; ++i)
-        index[i] = cv::borderInterpolate(i - radius, n, cv::BORDER_REFLECT_101);
+        index[i] = mirroredIndex(i - radius, n);
     return index;
 }
 

@@ -2,6 +2,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdint>
 #include <vector>
 
 // A threaded normalised box filter (mirrored border) that gives bit for bit
@@ -30,8 +31,22 @@ void boxFilterStreamed(int rows, int cols, int cn, int ksize, ProduceRows produc
 
 bool boxFilterExactSupports(const cv::Mat& src, int ksize);
 
-// Indices i - radius for i in [0, n + 2 radius), mirrored into [0, n) as
-// cv::BORDER_REFLECT_101 does.
+// Index p mirrored into [0, n) as cv::BORDER_REFLECT_101 does. Reflecting
+// about both ends repeats with a period of 2(n - 1); OpenCV's
+// borderInterpolate reflects one time after another, which costs p / n steps
+// and minutes for a wide window over a thin picture.
+inline int mirroredIndex(int p, int n)
+{
+    if (unsigned(p) < unsigned(n))
+        return p;
+    if (n < 2)
+        return 0;
+    const int64_t period = 2 * int64_t(n - 1);
+    const int64_t q = (int64_t(p) % period + period) % period;
+    return int(q < n ? q : period - q);
+}
+
+// Indices i - radius for i in [0, n + 2 radius), mirrored into [0, n).
 std::vector<int> mirroredIndices(int n, int radius);
 
 // The horizontal pass on one row of cols x cn doubles (odd ksize); colOf from

@@ -64,12 +64,58 @@ bool advanceRngState(uint64_t state, uint64_t steps, uint64_t& advanced)
     return true;
 }
 
+StripFan stripFan(int rows, int cols, double radius)
+{
+    StripFan fan;
+    const double width = double(std::min(rows, cols)) + 1;
+    if (radius >= 16 * width) {
+        fan.width = width;
+        fan.alongColumns = rows > cols;
+    }
+    return fan;
+}
+
+void stripOffsets(double* dy, double* dx, size_t n, double radius, const StripFan& fan)
+{
+    // A draw at distance rho lands inside only where its offset across the
+    // strip, |sin| times rho, is below the width; |sin x| >= 2|x|/pi puts all
+    // such angles within pi/2 * width / rho of the strip's two directions.
+    // Those windows' share of the circle, min(1, width / rho), is the
+    // distance's density: flat up to the width, then falling as 1 / rho.
+    const double width = fan.width;
+    const double total = width * (1 + std::log(radius / width));
+    for (size_t i = 0; i < n; ++i) {
+        const double u1 = dy[i];
+        const double t = dx[i] * total;
+        const double rho = t <= width ? t : width * std::exp(t / width - 1);
+        double theta;
+        if (rho <= width) {
+            theta = 2 * CV_PI * u1;
+        } else {
+            const double halfWindow = CV_PI / 2 * width / rho;
+            const double side = u1 < 0.5 ? 0.0 : CV_PI;
+            const double within = 2 * (u1 < 0.5 ? u1 : u1 - 0.5);  // in [0, 1)
+            theta = side + (2 * within - 1) * halfWindow;
+        }
+        const double across = std::sin(theta) * rho;
+        const double along = std::cos(theta) * rho;
+        dy[i] = fan.alongColumns ? along : across;
+        dx[i] = fan.alongColumns ? across : along;
+    }
+}
+
 namespace {
 
-inline void makeDraw(cv::RNG& rng, double radius, double& dy, double& dx)
+inline void makeDraw(cv::RNG& rng, double radius, const StripFan& fan, double& dy, double& dx)
 {
     const double u1 = rng.uniform(0., 1.);
     const double u2 = rng.uniform(0., 1.);
+    if (fan) {
+        dy = u1;
+        dx = u2;
+        stripOffsets(&dy, &dx, 1, radius, fan);
+        return;
+    }
     const double theta = 2 * CV_PI * u1;
     const double rho = radius * u2;
     dy = std::sin(theta) * rho;
@@ -369,6 +415,7 @@ __attribute__((target("avx2"))) void keepNearLanesAvx2(uint64_t states[kWideLane
 
 struct DrawStream::Shared {
     double radius = 0;
+    StripFan fan;
     size_t batch = 0;
     // Draws this far off (a pixel's margin above the picture's size) are left
     // out; infinite: none is.
@@ -417,6 +464,15 @@ struct DrawStream::Shared {
             failure = std::current_exception();
             changed.notify_all();
         }
+    }
+
+    // Turns uniform numbers into offsets, in place.
+    void offsets(double* dy, double* dx, size_t n) const
+    {
+        if (fan)
+            stripOffsets(dy, dx, n, radius, fan);
+        else
+            drawOffsets(dy, dx, n, radius);
     }
 
     bool filtering() const { return std::isfinite(rowLimit) || std::isfinite(colLimit); }
@@ -526,10 +582,10 @@ struct DrawStream::Shared {
                     if (!filter) {
                         const size_t from = base + first * kLane;
                         const size_t to = std::min(batch, base + (first + count) * kLane);
-                        drawOffsets(dy + from, dx + from, to - from, radius);
+                        offsets(dy + from, dx + from, to - from);
                     } else {
                         for (size_t k = 0; k < count; ++k)
-                            drawOffsets(laneY[k], laneX[k], kept[k], radius);
+                            offsets(laneY[k], laneX[k], kept[k]);
                     }
                 }
             });
@@ -538,7 +594,7 @@ struct DrawStream::Shared {
                 jumped = ends[l] == starts[l + 1];
             if (jumped) {
                 size_t count = filter ? keepNear(dy, dx, base) : base;
-                drawOffsets(dy, dx, count, radius);
+                offsets(dy, dx, count);
                 if (filter) {
                     // The lanes' kept draws follow on, in order.
                     for (size_t l = 0; l < lanes; ++l) {
@@ -562,13 +618,14 @@ struct DrawStream::Shared {
             dx[j] = rng.uniform(0., 1.);
         }
         slot.count = filter ? keepNear(dy, dx, batch) : batch;
-        drawOffsets(dy, dx, slot.count, radius);
+        offsets(dy, dx, slot.count);
     }
 };
 
-DrawStream::DrawStream(double radius, size_t batch, int rows, int cols) : shared_(new Shared)
+DrawStream::DrawStream(double radius, size_t batch, int rows, int cols, StripFan fan) : shared_(new Shared)
 {
     shared_->radius = radius;
+    shared_->fan = fan;
     shared_->batch = std::max<size_t>(batch, 1);
     if (rows > 0 && cols > 0) {
         // A margin of a whole pixel over the rounding of any sine.
@@ -631,6 +688,7 @@ void sprayNormalizeGeneric(const cv::Mat& source, cv::Mat& accum, int sets, int 
         trees.emplace_back(new CartesianTree<double>(kSprayMemoryCapacity));
     cv::RNG rng;
     const double radius = spray_detail::sprayRadius(rows, cols, radiusFactor);
+    const spray_detail::StripFan fan = spray_detail::stripFan(rows, cols, radius);
 
     for (int I = 0; I < accum.rows; ++I) {
         cv::Vec3d* a = accum.ptr<cv::Vec3d>(I);
@@ -643,7 +701,7 @@ void sprayNormalizeGeneric(const cv::Mat& source, cv::Mat& accum, int sets, int 
                 while (t[0]->size() < memorySize) {
                     double dy;
                     double dx;
-                    spray_detail::makeDraw(rng, radius, dy, dx);
+                    spray_detail::makeDraw(rng, radius, fan, dy, dx);
                     const int y = int(dy + I * rowStep);
                     if (y < 0 || y >= rows)
                         continue;
@@ -705,9 +763,11 @@ void sprayNormalizeFast(const cv::Mat& source, cv::Mat& out, cv::Mat* accum, int
         // Around a thin picture almost every draw falls outside it: those are
         // left out before they are turned into offsets, in larger batches.
         // Elsewhere most draws are kept and the filter would only cost time.
+        // A strip draws from a fan instead, where most draws land inside.
         const int radius = spray_detail::sprayRadius(rows, cols, radiusFactor);
-        const bool thin = radius > 4 * int64_t(std::min(rows, cols));
-        DrawStream draws(radius, thin ? size_t(1) << 18 : size_t(1) << 16, thin ? rows : 0, thin ? cols : 0);
+        const spray_detail::StripFan fan = spray_detail::stripFan(rows, cols, radius);
+        const bool thin = !fan && radius > 4 * int64_t(std::min(rows, cols));
+        DrawStream draws(radius, thin ? size_t(1) << 18 : size_t(1) << 16, thin ? rows : 0, thin ? cols : 0, fan);
 
         // Which draw lands where: sequential, it is the definition. Kept free
         // of branches on the outcome of a draw, which no predictor can guess;
@@ -948,7 +1008,6 @@ void windowSums(const cv::Mat& source, const cv::Mat& normalized, int blur, int 
     const int cols = source.cols;
     const int width = cols * 3;
     const int radius = blur / 2;
-    const std::vector<int> rowOf = mirroredIndices(rows, radius);
     const std::vector<int> colOf = mirroredIndices(cols, radius);
 
     cv::parallel_for_(cv::Range(from, to), [&](const cv::Range& r) {
@@ -970,7 +1029,7 @@ void windowSums(const cv::Mat& source, const cv::Mat& normalized, int blur, int 
             }
         };
         for (int j = 0; j < blur; ++j)
-            addRow(rowOf[r.start + j], 1);
+            addRow(mirroredIndex(r.start + j - radius, rows), 1);
         for (int y = r.start; y < r.end; ++y) {
             for (int i = 0; i < cols + 2 * radius; ++i) {
                 const int at = colOf[i] * 3;
@@ -1004,8 +1063,8 @@ void windowSums(const cv::Mat& source, const cv::Mat& normalized, int blur, int 
             }
             emit(y, sumS.data(), sumZ.data());
             if (y + 1 < r.end) {
-                addRow(rowOf[y], -1);
-                addRow(rowOf[y + blur], 1);
+                addRow(mirroredIndex(y - radius, rows), -1);
+                addRow(mirroredIndex(y + blur - radius, rows), 1);
             }
         }
     }, std::max(1, cv::getNumThreads()) * 2.0);

@@ -2,6 +2,8 @@
 
 // Pieces of the spray shared with the enhancement pipeline and the tests.
 
+#include "engine/spray.h"
+
 #include <opencv2/core.hpp>
 
 #include <cstddef>
@@ -21,9 +23,11 @@ namespace spray_detail {
 // ρ| of cols or more), told from θ and ρ before any sine is taken. No pixel
 // would take them, so what each pixel takes is unchanged; a thin picture,
 // whose spray radius is its length, rejects nearly every draw this way.
+// With a strip's fan the draws are the fan's, unfiltered.
 class DrawStream {
 public:
-    explicit DrawStream(double radius, size_t batch = size_t(1) << 16, int rows = 0, int cols = 0);
+    explicit DrawStream(double radius, size_t batch = size_t(1) << 16, int rows = 0, int cols = 0,
+                        StripFan fan = {});
     ~DrawStream();
     DrawStream(const DrawStream&) = delete;
     DrawStream& operator=(const DrawStream&) = delete;

@@ -92,8 +92,8 @@ check "render, JPEG cut in its first 2%" 5 600 1 "$cli" render "$work/cut-early.
 check "info, broken HEIC" 3 400 1 "$cli" info "$work/broken.heic"
 check "render, broken HEIC" 3 400 1 "$cli" render "$work/broken.heic" "$work/o.jpg"
 check "engine enhance, square 632x632" 5 400 0 "$engine" enhance "$work/square.png" "$work/o.png"
-check "engine enhance, thin 2x200000" 60 600 0 "$engine" enhance "$work/tall.png" "$work/o.png"
-check "engine enhance, thin 200000x2" 60 600 0 "$engine" enhance "$work/wide.png" "$work/o.png"
+check "engine enhance, thin 2x200000" 5 600 0 "$engine" enhance "$work/tall.png" "$work/o.png"
+check "engine enhance, thin 200000x2" 5 600 0 "$engine" enhance "$work/wide.png" "$work/o.png"
 for height in 65535 100000; do
     check "engine enhance, BMP height $height" 60 600 1 "$engine" enhance "$work/thin-$height.bmp" "$work/o.png"
 done

@@ -63,6 +63,13 @@ void sprayNormalize(const cv::Mat& source, cv::Mat& out, int sets, int memorySiz
     cv::RNG rng;
     const int R = (int)(std::sqrt((double)(rows * rows + cols * cols)) * radiusFactor + 0.5);
     const double radius = R;
+    // A strip at least 16 widths long draws from a fan: up to the width in
+    // every direction, beyond it within pi/2 * width / rho of the strip's
+    // two directions, the distance's density flat up to the width and then
+    // falling as 1 / rho.
+    const double width = std::min(rows, cols) + 1.0;
+    const bool fan = radius >= 16 * width;
+    const bool alongColumns = rows > cols;
 
     for (int I = 0; I < A.rows; ++I) {
         for (int J = 0; J < A.cols; ++J) {
@@ -73,12 +80,28 @@ void sprayNormalize(const cv::Mat& source, cv::Mat& out, int sets, int memorySiz
                 while ((int)m[0].size() < memorySize) {
                     const double u1 = rng.uniform(0., 1.);
                     const double u2 = rng.uniform(0., 1.);
-                    const double theta = 2 * CV_PI * u1;
-                    const double rho = radius * u2;
-                    const int y = (int)(std::sin(theta) * rho + I * rowStep);
+                    double dy;
+                    double dx;
+                    if (fan) {
+                        const double t = u2 * (width * (1 + std::log(radius / width)));
+                        const double rho = t <= width ? t : width * std::exp(t / width - 1);
+                        double theta = 2 * CV_PI * u1;
+                        if (rho > width) {
+                            const double within = 2 * (u1 < 0.5 ? u1 : u1 - 0.5);
+                            theta = (u1 < 0.5 ? 0.0 : CV_PI) + (2 * within - 1) * (CV_PI / 2 * width / rho);
+                        }
+                        dy = (alongColumns ? std::cos(theta) : std::sin(theta)) * rho;
+                        dx = (alongColumns ? std::sin(theta) : std::cos(theta)) * rho;
+                    } else {
+                        const double theta = 2 * CV_PI * u1;
+                        const double rho = radius * u2;
+                        dy = std::sin(theta) * rho;
+                        dx = std::cos(theta) * rho;
+                    }
+                    const int y = (int)(dy + I * rowStep);
                     if (y < 0 || y >= rows)
                         continue;
-                    const int x = (int)(std::cos(theta) * rho + J * colStep);
+                    const int x = (int)(dx + J * colStep);
                     if (x < 0 || x >= cols)
                         continue;
                     for (int k = 0; k < 3; ++k)

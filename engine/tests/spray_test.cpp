@@ -174,6 +174,82 @@ TEST(SprayRadius, IsTheRoundedDiagonal)
     EXPECT_GT(spray_detail::sprayRadius(1, 100000, 1.0), 0);  // squares beyond 32 bits
 }
 
+// A strip's fan keeps the plain spray's distribution of where the kept draws
+// land, while most of its draws land inside. Kolmogorov-Smirnov style: the
+// largest gap between the two cumulative shares, along and across the strip.
+TEST(StripFan, LandsLikeThePlainSprayAndRarelyMisses)
+{
+    struct Case {
+        int rows;
+        int cols;
+        int cy;
+        int cx;
+    };
+    const Case cases[] = {{3, 900, 1, 300}, {900, 3, 650, 2}, {2, 2000, 0, 1999}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << " x " << c.cols);
+        const double radius = spray_detail::sprayRadius(c.rows, c.cols, 1.0);
+        const spray_detail::StripFan fan = spray_detail::stripFan(c.rows, c.cols, radius);
+        ASSERT_TRUE(fan);
+        const bool alongColumns = c.rows > c.cols;
+        const int length = alongColumns ? c.rows : c.cols;
+        const int width = alongColumns ? c.cols : c.rows;
+        // Landing positions counted along and across the strip.
+        struct Landings {
+            std::vector<double> along;
+            std::vector<double> across;
+            int kept = 0;
+            int drawn = 0;
+        };
+        auto land = [&](bool withFan, int wanted) {
+            Landings l{std::vector<double>(length, 0), std::vector<double>(width, 0)};
+            cv::RNG rng(12345);
+            while (l.kept < wanted) {
+                double dy = rng.uniform(0., 1.);
+                double dx = rng.uniform(0., 1.);
+                if (withFan)
+                    spray_detail::stripOffsets(&dy, &dx, 1, radius, fan);
+                else
+                    spray_detail::drawOffsetsLibm(&dy, &dx, 1, radius);
+                ++l.drawn;
+                const int y = int(dy + c.cy);
+                const int x = int(dx + c.cx);
+                if (y < 0 || y >= c.rows || x < 0 || x >= c.cols)
+                    continue;
+                ++l.kept;
+                l.along[alongColumns ? y : x] += 1;
+                l.across[alongColumns ? x : y] += 1;
+            }
+            return l;
+        };
+        const int wanted = 40000;
+        const Landings plain = land(false, wanted);
+        const Landings fanned = land(true, wanted);
+        auto largestGap = [&](const std::vector<double>& a, const std::vector<double>& b) {
+            double sumA = 0, sumB = 0, gap = 0;
+            for (size_t i = 0; i < a.size(); ++i) {
+                sumA += a[i] / wanted;
+                sumB += b[i] / wanted;
+                gap = std::max(gap, std::fabs(sumA - sumB));
+            }
+            return gap;
+        };
+        EXPECT_LT(largestGap(plain.along, fanned.along), 0.015);
+        EXPECT_LT(largestGap(plain.across, fanned.across), 0.015);
+        EXPECT_GT(double(fanned.kept) / fanned.drawn, 0.1);
+        EXPECT_LT(double(plain.kept) / plain.drawn, 0.02);  // what the fan is for
+    }
+}
+
+// Ordinary photos, panoramas included, keep the plain spray.
+TEST(StripFan, OnlyForStripsSixteenWidthsLong)
+{
+    EXPECT_FALSE(spray_detail::stripFan(1125, 1500, 1875));
+    EXPECT_FALSE(spray_detail::stripFan(1000, 12000, spray_detail::sprayRadius(1000, 12000, 1.0)));
+    EXPECT_TRUE(spray_detail::stripFan(2, 200000, spray_detail::sprayRadius(2, 200000, 1.0)));
+    EXPECT_TRUE(spray_detail::stripFan(200000, 2, spray_detail::sprayRadius(200000, 2, 1.0)).alongColumns);
+}
+
 struct SprayCase {
     const char* name;
     int rows;
@@ -202,7 +278,10 @@ TEST(SprayNormalize, EqualsLiteralVersion)
         {"single row", 1, 300, 1, 4, 1, 1, false, CV_8U},
         {"single column", 200, 1, 1, 4, 1, 1, false, CV_8U},
         {"one pixel", 1, 1, 1, 4, 1, 1, false, CV_8U},
-        // Thin pictures, whose far-off draws the stream leaves out.
+        // Narrow pictures, whose far-off draws the stream leaves out.
+        {"narrow, wide", 40, 400, 1, 4, 1, 1, false, CV_8U},
+        {"narrow, tall", 300, 25, 2, 4, 1, 1, false, CV_8U},
+        // Strips, which draw from a fan.
         {"two columns, long", 4000, 2, 1, 4, 1, 1, false, CV_8U},
         {"two rows, long", 2, 4000, 1, 4, 1, 1, false, CV_8U},
         {"thin, 16-bit", 2500, 3, 1, 4, 1, 1, false, CV_16U},
@@ -320,6 +399,19 @@ TEST(EstimateIllumination, ZeroNormalisationGivesZero)
     cv::Mat flat = out.reshape(1);
     EXPECT_TRUE(cv::checkRange(flat));
     EXPECT_EQ(out.at<cv::Vec3d>(0, 0), cv::Vec3d(0, 0, 0));
+}
+
+TEST(BoxFilter, MirroredIndicesReflectLikeOpenCv)
+{
+    for (int n = 1; n <= 7; ++n) {
+        for (int radius : {0, 1, 3, 6, 13, 40}) {
+            const std::vector<int> index = mirroredIndices(n, radius);
+            ASSERT_EQ(index.size(), size_t(n + 2 * radius));
+            for (int i = 0; i < n + 2 * radius; ++i)
+                ASSERT_EQ(index[i], cv::borderInterpolate(i - radius, n, cv::BORDER_REFLECT_101))
+                    << "n " << n << " radius " << radius << " i " << i;
+        }
+    }
 }
 
 TEST(BoxFilter, ExactlyOpenCvsBoxFilter)
