@@ -10,7 +10,7 @@
 namespace {
 
 SaveResult saveAtSize(const QString& path, const Picture& picture, QSizeF target, const ImageMetadata& metadata,
-                      const ImageFormat& format, float quality)
+                      const ImageFormat& format, const SaveChoices& choices)
 {
     if (picture.isNull()) {
         SaveResult result;
@@ -23,9 +23,18 @@ SaveResult saveAtSize(const QString& path, const Picture& picture, QSizeF target
     // Pictures are turned upright when loaded, so no further turn here: the
     // copied metadata says Orientation 1.
     SaveOptions options;
-    options.quality = quality;
+    options.quality = choices.quality;
+    options.lossless = choices.lossless;
     options.metadata = &metadata;
-    return saveImageInSelectedFormat(format, path, sized.image(), options);
+    if (choices.size.keepsFullSize() || sized.isNull())
+        return saveImageInSelectedFormat(format, path, sized.image(), options);
+    const QImage smaller = downscaledForExport(sized.image(), exportPixelSize(sized.image().size(), choices.size));
+    if (smaller.isNull()) {
+        SaveResult result;
+        result.error = QStringLiteral("not enough memory to scale the picture");
+        return result;
+    }
+    return saveImageInSelectedFormat(format, path, smaller, options);
 }
 
 } // namespace
@@ -33,11 +42,21 @@ SaveResult saveAtSize(const QString& path, const Picture& picture, QSizeF target
 SaveResult saveEnhancedImageInDirectoryPath(const QString& path, const Picture& picture, const OpenedPhoto& source,
                                             const ImageFormat& format, float quality)
 {
-    return saveAtSize(path, picture, QSizeF(source.pixelSize()), source.metadata(), format, quality);
+    SaveChoices choices;
+    choices.quality = quality;
+    return saveAtSize(path, picture, QSizeF(source.pixelSize()), source.metadata(), format, choices);
+}
+
+SaveResult saveEnhancedImageInDirectoryPath(const QString& path, const Picture& picture, const OpenedPhoto& source,
+                                            const ImageFormat& format, const SaveChoices& choices)
+{
+    return saveAtSize(path, picture, QSizeF(source.pixelSize()), source.metadata(), format, choices);
 }
 
 SaveResult saveEnhancedImageInDirectoryPath(const QString& path, const Picture& picture, const PhotoFile& source,
                                             const ImageMetadata& metadata, const ImageFormat& format, float quality)
 {
-    return saveAtSize(path, picture, QSizeF(source.width(), source.height()), metadata, format, quality);
+    SaveChoices choices;
+    choices.quality = quality;
+    return saveAtSize(path, picture, QSizeF(source.width(), source.height()), metadata, format, choices);
 }

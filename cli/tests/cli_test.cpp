@@ -341,7 +341,7 @@ TEST(ToneliftCli, BadInputsFailWithOneLineAndWriteNothing)
         {"missing settings file", {"render", kLeuven, out, "--settings", folder.filePath("nope.json")}, out, "nope.json"},
         {"no such folder", {"render", kLeuven, folder.filePath("no/such/out.jpg")}, folder.filePath("no/such/out.jpg"),
          "out.jpg': No such file or directory"},
-        {"unknown extension", {"render", kLeuven, folder.filePath("out.webp")}, folder.filePath("out.webp"),
+        {"unknown extension", {"render", kLeuven, folder.filePath("out.jxl")}, folder.filePath("out.jxl"),
          "unknown picture type"},
         {"no extension", {"render", kLeuven, folder.filePath("out")}, folder.filePath("out"), "unknown picture type"},
         {"folder as destination", {"render", kLeuven, folder.filePath("taken")}, QString(), "cannot write"},
@@ -452,6 +452,8 @@ TEST(ToneliftCli, RenderWritesTheFullSizeWithTheSourceMetadata)
         {"out.TIF", {"--settings=" + settings}, "tiff"},
         {"out.gif", {}, "gif"},
         {"out.bmp", {}, "bmp"},
+        {"out.webp", {"--quality", "0.7"}, "webp"},
+        {"lossless.webp", {"--lossless"}, "webp"},
     };
     for (const auto& c : cases) {
         const QString out = folder.filePath(QString::fromLatin1(c.name));
@@ -466,6 +468,47 @@ TEST(ToneliftCli, RenderWritesTheFullSizeWithTheSourceMetadata)
     EXPECT_EQ(exifText(jpeg, "Exif.Image.Model"), "iPhone 6");
     EXPECT_EQ(exifText(jpeg, "Exif.Image.Orientation"), "1");
     EXPECT_EQ(exifText(jpeg, "Exif.Photo.PixelXDimension"), "200");
+}
+
+// --long-edge and --scale scale down only, keep the aspect, and the metadata
+// gives the written size; a batch scales each photo the same way.
+TEST(ToneliftCli, RenderScalesDownOnRequest)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        const char* name;
+        QStringList size;
+        QSize written;
+    } cases[] = {
+        {"edge.jpg", {"--long-edge", "100"}, QSize(100, 75)},
+        {"edge-equals.png", {"--long-edge=120"}, QSize(120, 90)},
+        {"larger.jpg", {"--long-edge", "4000"}, QSize(200, 150)},
+        {"half.webp", {"--scale", "50"}, QSize(100, 75)},
+        {"third.tiff", {"--scale=33.3%"}, QSize(67, 50)},
+        {"whole.jpg", {"--scale", "100"}, QSize(200, 150)},
+    };
+    for (const auto& c : cases) {
+        const QString out = folder.filePath(QString::fromLatin1(c.name));
+        const CliRun run = runCli(QStringList{"render", kLeuven, out} << c.size);
+        ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err.toStdString();
+        EXPECT_EQ(QImageReader(out).size(), c.written) << c.name;
+        EXPECT_EQ(exifText(out, "Exif.Photo.PixelXDimension"), std::to_string(c.written.width())) << c.name;
+        EXPECT_EQ(exifText(out, "Exif.Photo.PixelYDimension"), std::to_string(c.written.height())) << c.name;
+    }
+    QDir(folder.path()).mkdir("batch");
+    const CliRun batch = runCli({"render", kLeuven, "--out-dir", folder.filePath("batch"), "--format", "png", "--long-edge", "80"});
+    ASSERT_EQ(batch.exitCode, 0) << batch.err.toStdString();
+    EXPECT_EQ(QImageReader(folder.filePath("batch/leuven-small.png")).size(), QSize(80, 60));
+
+    for (const QStringList& size : {QStringList{"--long-edge", "0"}, QStringList{"--long-edge", "wide"},
+                                    QStringList{"--long-edge"}, QStringList{"--scale", "150"}, QStringList{"--scale", "0"},
+                                    QStringList{"--scale", "50", "--long-edge", "100"}}) {
+        const QString out = folder.filePath("refused.jpg");
+        const CliRun run = runCli(QStringList{"render", kLeuven, out} << size);
+        EXPECT_EQ(run.exitCode, 2) << size.join(' ').toStdString();
+        EXPECT_FALSE(QFile::exists(out)) << size.join(' ').toStdString();
+    }
 }
 
 TEST(ToneliftCli, RenderOfAPhotoCutShortSucceedsWithOneWarningLine)
@@ -535,7 +578,7 @@ TEST(ToneliftCliBatch, NeverOverwritesAnInputAndKeepsEachInputsTypeByDefault)
     EXPECT_EQ(runCli({"render", input, "--out-dir", folder.filePath("out")}).exitCode, 0);
     EXPECT_TRUE(QFile::exists(folder.filePath("out/photo.jpg")));
 
-    EXPECT_EQ(runCli({"render", input, "--out-dir", folder.filePath("out"), "--format", "webp"}).exitCode, 2);
+    EXPECT_EQ(runCli({"render", input, "--out-dir", folder.filePath("out"), "--format", "jxl"}).exitCode, 2);
     EXPECT_EQ(runCli({"render", input, "--out-dir", folder.filePath("missing")}).exitCode, 1);
 }
 
