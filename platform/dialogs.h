@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -8,9 +9,26 @@
 struct SavePanelResult {
     QString path;
     QString selectedNameFilter;  // one of the filters offered, e.g. "JPEG (*.jpg)"
-    float jpegQuality = 0.9f;    // 0 to 1; asked while a JPEG type is chosen
+    float quality = 0.9f;        // 0 to 1; asked while a type with a quality is chosen
+    bool lossless = false;       // WebP without loss
+    // The size asked for: the longer side in pixels, or a percentage of the
+    // photo's size; both 0 for the photo's full size.
+    int longEdge = 0;
+    double scalePercent = 0;
 
     bool accepted() const { return !path.isEmpty(); }
+};
+
+// The picture choices of the save panel as it opens and as they were left:
+// a quality for each type that takes one, keyed by the filter's extension
+// ("jpg", "webp", "heic", "avif"; 0 to 1, 0.9 for a type not listed), WebP's
+// lossless switch, the type chosen last, the size.
+struct SavePanelChoices {
+    QMap<QString, float> qualities;
+    bool lossless = false;
+    QString type;
+    int longEdge = 0;
+    double scalePercent = 0;
 };
 
 // The three answers of the save-changes sheet.

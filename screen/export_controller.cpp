@@ -170,7 +170,9 @@ void ExportController::save(const Request& request, QAbstractButton* sender)
     }
     chosenType_ = QFileInfo(chosen.path).suffix();
     destination_ = chosen.path;
-    quality_ = chosen.jpegQuality;
+    quality_ = chosen.quality;
+    lossless_ = chosen.lossless;
+    exportSize_ = ExportSize{chosen.longEdge, chosen.scalePercent};
     if (!sourceUsable(QString::fromLatin1(kCantSave))) {
         photoWaitsForSave_ = false;
         closeAfterSave_.reset();
@@ -278,8 +280,12 @@ bool ExportController::writeResult(const QString& path, const Picture& picture)
         format = saveFormatForType(QStringLiteral("jpeg"));
 
     SaveResult saved;
+    SaveChoices choices;
+    choices.quality = quality_;
+    choices.lossless = lossless_;
+    choices.size = exportSize_;
     if (exportSource_)
-        saved = ::saveEnhancedImageInDirectoryPath(path, picture, *exportSource_, *format, quality_);
+        saved = ::saveEnhancedImageInDirectoryPath(path, picture, *exportSource_, *format, choices);
     else
         saved.error = QStringLiteral("the opened photo is not at hand");
     for (const QString& warning : saved.warnings)

@@ -13,6 +13,11 @@ public:
     void setWindow(QWidget* window) { window_ = window; }
     QWidget* window() const { return window_; }
 
+    // The picture choices the save panel opens with; once it is accepted,
+    // the ones it was left at.
+    void setSavePanelChoices(const SavePanelChoices& choices) { saveChoices_ = choices; }
+    const SavePanelChoices& savePanelChoices() const { return saveChoices_; }
+
     QString openPanel(const QString& title, const QStringList& nameFilters) override;
     SavePanelResult savePanel(const QString& title, const QStringList& nameFilters,
                               const QString& initialName) override;
@@ -27,4 +32,5 @@ protected:
 
 private:
     QPointer<QWidget> window_;
+    SavePanelChoices saveChoices_;
 };
