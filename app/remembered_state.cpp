@@ -81,6 +81,7 @@ SavePanelChoices RememberedState::saveChoices() const
     }
     settings_.endGroup();
     choices.lossless = settings_.value(kSaveLosslessKey, false).toBool();
+    choices.sixteenBits = settings_.value(kSaveSixteenBitsKey, false).toBool();
     choices.type = settings_.value(kSaveTypeKey).toString();
     bool ok = false;
     const int longEdge = settings_.value(kSaveLongEdgeKey, 0).toInt(&ok);
@@ -95,6 +96,7 @@ void RememberedState::rememberSaveChoices(const SavePanelChoices& choices)
     for (auto it = choices.qualities.constBegin(); it != choices.qualities.constEnd(); ++it)
         settings_.setValue(QStringLiteral("%1/%2").arg(QLatin1String(kSaveQualityGroup), it.key()), it.value());
     settings_.setValue(kSaveLosslessKey, choices.lossless);
+    settings_.setValue(kSaveSixteenBitsKey, choices.sixteenBits);
     if (!choices.type.isEmpty())
         settings_.setValue(kSaveTypeKey, choices.type);
     settings_.setValue(kSaveLongEdgeKey, choices.longEdge);

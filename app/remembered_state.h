@@ -23,10 +23,11 @@ public:
     static constexpr char kWindowMaximizedKey[] = "windowMaximized";
     static constexpr char kLooksPanelShownKey[] = "looksPanelShown";
     // The save dialog's choices: one quality a type ("saveQuality/jpg",
-    // "saveQuality/webp", ...), WebP's lossless switch, the type and size
+    // "saveQuality/webp", ...), WebP's lossless switch, the 16-bit switch, the type and size
     // chosen last.
     static constexpr char kSaveQualityGroup[] = "saveQuality";
     static constexpr char kSaveLosslessKey[] = "saveLossless";
+    static constexpr char kSaveSixteenBitsKey[] = "saveSixteenBits";
     static constexpr char kSaveTypeKey[] = "saveType";
     static constexpr char kSaveLongEdgeKey[] = "saveLongEdge";
     static constexpr char kSaveScalePercentKey[] = "saveScalePercent";

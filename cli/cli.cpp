@@ -60,6 +60,8 @@ struct RenderOptions {
     float quality = kDefaultJpegQuality;
     // WebP without loss.
     bool lossless = false;
+    // TIFF and PNG at 16 bits when the source has them.
+    bool sixteenBits = false;
     // --long-edge or --scale: smaller than the photo.
     ExportSize size;
     bool verbose = false;
@@ -161,6 +163,7 @@ int render(const RenderOptions& options)
     request.quality = options.quality;
     request.lossless = options.lossless;
     request.size = options.size;
+    request.sixteenBits = options.sixteenBits;
     const std::optional<SettingObject> settings = settingsOf(options);
     if (!settings)
         return kExitFailure;
@@ -260,6 +263,7 @@ int renderBatch(const RenderOptions& options)
             request.quality = options.quality;
             request.lossless = options.lossless;
             request.size = options.size;
+            request.sixteenBits = options.sixteenBits;
             const ExportResult exported = exportPhoto(request, temporaryFolder);
             progress.clear();
             for (const QString& warning : exported.warnings)
@@ -392,6 +396,8 @@ int runToneliftCli(const QStringList& arguments)
             options.quality = float(quality);
         } else if (argument == QLatin1String("--lossless")) {
             options.lossless = true;
+        } else if (argument == QLatin1String("--16-bit")) {
+            options.sixteenBits = true;
         } else if (argument == QLatin1String("--long-edge") || argument.startsWith(QLatin1String("--long-edge="))) {
             QString text;
             bool ok = false;

@@ -27,16 +27,18 @@ QImage downscaledForExport(const QImage& picture, QSize target)
 {
     if (picture.isNull() || target.isEmpty() || (target.width() >= picture.width() && target.height() >= picture.height()))
         return picture;
-    // Premultiplied pixels average correctly through see-through edges.
-    const QImage source = picture.format() == QImage::Format_RGBA8888_Premultiplied
-                              ? picture
-                              : picture.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    QImage scaled(target, QImage::Format_RGBA8888_Premultiplied);
+    // Premultiplied pixels average correctly through see-through edges; 16-bit
+    // pictures stay 16-bit.
+    const bool deep = picture.depth() == 64;
+    const QImage::Format format = deep ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBA8888_Premultiplied;
+    const QImage source = picture.format() == format ? picture : picture.convertToFormat(format);
+    QImage scaled(target, format);
     if (source.isNull() || scaled.isNull())
         return QImage();
-    const cv::Mat from(source.height(), source.width(), CV_8UC4, const_cast<uchar*>(source.constBits()),
+    const int type = deep ? CV_16UC4 : CV_8UC4;
+    const cv::Mat from(source.height(), source.width(), type, const_cast<uchar*>(source.constBits()),
                        size_t(source.bytesPerLine()));
-    cv::Mat to(scaled.height(), scaled.width(), CV_8UC4, scaled.bits(), size_t(scaled.bytesPerLine()));
+    cv::Mat to(scaled.height(), scaled.width(), type, scaled.bits(), size_t(scaled.bytesPerLine()));
     cv::resize(from, to, to.size(), 0, 0, cv::INTER_AREA);
     scaled.setColorSpace(picture.colorSpace());
     return scaled;

@@ -443,6 +443,18 @@ bool encodeImageFile(const QImage& bitmap, const QString& path, ImageFileType ty
         setReason(error, QStringLiteral("there is no picture to write"));
         return false;
     }
+    // Sixteen bits per channel: TIFF and PNG hold them, opaque.
+    if (bitmap.depth() == 64 && (type == ImageFileType::Tiff || type == ImageFileType::Png)) {
+        QImage deep = bitmap.convertToFormat(QImage::Format_RGBX64);
+        if (deep.isNull()) {
+            setReason(error, QStringLiteral("not enough memory for the picture"));
+            return false;
+        }
+        deep.setColorSpace(type == ImageFileType::Png && !options.pngIccProfile.isEmpty()
+                               ? QColorSpace::fromIccProfile(options.pngIccProfile)
+                               : QColorSpace());
+        return writeWithQt(deep, path, type == ImageFileType::Png ? "png" : "tiff", options, type, error);
+    }
     const QImage rgba = premultipliedRgba(bitmap);
     const bool opaque = isOpaque(rgba);
     if (type == ImageFileType::Png && options.scratch && opaque)

@@ -140,7 +140,9 @@ bool isOpaque(const QImage& rgba);
 bool writeBytes(const QByteArray& bytes, const QString& path, QString* error);
 
 // Encodes the bitmap into the file at path, creating or truncating it. A
-// bitmap without a single see-through pixel is written without alpha. Writes
+// bitmap without a single see-through pixel is written without alpha; one of
+// 16 bits per channel (QImage::Format_RGBX64) is written so into a TIFF or
+// PNG, opaque. Writes
 // in place: for an all-or-nothing write, encode into an AtomicFileWrite's
 // temporary file. On failure returns false and says why in error.
 bool encodeImageFile(const QImage& bitmap, const QString& path, ImageFileType type,

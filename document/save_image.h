@@ -18,6 +18,9 @@ struct SaveChoices {
     bool lossless = false;
     // Smaller than the photo, or its full size.
     ExportSize size;
+    // TIFF and PNG at 16 bits per channel: the photo's file, read again at
+    // 16 bits (see deep_picture.h); empty, or a file of 8 bits, for 8 bits.
+    QString deepSource;
 };
 
 // Writing an edited picture: brought to the opened photo's upright pixel size,

@@ -136,6 +136,8 @@ ExportResult exportPhoto(const ExportRequest& request, const QString& temporaryF
     choices.quality = request.quality;
     choices.lossless = request.lossless;
     choices.size = request.size;
+    if (request.sixteenBits)
+        choices.deepSource = request.source;
     const SaveResult saved = saveEnhancedImageInDirectoryPath(request.destination, enhanced.picture, *photo, *format, choices);
     result.warnings = saved.warnings;
     if (!saved.saved) {

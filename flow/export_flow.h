@@ -39,6 +39,8 @@ struct ExportRequest {
     bool lossless = false;
     // Scaled down on export, or the photo's full size.
     ExportSize size;
+    // TIFF and PNG at 16 bits per channel when the source has them.
+    bool sixteenBits = false;
     ExportPictureHook mask;
     // In memory unless a comparison needs the scratch-file way.
     EngineRoute route = EngineRoute::InMemory;

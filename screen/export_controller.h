@@ -165,6 +165,7 @@ private:
     QString lastSaveFolder_;
     float quality_ = 0.9f;
     bool lossless_ = false;
+    bool sixteenBits_ = false;
     ExportSize exportSize_;
     Picture lastExportedImage_;
     // The session's photo of the last full-size run: its metadata and upright size go into the file.

@@ -104,6 +104,7 @@ TEST_F(Remembered, SaveChoicesComeBackAndBadValuesAreDropped)
     SavePanelChoices choices;
     choices.qualities = {{"jpg", 0.85f}, {"webp", 0.7f}, {"heic", 0.5f}};
     choices.lossless = true;
+    choices.sixteenBits = true;
     choices.type = "heic";
     choices.longEdge = 2048;
     remembered.rememberSaveChoices(choices);
@@ -113,6 +114,7 @@ TEST_F(Remembered, SaveChoicesComeBackAndBadValuesAreDropped)
     const SavePanelChoices back = RememberedState(again).saveChoices();
     EXPECT_EQ(back.qualities, choices.qualities);
     EXPECT_TRUE(back.lossless);
+    EXPECT_TRUE(back.sixteenBits);
     EXPECT_EQ(back.type, "heic");
     EXPECT_EQ(back.longEdge, 2048);
     EXPECT_EQ(back.scalePercent, 0);

@@ -49,7 +49,7 @@ done <<'CASES'
 help|info|looks|render;tonelift-cli ''
 render;tonelift-cli r
 --help|--version;tonelift-cli --
---format|--help|--long-edge|--look|--lossless|--out-dir|--quality|--scale|--settings|--verbose;tonelift-cli render photo.jpg --
+--16-bit|--format|--help|--long-edge|--look|--lossless|--out-dir|--quality|--scale|--settings|--verbose;tonelift-cli render photo.jpg --
 BEACH.JPG|photo.jpg|raw.NEF|shoot|with space.png;tonelift-cli render ''
 BEACH.JPG;tonelift-cli render photo.jpg B
 look.json|settings.JSON|shoot;tonelift-cli render photo.jpg out.jpg --settings ''

@@ -51,6 +51,11 @@ bool isPictureType(const QString& type)
     return types.contains(type);
 }
 
+bool takesSixteenBits(const QString& type)
+{
+    return type == QLatin1String("tiff") || type == QLatin1String("tif") || type == QLatin1String("png");
+}
+
 constexpr float kDefaultQuality = 0.9f;
 
 // Every question and alert of the window: window-modal on it, wide enough for
@@ -160,7 +165,7 @@ SavePanelResult QtDialogs::savePanel(const QString& title, const QStringList& na
 
     // The picture rows below the file list: the quality (shown while a type
     // that takes one is chosen, each type keeping its own), WebP's lossless
-    // switch, and the size.
+    // switch, the 16-bit switch for TIFF and PNG of a deep photo, and the size.
     SavePanelChoices choices = saveChoices_;
     auto* quality = new QWidget(&dialog);
     quality->setObjectName(QStringLiteral("viewExportQuality"));
@@ -179,6 +184,10 @@ SavePanelResult QtDialogs::savePanel(const QString& title, const QStringList& na
     auto* lossless = new QCheckBox(QStringLiteral("Lossless"), &dialog);
     lossless->setObjectName(QStringLiteral("checkExportLossless"));
     lossless->setChecked(choices.lossless);
+
+    auto* sixteenBits = new QCheckBox(QStringLiteral("16 bits per channel"), &dialog);
+    sixteenBits->setObjectName(QStringLiteral("checkExportSixteenBits"));
+    sixteenBits->setChecked(choices.sixteenBits);
 
     auto* size = new QWidget(&dialog);
     size->setObjectName(QStringLiteral("viewExportSize"));
@@ -214,14 +223,17 @@ SavePanelResult QtDialogs::savePanel(const QString& title, const QStringList& na
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
         grid->addWidget(quality, grid->rowCount(), 0, 1, grid->columnCount());
         grid->addWidget(lossless, grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addWidget(sixteenBits, grid->rowCount(), 0, 1, grid->columnCount());
         grid->addWidget(size, grid->rowCount(), 0, 1, grid->columnCount());
     }
 
     QString type;
-    const auto showRows = [&type, quality, lossless, size] {
+    const bool deepOffered = sixteenBitsOffered_;
+    const auto showRows = [&type, quality, lossless, sixteenBits, size, deepOffered] {
         const bool webp = type == QLatin1String("webp");
         quality->setVisible(takesQuality(type) && !(webp && lossless->isChecked()));
         lossless->setVisible(webp);
+        sixteenBits->setVisible(deepOffered && takesSixteenBits(type));
         size->setVisible(isPictureType(type));
     };
     QObject::connect(lossless, &QCheckBox::toggled, &dialog, showRows);
@@ -255,7 +267,10 @@ SavePanelResult QtDialogs::savePanel(const QString& title, const QStringList& na
     }
     selectFormat(firstFilter);
 
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    // Offered for this panel only: the next photo may have 8 bits.
+    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    sixteenBitsOffered_ = false;
+    if (!accepted)
         return SavePanelResult();
     SavePanelResult result;
     result.path = dialog.selectedFiles().constFirst();
@@ -263,11 +278,14 @@ SavePanelResult QtDialogs::savePanel(const QString& title, const QStringList& na
     type = filterType(result.selectedNameFilter);
     result.quality = takesQuality(type) ? float(slider->value()) / 100.0f : kDefaultQuality;
     result.lossless = type == QLatin1String("webp") && lossless->isChecked();
+    result.sixteenBits = deepOffered && takesSixteenBits(type) && sixteenBits->isChecked();
     if (isPictureType(type)) {
         result.longEdge = sizeMode->currentIndex() == 1 ? longEdge->value() : 0;
         result.scalePercent = sizeMode->currentIndex() == 2 ? percent->value() : 0;
         choices.type = type;
         choices.lossless = lossless->isChecked();
+        if (deepOffered)
+            choices.sixteenBits = sixteenBits->isChecked();
         choices.longEdge = result.longEdge;
         choices.scalePercent = result.scalePercent;
     }

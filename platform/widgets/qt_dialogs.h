@@ -21,6 +21,7 @@ public:
     QString openPanel(const QString& title, const QStringList& nameFilters) override;
     SavePanelResult savePanel(const QString& title, const QStringList& nameFilters,
                               const QString& initialName) override;
+    void offerSixteenBits(bool offered) override { sixteenBitsOffered_ = offered; }
     void showAlertWithTitle(const QString& title, const QString& message) override;
     SaveChangesAnswer saveChangesSheet(const QString& message) override;
     QString shareMenu(const QStringList& entries) override;
@@ -33,4 +34,5 @@ protected:
 private:
     QPointer<QWidget> window_;
     SavePanelChoices saveChoices_;
+    bool sixteenBitsOffered_ = false;
 };

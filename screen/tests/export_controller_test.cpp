@@ -486,5 +486,17 @@ TEST_F(Export, TheDialogsLosslessAndSizeChoicesAreWritten)
     dialogs.savePanelAnswer.scalePercent = 50;
     save(folder.filePath("half.png"));
     EXPECT_EQ(QImageReader(folder.filePath("half.png")).size(), QSize(20, 15));
+
+    // A 16-bit photo saved as a 16-bit PNG; an 8-bit one stays 8-bit whatever is asked.
+    QImage deep(40, 30, QImage::Format_RGBX64);
+    deep.fill(QColor::fromRgba64(30000, 40000, 50000));
+    writeSource("deep.png", deep);
+    dialogs.savePanelAnswer.scalePercent = 0;
+    dialogs.savePanelAnswer.sixteenBits = true;
+    save(folder.filePath("deep-hdr.png"));
+    EXPECT_EQ(QImageReader(folder.filePath("deep-hdr.png")).imageFormat(), QImage::Format_RGBX64);
+    writeSource("plain.png", gradient(40, 30));
+    save(folder.filePath("plain-hdr.png"));
+    EXPECT_EQ(QImage(folder.filePath("plain-hdr.png")).depth(), 32);
     EXPECT_TRUE(dialogs.alerts.isEmpty());
 }

@@ -246,3 +246,36 @@ TEST(QtDialogs, SavePanelKeepsEachTypesQualityAndOffersLosslessAndSize)
     EXPECT_FALSE(dialogs.savePanel("Save Image", filters, folder.filePath("photo-hdr.jpg")).accepted());
     EXPECT_FLOAT_EQ(dialogs.savePanelChoices().qualities.value("webp"), 0.6f);
 }
+
+TEST(QtDialogs, SavePanelOffersSixteenBitsForTiffAndPngOfADeepPhotoOnly)
+{
+    QTemporaryDir folder;
+    QWidget window;
+    window.show();
+    QtDialogs dialogs(&window);
+    const QStringList filters = {"Tiff (*.tiff)", "JPEG (*.jpg)", "PNG (*.png)"};
+    for (bool deep : {true, false}) {
+        SCOPED_TRACE(deep ? "deep photo" : "8-bit photo");
+        dialogs.offerSixteenBits(deep);
+        whenSavePanelShows([&](QFileDialog* panel) {
+            auto* sixteenBits = panel->findChild<QCheckBox*>("checkExportSixteenBits");
+            ASSERT_NE(sixteenBits, nullptr);
+            EXPECT_EQ(sixteenBits->isVisibleTo(panel), deep);
+            chooseType(panel, "JPEG (*.jpg)");
+            EXPECT_FALSE(sixteenBits->isVisibleTo(panel));
+            chooseType(panel, "PNG (*.png)");
+            EXPECT_EQ(sixteenBits->isVisibleTo(panel), deep);
+            sixteenBits->setChecked(true);
+            panel->selectFile(folder.filePath("out.png"));
+            QMetaObject::invokeMethod(panel, "accept");
+        });
+        const SavePanelResult result = dialogs.savePanel("Save Image", filters, folder.filePath("photo-hdr.tiff"));
+        EXPECT_EQ(result.sixteenBits, deep);
+    }
+    // Offered for one panel at a time.
+    whenSavePanelShows([](QFileDialog* panel) {
+        EXPECT_FALSE(panel->findChild<QCheckBox*>("checkExportSixteenBits")->isVisibleTo(panel));
+        panel->reject();
+    });
+    dialogs.savePanel("Save Image", filters, folder.filePath("photo-hdr.tiff"));
+}
