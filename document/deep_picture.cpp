@@ -17,14 +17,18 @@
 namespace {
 
 // The window the change is measured over, in pixels each side: wider than a
-// sky's 8-bit bands are apart at this size, so the local fit sees their slope.
+// sky's 8-bit bands are apart, so the local fit sees the slope the runs gave
+// the gradient rather than its steps. Bands lie further apart the larger the
+// picture, so the window grows with it: a 64th of the longer side, at least
+// kWindowRadius.
 constexpr int kWindowRadius = 16;
+constexpr int kWindowShare = 64;
+// The fit is made on a copy scaled down so that the window is this many
+// pixels each side there: the fit is smooth over the window anyway, and
+// memory and time drop with the square of the factor.
+constexpr int kCoarseRadius = 8;
 // Keeps the fit steady where the source is flat (in 8-bit levels squared).
 constexpr double kFlatness = 0.05;
-// Pictures this large are fitted on a quarter-size copy: the window is wide
-// and the fit smooth, so little is lost, and memory and time drop sixteen-fold.
-constexpr int kCoarseFrom = 2000;
-constexpr int kCoarseFactor = 4;
 // Texture: the source's variance over 5 x 5 pixels, in 8-bit levels squared;
 // at kTextureLevels half the detail the fit misses is added back.
 constexpr int kTextureRadius = 2;
@@ -44,13 +48,15 @@ cv::Mat boxMean(const cv::Mat& values, int radius)
 // the 8-bit rounding.
 cv::Mat deepChannel(const cv::Mat& in16, const cv::Mat& out8)
 {
-    const int factor = std::min(in16.cols, in16.rows) >= kCoarseFrom ? kCoarseFactor : 1;
+    const int window = std::max(kWindowRadius, std::max(in16.cols, in16.rows) / kWindowShare);
+    const int factor = std::max(1, window / kCoarseRadius);
     cv::Mat guide = in16, target = out8;
     if (factor > 1) {
-        cv::resize(in16, guide, cv::Size(), 1.0 / factor, 1.0 / factor, cv::INTER_AREA);
-        cv::resize(out8, target, cv::Size(), 1.0 / factor, 1.0 / factor, cv::INTER_AREA);
+        const cv::Size coarse(std::max(1, in16.cols / factor), std::max(1, in16.rows / factor));
+        cv::resize(in16, guide, coarse, 0, 0, cv::INTER_AREA);
+        cv::resize(out8, target, coarse, 0, 0, cv::INTER_AREA);
     }
-    const int radius = std::max(1, kWindowRadius / factor);
+    const int radius = std::max(1, window / factor);
     const cv::Mat meanIn = boxMean(guide, radius), meanOut = boxMean(target, radius);
     const cv::Mat spread = boxMean(guide.mul(guide), radius) - meanIn.mul(meanIn);
     const cv::Mat together = boxMean(guide.mul(target), radius) - meanIn.mul(meanOut);
