@@ -69,6 +69,40 @@ void RememberedState::rememberSavedFile(const QString& path)
         settings_.setValue(kSaveFolderKey, QFileInfo(path).absolutePath());
 }
 
+SavePanelChoices RememberedState::saveChoices() const
+{
+    SavePanelChoices choices;
+    settings_.beginGroup(kSaveQualityGroup);
+    for (const QString& type : settings_.childKeys()) {
+        bool ok = false;
+        const float quality = settings_.value(type).toFloat(&ok);
+        if (ok && quality >= 0.0f && quality <= 1.0f)
+            choices.qualities.insert(type, quality);
+    }
+    settings_.endGroup();
+    choices.lossless = settings_.value(kSaveLosslessKey, false).toBool();
+    choices.sixteenBits = settings_.value(kSaveSixteenBitsKey, false).toBool();
+    choices.type = settings_.value(kSaveTypeKey).toString();
+    bool ok = false;
+    const int longEdge = settings_.value(kSaveLongEdgeKey, 0).toInt(&ok);
+    choices.longEdge = ok && longEdge > 0 ? longEdge : 0;
+    const double percent = settings_.value(kSaveScalePercentKey, 0).toDouble(&ok);
+    choices.scalePercent = ok && percent > 0 && percent <= 100 ? percent : 0;
+    return choices;
+}
+
+void RememberedState::rememberSaveChoices(const SavePanelChoices& choices)
+{
+    for (auto it = choices.qualities.constBegin(); it != choices.qualities.constEnd(); ++it)
+        settings_.setValue(QStringLiteral("%1/%2").arg(QLatin1String(kSaveQualityGroup), it.key()), it.value());
+    settings_.setValue(kSaveLosslessKey, choices.lossless);
+    settings_.setValue(kSaveSixteenBitsKey, choices.sixteenBits);
+    if (!choices.type.isEmpty())
+        settings_.setValue(kSaveTypeKey, choices.type);
+    settings_.setValue(kSaveLongEdgeKey, choices.longEdge);
+    settings_.setValue(kSaveScalePercentKey, choices.scalePercent);
+}
+
 void RememberedState::restoreWindow(QMainWindow* window, QWidget* looksPanel)
 {
     if (looksPanel)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/dialogs.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -9,8 +11,8 @@ class QSettings;
 
 // What the program keeps between runs, in the application's settings (the
 // XDG configuration folder, beside the rating prompt's keys): the photos
-// opened last, the folders of the open and save dialogs, and the main
-// window's frame, maximised state and looks panel.
+// opened last, the folders of the open and save dialogs, the save dialog's
+// picture choices, and the main window's frame, maximised state and looks panel.
 class RememberedState : public QObject {
     Q_OBJECT
 public:
@@ -20,6 +22,15 @@ public:
     static constexpr char kWindowFrameKey[] = "windowFrame";
     static constexpr char kWindowMaximizedKey[] = "windowMaximized";
     static constexpr char kLooksPanelShownKey[] = "looksPanelShown";
+    // The save dialog's choices: one quality a type ("saveQuality/jpg",
+    // "saveQuality/webp", ...), WebP's lossless switch, the 16-bit switch, the type and size
+    // chosen last.
+    static constexpr char kSaveQualityGroup[] = "saveQuality";
+    static constexpr char kSaveLosslessKey[] = "saveLossless";
+    static constexpr char kSaveSixteenBitsKey[] = "saveSixteenBits";
+    static constexpr char kSaveTypeKey[] = "saveType";
+    static constexpr char kSaveLongEdgeKey[] = "saveLongEdge";
+    static constexpr char kSaveScalePercentKey[] = "saveScalePercent";
     // File > Open Recent holds this many photos.
     static constexpr int kRecentPhotoCount = 10;
 
@@ -39,6 +50,11 @@ public:
     // The folder of a chosen file.
     void rememberOpenedFile(const QString& path);
     void rememberSavedFile(const QString& path);
+
+    // The save dialog's picture choices as the last accepted save left them;
+    // values out of range are dropped.
+    SavePanelChoices saveChoices() const;
+    void rememberSaveChoices(const SavePanelChoices& choices);
 
     // Puts the window where it was, at its size and maximised again if it
     // was, with the looks panel as it was (shown the first time). A frame

@@ -26,7 +26,11 @@ SavePanelResult RememberingDialogs::savePanel(const QString& title, const QStrin
     const QString offered = bareName && !folder.isEmpty() && QFileInfo(folder).isDir()
                                 ? QDir(folder).filePath(initialName)
                                 : initialName;
+    // The picture choices of the last save: its type first, each type's quality, the size.
+    setSavePanelChoices(remembered.saveChoices());
     SavePanelResult result = QtDialogs::savePanel(title, nameFilters, offered);
     remembered.rememberSavedFile(result.path);
+    if (result.accepted())
+        remembered.rememberSaveChoices(savePanelChoices());
     return result;
 }

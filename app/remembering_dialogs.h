@@ -5,7 +5,8 @@
 #include <QSettings>
 
 // Qt's dialogs that open in the folder the same kind of dialog showed last,
-// in this run or an earlier one (RememberedState's keys).
+// in this run or an earlier one (RememberedState's keys); the save dialog
+// also starts with the type, qualities and size of the last save.
 class RememberingDialogs : public QtDialogs {
 public:
     explicit RememberingDialogs(QWidget* window = nullptr);

@@ -58,6 +58,12 @@ struct RenderOptions {
     QString settingsPath;
     QString lookName;
     float quality = kDefaultJpegQuality;
+    // WebP without loss.
+    bool lossless = false;
+    // TIFF and PNG at 16 bits when the source has them.
+    bool sixteenBits = false;
+    // --long-edge or --scale: smaller than the photo.
+    ExportSize size;
     bool verbose = false;
     // Batch: every positional argument is an input.
     QStringList inputs;
@@ -142,8 +148,8 @@ int render(const RenderOptions& options)
     // The destination first: no work is spent on a file that cannot be written.
     const ImageFormat* format = saveFormatForType(QFileInfo(options.output).suffix());
     if (!format)
-        return fail(QStringLiteral("cannot write %1: unknown picture type (use .jpg, .jpeg, .tif, .tiff, .bmp, .gif or .png)")
-                        .arg(quotedPath(options.output)));
+        return fail(QStringLiteral("cannot write %1: unknown picture type (use %2)")
+                        .arg(quotedPath(options.output), savableTypesText()));
     if (isSameFile(options.input, options.output))
         return fail(QStringLiteral("cannot write %1: it is the picture being read").arg(quotedPath(options.output)));
     const QString problem = destinationProblem(options.output);
@@ -155,6 +161,9 @@ int render(const RenderOptions& options)
     request.destination = options.output;
     request.format = format;
     request.quality = options.quality;
+    request.lossless = options.lossless;
+    request.size = options.size;
+    request.sixteenBits = options.sixteenBits;
     const std::optional<SettingObject> settings = settingsOf(options);
     if (!settings)
         return kExitFailure;
@@ -219,7 +228,7 @@ private:
 int renderBatch(const RenderOptions& options)
 {
     if (!options.format.isEmpty() && !saveFormatForType(options.format))
-        return usageError(QStringLiteral("--format takes jpg, jpeg, tif, tiff, bmp, gif or png, not '%1'").arg(options.format));
+        return usageError(QStringLiteral("--format takes %1, not '%2'").arg(savableTypesText(false), options.format));
     const QFileInfo dir(options.outDir);
     if (!dir.isDir())
         return fail(QStringLiteral("cannot write into %1: no such folder").arg(quotedPath(options.outDir)));
@@ -252,6 +261,9 @@ int renderBatch(const RenderOptions& options)
             request.destination = output;
             request.settings = settings;
             request.quality = options.quality;
+            request.lossless = options.lossless;
+            request.size = options.size;
+            request.sixteenBits = options.sixteenBits;
             const ExportResult exported = exportPhoto(request, temporaryFolder);
             progress.clear();
             for (const QString& warning : exported.warnings)
@@ -382,6 +394,26 @@ int runToneliftCli(const QStringList& arguments)
             if (!ok || !(quality >= 0.0 && quality <= 1.0))
                 return usageError(QStringLiteral("--quality needs a number from 0 to 1, not '%1'").arg(qualityText));
             options.quality = float(quality);
+        } else if (argument == QLatin1String("--lossless")) {
+            options.lossless = true;
+        } else if (argument == QLatin1String("--16-bit")) {
+            options.sixteenBits = true;
+        } else if (argument == QLatin1String("--long-edge") || argument.startsWith(QLatin1String("--long-edge="))) {
+            QString text;
+            bool ok = false;
+            const int pixels = takeOptionValue(arguments, i, QStringLiteral("--long-edge"), &text) ? text.toInt(&ok) : 0;
+            if (!ok || pixels < 1)
+                return usageError(QStringLiteral("--long-edge needs a number of pixels of at least 1, not '%1'").arg(text));
+            options.size.longEdge = pixels;
+        } else if (argument == QLatin1String("--scale") || argument.startsWith(QLatin1String("--scale="))) {
+            QString text;
+            bool ok = takeOptionValue(arguments, i, QStringLiteral("--scale"), &text);
+            const double percent = !ok                                ? 0.0
+                                   : text.endsWith(QLatin1Char('%')) ? text.chopped(1).toDouble(&ok)
+                                                                     : text.toDouble(&ok);
+            if (!ok || !(percent > 0.0 && percent <= 100.0))
+                return usageError(QStringLiteral("--scale needs a percentage above 0 and at most 100, not '%1'").arg(text));
+            options.size.scalePercent = percent;
         } else if (argument == QLatin1String("--verbose")) {
             options.verbose = true;
         } else if (argument == QLatin1String("--out-dir") || argument.startsWith(QLatin1String("--out-dir="))) {
@@ -396,6 +428,8 @@ int runToneliftCli(const QStringList& arguments)
             positional.append(argument);
         }
     }
+    if (options.size.longEdge > 0 && options.size.scalePercent > 0)
+        return usageError(QStringLiteral("--long-edge and --scale are two ways to say one size: give one"));
     // A look that does not exist is a mistake in the command, found before any work.
     if (!options.lookName.isEmpty() && !LooksStore(LooksStore::defaultFolder()).find(options.lookName)) {
         printLine(stderr, QStringLiteral("tonelift-cli: no look named '%1' (tonelift-cli looks lists them)")

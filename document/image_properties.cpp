@@ -204,6 +204,41 @@ bool canWrite(int type, Exiv2::MetadataId id)
     }
 }
 
+// The Exif of a copy whose pixels are upright and of pixelSize.
+Exiv2::ExifData exifForCopy(const Exiv2::ExifData& source, QSize pixelSize, bool withMakerNote)
+{
+    Exiv2::ExifData exif;
+    for (const Exiv2::Exifdatum& datum : source)
+        if (!isDroppedFromCopy(datum, withMakerNote))
+            exif.add(datum);
+    // The pixels were turned upright and maybe scaled when loaded and edited.
+    exif["Exif.Image.Orientation"] = uint16_t(1);
+    exif["Exif.Photo.PixelXDimension"] = uint32_t(pixelSize.width());
+    exif["Exif.Photo.PixelYDimension"] = uint32_t(pixelSize.height());
+    return exif;
+}
+
+// The XMP of such a copy, without thumbnails; false when the packet does not parse.
+bool xmpForCopy(const std::string& packet, QSize pixelSize, Exiv2::XmpData* kept)
+{
+    Exiv2::XmpData xmp;
+    if (Exiv2::XmpParser::decode(xmp, packet) != 0)
+        return false;
+    for (const Exiv2::Xmpdatum& datum : xmp)
+        if (datum.key().rfind("Xmp.xmp.Thumbnails", 0) != 0)
+            kept->add(datum);
+    auto update = [kept](const char* key, int value) {
+        if (kept->findKey(Exiv2::XmpKey(key)) != kept->end())
+            (*kept)[key] = std::to_string(value);
+    };
+    update("Xmp.tiff.Orientation", 1);
+    update("Xmp.exif.PixelXDimension", pixelSize.width());
+    update("Xmp.exif.PixelYDimension", pixelSize.height());
+    update("Xmp.tiff.ImageWidth", pixelSize.width());
+    update("Xmp.tiff.ImageLength", pixelSize.height());
+    return true;
+}
+
 } // namespace
 
 QVariantMap imageProperties(const PictureHeader& header, const ImageMetadata& metadata)
@@ -384,6 +419,40 @@ int ImageMetadata::orientation() const
     return 0;
 }
 
+EmbeddedMetadata ImageMetadata::blocksFor(QSize pixelSize) const
+{
+    EmbeddedMetadata embedded;
+    if (isEmpty())
+        return embedded;
+    setupExiv2();
+    embedded.iccProfile = iccProfile();
+    // As writeInto: the maker note goes along unless it cannot be written.
+    for (bool withMakerNote : {true, false}) {
+        try {
+            if (!blocks_->exif.empty()) {
+                Exiv2::Blob blob;
+                Exiv2::ExifParser::encode(blob, Exiv2::bigEndian, exifForCopy(blocks_->exif, pixelSize, withMakerNote));
+                embedded.exif = QByteArray(reinterpret_cast<const char*>(blob.data()), int(blob.size()));
+            }
+            break;
+        } catch (const std::exception&) {
+            embedded.exif.clear();
+        }
+    }
+    if (!blocks_->xmpPacket.empty()) {
+        try {
+            Exiv2::XmpData kept;
+            std::string packet = blocks_->xmpPacket;
+            if (xmpForCopy(blocks_->xmpPacket, pixelSize, &kept))
+                Exiv2::XmpParser::encode(packet, kept);
+            embedded.xmp = QByteArray::fromStdString(packet);
+        } catch (const std::exception&) {
+            embedded.xmp = QByteArray::fromStdString(blocks_->xmpPacket);
+        }
+    }
+    return embedded;
+}
+
 bool ImageMetadata::writeInto(const QString& path, QSize pixelSize, QString* error) const
 {
     if (isEmpty())
@@ -414,35 +483,13 @@ bool ImageMetadata::writeInto(const QString& path, QSize pixelSize, QString* err
         if (!takesExif && !takesIptc && !takesXmp)
             return; // BMP, GIF: the format holds none of it
 
-        if (takesExif && !blocks_->exif.empty()) {
-            Exiv2::ExifData exif;
-            for (const Exiv2::Exifdatum& datum : blocks_->exif)
-                if (!isDroppedFromCopy(datum, withMakerNote))
-                    exif.add(datum);
-            // The pixels were turned upright and maybe scaled when loaded and edited.
-            exif["Exif.Image.Orientation"] = uint16_t(1);
-            exif["Exif.Photo.PixelXDimension"] = uint32_t(pixelSize.width());
-            exif["Exif.Photo.PixelYDimension"] = uint32_t(pixelSize.height());
-            image->setExifData(exif);
-        }
+        if (takesExif && !blocks_->exif.empty())
+            image->setExifData(exifForCopy(blocks_->exif, pixelSize, withMakerNote));
         if (takesIptc && !blocks_->iptc.empty())
             image->setIptcData(blocks_->iptc);
         if (takesXmp && !blocks_->xmpPacket.empty()) {
-            Exiv2::XmpData xmp;
-            if (Exiv2::XmpParser::decode(xmp, blocks_->xmpPacket) == 0) {
-                Exiv2::XmpData kept;
-                for (const Exiv2::Xmpdatum& datum : xmp)
-                    if (datum.key().rfind("Xmp.xmp.Thumbnails", 0) != 0)
-                        kept.add(datum);
-                auto update = [&kept](const char* key, int value) {
-                    if (kept.findKey(Exiv2::XmpKey(key)) != kept.end())
-                        kept[key] = std::to_string(value);
-                };
-                update("Xmp.tiff.Orientation", 1);
-                update("Xmp.exif.PixelXDimension", pixelSize.width());
-                update("Xmp.exif.PixelYDimension", pixelSize.height());
-                update("Xmp.tiff.ImageWidth", pixelSize.width());
-                update("Xmp.tiff.ImageLength", pixelSize.height());
+            Exiv2::XmpData kept;
+            if (xmpForCopy(blocks_->xmpPacket, pixelSize, &kept)) {
                 image->setXmpData(kept);
             } else {
                 image->setXmpPacket(blocks_->xmpPacket);

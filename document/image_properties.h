@@ -58,6 +58,10 @@ public:
     // copy says Orientation 1, carries that pixel size and no thumbnail of
     // the old pixels. Returns false with a reason when nothing could be written.
     bool writeInto(const QString& path, QSize pixelSize, QString* error = nullptr) const override;
+    // The same blocks for an encoder that embeds them (WebP, HEIC, AVIF): the Exif
+    // from its TIFF header on, the XMP packet, the sRGB profile; IPTC has no
+    // place there.
+    EmbeddedMetadata blocksFor(QSize pixelSize) const override;
 
 private:
     struct Blocks;

@@ -1,6 +1,8 @@
 #include "document/picture_writer.h"
 
+#include "document/heif_writer.h"
 #include "document/reason.h"
+#include "document/webp_container.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -68,6 +70,9 @@ bool writeWithQt(const QImage& image, const QString& path, const char* format, c
     QImageWriter writer(&encoded, format);
     if (type == ImageFileType::Jpeg && options.quality >= 0)
         writer.setQuality(qBound(0, qRound(options.quality * 100), 100));
+    // Qt's WebP writer encodes without loss at quality 100 and lossy below.
+    if (type == ImageFileType::Webp)
+        writer.setQuality(options.lossless ? 100 : qBound(0, qRound(qMax(options.quality, 0.0f) * 100), 99));
     if (type == ImageFileType::Tiff)
         writer.setCompression(options.tiffCompression == 5 ? 1 : 0); // Qt: 1 is LZW
     if (type == ImageFileType::Png && options.compressionLevel >= 0) {
@@ -78,6 +83,14 @@ bool writeWithQt(const QImage& image, const QString& path, const char* format, c
     if (!writer.write(image)) {
         setReason(error, writer.errorString());
         return false;
+    }
+    if (type == ImageFileType::Webp) {
+        const QByteArray file = webpWithMetadata(encoded.data(), image.size(), options.embedded);
+        if (file.isEmpty()) {
+            setReason(error, QStringLiteral("the WebP encoder gave no file"));
+            return false;
+        }
+        return writeBytes(file, path, error);
     }
     return writeBytes(encoded.data(), path, error);
 }
@@ -240,6 +253,18 @@ bool writeJpeg2000(const QImage& rgb, const QString& path, QString* error)
     }
 }
 
+bool writeHeif(const QImage& rgb, const QString& path, HeifCodec codec, const ImageFileOptions& options, QString* error)
+{
+    const int quality = options.quality >= 0 ? qRound(options.quality * 100) : 80;
+    const QByteArray file = encodeHeif(rgb, codec, quality, options.embedded, error, options.warnings);
+    return !file.isEmpty() && writeBytes(file, path, error);
+}
+
+bool embedsOwnMetadata(ImageFileType type)
+{
+    return type == ImageFileType::Heic || type == ImageFileType::Avif || type == ImageFileType::Webp;
+}
+
 } // namespace
 
 bool writeBytes(const QByteArray& bytes, const QString& path, QString* error)
@@ -270,14 +295,17 @@ bool isOpaque(const QImage& rgba)
     return true;
 }
 
-const std::array<ImageFormat, 6> kImageFormats = {{
-    // index, type, extensions, label, file type, has quality, quality, TIFF compression, metadata, log line
+const std::array<ImageFormat, 9> kImageFormats = {{
+    // index, type, extensions, label, file type, has quality, quality, TIFF compression, metadata, log line, lossless
     {0, "jpeg", "jpg jpeg", "JPEG (*.jpg)", ImageFileType::Jpeg, true, 0.7f, 1, true, "kJPEG_TYPE:"},
     {1, "tiff", "tiff tif", "Tiff (*.tiff)", ImageFileType::Tiff, false, -1, 5, true, "kTIFF_TYPE:"},
     {2, "bmp", "bmp", "BMP (*.bmp)", ImageFileType::Bmp, false, 1.0f, 1, false, "kBMP_TYPE:"},
     {3, "gif", "gif", "GIF (*.gif)", ImageFileType::Gif, false, 1.0f, 1, false, "kGIF_TYPE:"},
     {4, "png", "png", "PNG (*.png)", ImageFileType::Png, false, -1, 1, true, nullptr},
     {5, "jp2", "jp2", "", ImageFileType::Jpeg2000, false, -1, 1, false, "kJPEG2000_TYPE:"},
+    {6, "webp", "webp", "WebP (*.webp)", ImageFileType::Webp, true, 0.9f, 1, true, nullptr, true},
+    {7, "heic", "heic heif", "HEIC (*.heic)", ImageFileType::Heic, true, 0.8f, 1, true, nullptr},
+    {8, "avif", "avif", "AVIF (*.avif)", ImageFileType::Avif, true, 0.8f, 1, true, nullptr},
 }};
 
 const ImageFormat* imageFormatAtIndex(int index)
@@ -285,20 +313,54 @@ const ImageFormat* imageFormatAtIndex(int index)
     return index >= 0 && index < int(kImageFormats.size()) ? &kImageFormats[size_t(index)] : nullptr;
 }
 
+bool canEncode(const ImageFormat& format)
+{
+    // Asked once: libheif's encoders do not come and go while the program runs.
+    static const bool hevc = hasHeifEncoder(HeifCodec::Hevc);
+    static const bool av1 = hasHeifEncoder(HeifCodec::Av1);
+    switch (format.fileType) {
+    case ImageFileType::Heic:
+        return hevc;
+    case ImageFileType::Avif:
+        return av1;
+    default:
+        return true;
+    }
+}
+
 const ImageFormat* saveFormatForType(const QString& type)
 {
     const QString name = type.toLower();
     for (const ImageFormat& format : kImageFormats)
         if (*format.label && QString::fromLatin1(format.extensions).split(QLatin1Char(' ')).contains(name))
-            return &format;
+            return canEncode(format) ? &format : nullptr;
     return nullptr;
+}
+
+QStringList savableExtensions()
+{
+    QStringList extensions;
+    for (const ImageFormat& format : kImageFormats)
+        if (*format.label && canEncode(format))
+            extensions += QString::fromLatin1(format.extensions).split(QLatin1Char(' '));
+    return extensions;
+}
+
+QString savableTypesText(bool dotted)
+{
+    QStringList names = savableExtensions();
+    if (dotted)
+        for (QString& name : names)
+            name.prepend(QLatin1Char('.'));
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
 }
 
 QStringList formatsSupportedForSourceExtension(const QString& sourceExtension)
 {
     QStringList types;
     for (const ImageFormat& format : kImageFormats)
-        if (*format.label)
+        if (*format.label && canEncode(format))
             types.append(QLatin1String(format.typeString));
     // Only the two spellings a file names count; "Jpg" gets the plain order.
     const QString own = sourceExtension.toLower();
@@ -327,6 +389,7 @@ SaveResult saveImageInSelectedFormat(const ImageFormat& format, const QString& p
     ImageFileOptions fileOptions;
     fileOptions.quality = format.hasQuality && options.quality >= 0 ? options.quality : format.quality;
     fileOptions.tiffCompression = format.tiffCompression;
+    fileOptions.lossless = format.hasLossless && options.lossless;
     fileOptions.scratch = options.scratch;
     if (options.scratch)
         fileOptions.compressionLevel = 1;
@@ -337,16 +400,23 @@ SaveResult saveImageInSelectedFormat(const ImageFormat& format, const QString& p
             result.warnings.append(QStringLiteral("the colour profile could not be copied into the PNG"));
     }
 
+    // WebP, HEIC and AVIF: the blocks go in while the file is made (exiv2
+    // 0.27 writes WebP files other readers refuse, and no HEIF at all).
+    const bool embedded = embedsOwnMetadata(format.fileType);
+    fileOptions.warnings = &result.warnings;
+
     AtomicFileWrite file(path);
     if (!file.open(&result.error))
         return result;
     // What the encoders and the metadata library throw is this save's failure;
     // the unfinished file goes with it.
     try {
+        if (metadata && embedded)
+            fileOptions.embedded = metadata->blocksFor(bitmap.size());
         if (!encodeImageFile(bitmap, file.temporaryPath(), format.fileType, fileOptions, &result.error))
             return result;
         QString metadataError;
-        if (metadata && !metadata->writeInto(file.temporaryPath(), bitmap.size(), &metadataError)) {
+        if (metadata && !embedded && !metadata->writeInto(file.temporaryPath(), bitmap.size(), &metadataError)) {
             // The metadata library rewrites the file in place: a failure part
             // way (a full disk) can leave it cut short. Written again without.
             if (!encodeImageFile(bitmap, file.temporaryPath(), format.fileType, fileOptions, &result.error))
@@ -373,11 +443,24 @@ bool encodeImageFile(const QImage& bitmap, const QString& path, ImageFileType ty
         setReason(error, QStringLiteral("there is no picture to write"));
         return false;
     }
+    // Sixteen bits per channel: TIFF and PNG hold them, opaque.
+    if (bitmap.depth() == 64 && (type == ImageFileType::Tiff || type == ImageFileType::Png)) {
+        QImage deep = bitmap.convertToFormat(QImage::Format_RGBX64);
+        if (deep.isNull()) {
+            setReason(error, QStringLiteral("not enough memory for the picture"));
+            return false;
+        }
+        deep.setColorSpace(type == ImageFileType::Png && !options.pngIccProfile.isEmpty()
+                               ? QColorSpace::fromIccProfile(options.pngIccProfile)
+                               : QColorSpace());
+        return writeWithQt(deep, path, type == ImageFileType::Png ? "png" : "tiff", options, type, error);
+    }
     const QImage rgba = premultipliedRgba(bitmap);
     const bool opaque = isOpaque(rgba);
     if (type == ImageFileType::Png && options.scratch && opaque)
         return writeScratchPng(rgba, path, error);
-    const bool keepsAlpha = (type == ImageFileType::Png || type == ImageFileType::Tiff) && !opaque;
+    const bool keepsAlpha =
+        (type == ImageFileType::Png || type == ImageFileType::Tiff || type == ImageFileType::Webp) && !opaque;
     QImage pixels = keepsAlpha ? rgba.convertToFormat(QImage::Format_RGBA8888) : flattenedRgb(rgba);
     if (pixels.isNull()) {
         setReason(error, QStringLiteral("not enough memory for the picture"));
@@ -401,6 +484,12 @@ bool encodeImageFile(const QImage& bitmap, const QString& path, ImageFileType ty
         return writeGif(pixels, path, error);
     case ImageFileType::Jpeg2000:
         return writeJpeg2000(pixels, path, error);
+    case ImageFileType::Webp:
+        return writeWithQt(pixels, path, "webp", options, type, error);
+    case ImageFileType::Heic:
+        return writeHeif(pixels, path, HeifCodec::Hevc, options, error);
+    case ImageFileType::Avif:
+        return writeHeif(pixels, path, HeifCodec::Av1, options, error);
     }
     return false;
 }

@@ -86,7 +86,9 @@ std::optional<RawPictureHeader> readRawPictureHeader(const QByteArray& bytes, QS
     return RawPictureHeader{QSize(sizes.width, sizes.height), exifOrientationOfFlip(sizes.flip)};
 }
 
-QImage developRawPicture(const QByteArray& bytes, QString* reason, RawDevelopment development)
+namespace {
+
+QImage developWithLibRaw(const QByteArray& bytes, QString* reason, RawDevelopment development, int bits)
 {
     RawProcessor processor;
     if (!openRaw(processor, bytes, reason))
@@ -104,7 +106,7 @@ QImage developRawPicture(const QByteArray& bytes, QString* reason, RawDevelopmen
     libraw_output_params_t& params = raw.imgdata.params;
     params.use_camera_wb = 1;
     params.output_color = 1;  // sRGB
-    params.output_bps = 8;
+    params.output_bps = bits;
     params.user_qual = 3;     // AHD
     params.half_size = development == RawDevelopment::HalfSize ? 1 : 0;
 
@@ -125,15 +127,44 @@ QImage developRawPicture(const QByteArray& bytes, QString* reason, RawDevelopmen
     std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> developed(
         raw.dcraw_make_mem_image(&made), &LibRaw::dcraw_clear_mem);
     if (!developed || made != LIBRAW_SUCCESS || developed->type != LIBRAW_IMAGE_BITMAP || developed->colors != 3
-        || developed->bits != 8) {
+        || developed->bits != bits) {
         setReason(reason, QStringLiteral("the RAW data cannot be developed (%1)").arg(libRawReason(made)));
         return QImage();
     }
     raw.recycle();  // the working buffers go before the picture is copied out
-    const QImage view(developed->data, developed->width, developed->height, int(developed->width) * 3,
-                      QImage::Format_RGB888);
-    QImage image = view.copy();
+    QImage image;
+    if (bits == 8) {
+        const QImage view(developed->data, developed->width, developed->height, int(developed->width) * 3,
+                          QImage::Format_RGB888);
+        image = view.copy();
+    } else {
+        // LibRaw's 16-bit samples are in the machine's byte order.
+        image = QImage(developed->width, developed->height, QImage::Format_RGBX64);
+        const auto* samples = reinterpret_cast<const quint16*>(developed->data);
+        for (int y = 0; !image.isNull() && y < image.height(); ++y) {
+            auto* line = reinterpret_cast<quint16*>(image.scanLine(y));
+            const quint16* in = samples + size_t(y) * size_t(developed->width) * 3;
+            for (int x = 0; x < image.width(); ++x) {
+                line[4 * x] = in[3 * x];
+                line[4 * x + 1] = in[3 * x + 1];
+                line[4 * x + 2] = in[3 * x + 2];
+                line[4 * x + 3] = 0xffff;
+            }
+        }
+    }
     if (image.isNull())
         setReason(reason, QStringLiteral("not enough memory for the picture"));
     return image;
+}
+
+} // namespace
+
+QImage developRawPicture(const QByteArray& bytes, QString* reason, RawDevelopment development)
+{
+    return developWithLibRaw(bytes, reason, development, 8);
+}
+
+QImage developRawPictureDeep(const QByteArray& bytes, QString* reason)
+{
+    return developWithLibRaw(bytes, reason, RawDevelopment::Full, 16);
 }

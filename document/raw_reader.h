@@ -31,3 +31,7 @@ enum class RawDevelopment {
 // developed (broken, cut short, or larger than the pixel limit).
 QImage developRawPicture(const QByteArray& bytes, QString* reason = nullptr,
                          RawDevelopment development = RawDevelopment::Full);
+
+// The same full development at 16 bits per channel (QImage::Format_RGBX64),
+// with the same curve: its values divided by 257 are the 8-bit picture's.
+QImage developRawPictureDeep(const QByteArray& bytes, QString* reason = nullptr);

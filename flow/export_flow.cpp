@@ -88,8 +88,8 @@ ExportResult exportPhoto(const ExportRequest& request, const QString& temporaryF
     ExportResult result;
     const ImageFormat* format = request.format ? request.format : saveFormatForType(QFileInfo(request.destination).suffix());
     if (!format) {
-        result.error = QStringLiteral("cannot write %1: unknown picture type (use .jpg, .jpeg, .tif, .tiff, .bmp, .gif or .png)")
-                           .arg(quotedPath(request.destination));
+        result.error = QStringLiteral("cannot write %1: unknown picture type (use %2)")
+                           .arg(quotedPath(request.destination), savableTypesText());
         return result;
     }
     // The source is never written, whatever the destination's spelling.
@@ -132,8 +132,13 @@ ExportResult exportPhoto(const ExportRequest& request, const QString& temporaryF
     }
     report(request, "engine and adjustments");
 
-    const SaveResult saved =
-        saveEnhancedImageInDirectoryPath(request.destination, enhanced.picture, *photo, *format, request.quality);
+    SaveChoices choices;
+    choices.quality = request.quality;
+    choices.lossless = request.lossless;
+    choices.size = request.size;
+    if (request.sixteenBits)
+        choices.deepSource = request.source;
+    const SaveResult saved = saveEnhancedImageInDirectoryPath(request.destination, enhanced.picture, *photo, *format, choices);
     result.warnings = saved.warnings;
     if (!saved.saved) {
         result.error = QStringLiteral("cannot write %1: %2").arg(quotedPath(request.destination), saved.error);

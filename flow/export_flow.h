@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/export_size.h"
 #include "document/picture_writer.h"
 #include "adjust/setting_object.h"
 #include "document/opened_photo.h"
@@ -34,6 +35,12 @@ struct ExportRequest {
     // Null: chosen by the destination's extension.
     const ImageFormat* format = nullptr;
     float quality = 0.9f;
+    // WebP without loss.
+    bool lossless = false;
+    // Scaled down on export, or the photo's full size.
+    ExportSize size;
+    // TIFF and PNG at 16 bits per channel when the source has them.
+    bool sixteenBits = false;
     ExportPictureHook mask;
     // In memory unless a comparison needs the scratch-file way.
     EngineRoute route = EngineRoute::InMemory;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -8,9 +9,28 @@
 struct SavePanelResult {
     QString path;
     QString selectedNameFilter;  // one of the filters offered, e.g. "JPEG (*.jpg)"
-    float jpegQuality = 0.9f;    // 0 to 1; asked while a JPEG type is chosen
+    float quality = 0.9f;        // 0 to 1; asked while a type with a quality is chosen
+    bool lossless = false;       // WebP without loss
+    bool sixteenBits = false;    // TIFF and PNG at 16 bits per channel (offered for deep sources)
+    // The size asked for: the longer side in pixels, or a percentage of the
+    // photo's size; both 0 for the photo's full size.
+    int longEdge = 0;
+    double scalePercent = 0;
 
     bool accepted() const { return !path.isEmpty(); }
+};
+
+// The picture choices of the save panel as it opens and as they were left:
+// a quality for each type that takes one, keyed by the filter's extension
+// ("jpg", "webp", "heic", "avif"; 0 to 1, 0.9 for a type not listed), WebP's
+// lossless switch, the 16-bit switch, the type chosen last, the size.
+struct SavePanelChoices {
+    QMap<QString, float> qualities;
+    bool lossless = false;
+    bool sixteenBits = false;
+    QString type;
+    int longEdge = 0;
+    double scalePercent = 0;
 };
 
 // The three answers of the save-changes sheet.
@@ -28,6 +48,9 @@ public:
     // The save dialog; `initialName` is a name, or a whole path whose folder it opens in.
     virtual SavePanelResult savePanel(const QString& title, const QStringList& nameFilters,
                                       const QString& initialName) = 0;
+    // Whether the next save panel offers 16 bits per channel for TIFF and PNG
+    // (the photo has more than 8). Not offered unless said.
+    virtual void offerSixteenBits(bool offered) { Q_UNUSED(offered); }
     // A warning with the title as its text, the message below it and one "OK" button.
     virtual void showAlertWithTitle(const QString& title, const QString& message) = 0;
     // Save / Don't Save / Cancel for unsaved changes; `message` names the photo.

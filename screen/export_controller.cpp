@@ -1,5 +1,6 @@
 #include "screen/export_controller.h"
 
+#include "document/deep_picture.h"
 #include "document/open_rules.h"
 #include "document/picture_writer.h"
 #include "document/save_image.h"
@@ -158,6 +159,7 @@ void ExportController::save(const Request& request, QAbstractButton* sender)
     const QFileInfo source(session_.path());
     formats_ = formatsSupportedForSourceExtension(source.suffix());
     const QString proposed = proposedSavePath(source.filePath(), formats_.value(0), lastSaveFolder_);
+    dialogs_.offerSixteenBits(hasDeepPixels(session_.path()));
     const SavePanelResult chosen = dialogs_.savePanel(QString::fromLatin1(kSaveTitle), labelsForFormats(formats_), proposed);
     if (sender)
         sender->setChecked(false);
@@ -170,7 +172,10 @@ void ExportController::save(const Request& request, QAbstractButton* sender)
     }
     chosenType_ = QFileInfo(chosen.path).suffix();
     destination_ = chosen.path;
-    quality_ = chosen.jpegQuality;
+    quality_ = chosen.quality;
+    lossless_ = chosen.lossless;
+    sixteenBits_ = chosen.sixteenBits;
+    exportSize_ = ExportSize{chosen.longEdge, chosen.scalePercent};
     if (!sourceUsable(QString::fromLatin1(kCantSave))) {
         photoWaitsForSave_ = false;
         closeAfterSave_.reset();
@@ -278,8 +283,14 @@ bool ExportController::writeResult(const QString& path, const Picture& picture)
         format = saveFormatForType(QStringLiteral("jpeg"));
 
     SaveResult saved;
+    SaveChoices choices;
+    choices.quality = quality_;
+    choices.lossless = lossless_;
+    choices.size = exportSize_;
+    if (sixteenBits_)
+        choices.deepSource = session_.path();
     if (exportSource_)
-        saved = ::saveEnhancedImageInDirectoryPath(path, picture, *exportSource_, *format, quality_);
+        saved = ::saveEnhancedImageInDirectoryPath(path, picture, *exportSource_, *format, choices);
     else
         saved.error = QStringLiteral("the opened photo is not at hand");
     for (const QString& warning : saved.warnings)

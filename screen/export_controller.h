@@ -164,6 +164,9 @@ private:
     // Where the last save of this run went; the next proposal goes there too.
     QString lastSaveFolder_;
     float quality_ = 0.9f;
+    bool lossless_ = false;
+    bool sixteenBits_ = false;
+    ExportSize exportSize_;
     Picture lastExportedImage_;
     // The session's photo of the last full-size run: its metadata and upright size go into the file.
     std::shared_ptr<const OpenedPhoto> exportSource_;

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins
   libexiv2-dev libgif-dev
   libheif-dev libheif-examples libraw-dev liblcms2-dev
+  libimage-exiftool-perl
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   openbox xdotool python3

@@ -96,3 +96,35 @@ TEST_F(Remembered, WindowFrameAndLooksPanelComeBack)
     RememberedState(fresh).restoreWindow(&first, &firstPanel);
     EXPECT_TRUE(firstPanel.isVisibleTo(&first));
 }
+
+TEST_F(Remembered, SaveChoicesComeBackAndBadValuesAreDropped)
+{
+    EXPECT_TRUE(remembered.saveChoices().qualities.isEmpty());
+    EXPECT_TRUE(remembered.saveChoices().type.isEmpty());
+    SavePanelChoices choices;
+    choices.qualities = {{"jpg", 0.85f}, {"webp", 0.7f}, {"heic", 0.5f}};
+    choices.lossless = true;
+    choices.sixteenBits = true;
+    choices.type = "heic";
+    choices.longEdge = 2048;
+    remembered.rememberSaveChoices(choices);
+    settings.sync();
+
+    QSettings again(folder.filePath("tonelift.conf"), QSettings::IniFormat);
+    const SavePanelChoices back = RememberedState(again).saveChoices();
+    EXPECT_EQ(back.qualities, choices.qualities);
+    EXPECT_TRUE(back.lossless);
+    EXPECT_TRUE(back.sixteenBits);
+    EXPECT_EQ(back.type, "heic");
+    EXPECT_EQ(back.longEdge, 2048);
+    EXPECT_EQ(back.scalePercent, 0);
+
+    // A hand-edited file: out-of-range values are not used.
+    again.setValue("saveQuality/jpg", 7);
+    again.setValue("saveLongEdge", -3);
+    again.setValue("saveScalePercent", "lots");
+    const SavePanelChoices edited = RememberedState(again).saveChoices();
+    EXPECT_FALSE(edited.qualities.contains("jpg"));
+    EXPECT_EQ(edited.longEdge, 0);
+    EXPECT_EQ(edited.scalePercent, 0);
+}

@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QSet>
 #include <QImage>
 #include <QPainter>
 #include <QFile>
@@ -22,7 +23,10 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -341,7 +345,7 @@ TEST(ToneliftCli, BadInputsFailWithOneLineAndWriteNothing)
         {"missing settings file", {"render", kLeuven, out, "--settings", folder.filePath("nope.json")}, out, "nope.json"},
         {"no such folder", {"render", kLeuven, folder.filePath("no/such/out.jpg")}, folder.filePath("no/such/out.jpg"),
          "out.jpg': No such file or directory"},
-        {"unknown extension", {"render", kLeuven, folder.filePath("out.webp")}, folder.filePath("out.webp"),
+        {"unknown extension", {"render", kLeuven, folder.filePath("out.jxl")}, folder.filePath("out.jxl"),
          "unknown picture type"},
         {"no extension", {"render", kLeuven, folder.filePath("out")}, folder.filePath("out"), "unknown picture type"},
         {"folder as destination", {"render", kLeuven, folder.filePath("taken")}, QString(), "cannot write"},
@@ -452,6 +456,8 @@ TEST(ToneliftCli, RenderWritesTheFullSizeWithTheSourceMetadata)
         {"out.TIF", {"--settings=" + settings}, "tiff"},
         {"out.gif", {}, "gif"},
         {"out.bmp", {}, "bmp"},
+        {"out.webp", {"--quality", "0.7"}, "webp"},
+        {"lossless.webp", {"--lossless"}, "webp"},
     };
     for (const auto& c : cases) {
         const QString out = folder.filePath(QString::fromLatin1(c.name));
@@ -466,6 +472,181 @@ TEST(ToneliftCli, RenderWritesTheFullSizeWithTheSourceMetadata)
     EXPECT_EQ(exifText(jpeg, "Exif.Image.Model"), "iPhone 6");
     EXPECT_EQ(exifText(jpeg, "Exif.Image.Orientation"), "1");
     EXPECT_EQ(exifText(jpeg, "Exif.Photo.PixelXDimension"), "200");
+}
+
+// --long-edge and --scale scale down only, keep the aspect, and the metadata
+// gives the written size; a batch scales each photo the same way.
+TEST(ToneliftCli, RenderScalesDownOnRequest)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        const char* name;
+        QStringList size;
+        QSize written;
+    } cases[] = {
+        {"edge.jpg", {"--long-edge", "100"}, QSize(100, 75)},
+        {"edge-equals.png", {"--long-edge=120"}, QSize(120, 90)},
+        {"larger.jpg", {"--long-edge", "4000"}, QSize(200, 150)},
+        {"half.webp", {"--scale", "50"}, QSize(100, 75)},
+        {"third.tiff", {"--scale=33.3%"}, QSize(67, 50)},
+        {"whole.jpg", {"--scale", "100"}, QSize(200, 150)},
+    };
+    for (const auto& c : cases) {
+        const QString out = folder.filePath(QString::fromLatin1(c.name));
+        const CliRun run = runCli(QStringList{"render", kLeuven, out} << c.size);
+        ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err.toStdString();
+        EXPECT_EQ(QImageReader(out).size(), c.written) << c.name;
+        EXPECT_EQ(exifText(out, "Exif.Photo.PixelXDimension"), std::to_string(c.written.width())) << c.name;
+        EXPECT_EQ(exifText(out, "Exif.Photo.PixelYDimension"), std::to_string(c.written.height())) << c.name;
+    }
+    QDir(folder.path()).mkdir("batch");
+    const CliRun batch = runCli({"render", kLeuven, "--out-dir", folder.filePath("batch"), "--format", "png", "--long-edge", "80"});
+    ASSERT_EQ(batch.exitCode, 0) << batch.err.toStdString();
+    EXPECT_EQ(QImageReader(folder.filePath("batch/leuven-small.png")).size(), QSize(80, 60));
+
+    for (const QStringList& size : {QStringList{"--long-edge", "0"}, QStringList{"--long-edge", "wide"},
+                                    QStringList{"--long-edge"}, QStringList{"--scale", "150"}, QStringList{"--scale", "0"},
+                                    QStringList{"--scale", "50", "--long-edge", "100"}}) {
+        const QString out = folder.filePath("refused.jpg");
+        const CliRun run = runCli(QStringList{"render", kLeuven, out} << size);
+        EXPECT_EQ(run.exitCode, 2) << size.join(' ').toStdString();
+        EXPECT_FALSE(QFile::exists(out)) << size.join(' ').toStdString();
+    }
+}
+
+// A clear sky over a darker, busy ground at 16 bits per channel: the sky a
+// smooth gradient of about 40 8-bit levels from top to bottom.
+QImage skyScene()
+{
+    QImage scene(480, 300, QImage::Format_RGBX64);
+    for (int y = 0; y < scene.height(); ++y) {
+        auto* line = reinterpret_cast<quint16*>(scene.scanLine(y));
+        for (int x = 0; x < scene.width(); ++x) {
+            double r, g, b;
+            if (y < 200) {
+                const double t = y / 200.0 + x / 4800.0;
+                r = 0.42 + 0.16 * t, g = 0.58 + 0.14 * t, b = 0.82 + 0.12 * t;
+            } else {
+                const double texture = ((x * 7 + y * 13) % 23) / 23.0;
+                r = 0.10 + 0.15 * texture, g = 0.12 + 0.18 * texture, b = 0.06 + 0.08 * texture;
+            }
+            line[4 * x] = quint16(std::lround(r * 65535));
+            line[4 * x + 1] = quint16(std::lround(g * 65535));
+            line[4 * x + 2] = quint16(std::lround(b * 65535));
+            line[4 * x + 3] = 0xffff;
+        }
+    }
+    return scene;
+}
+
+// How a column of the sky reads: its distinct values, its longest run of one
+// value (a band), in the picture's own sample depth, and how often it turns
+// from rising to falling or back (the sawtooth of bands whose edges the
+// enhancement sharpened).
+struct SkyColumn {
+    int levels = 0;
+    int longestRun = 0;
+    int turns = 0;
+};
+
+SkyColumn skyColumn(const QImage& picture, int x, int top, int bottom)
+{
+    const QImage deep = picture.convertToFormat(QImage::Format_RGBX64);
+    const bool eightBits = picture.depth() <= 32;
+    QSet<int> values;
+    SkyColumn column;
+    int run = 0, previous = -1, direction = 0;
+    for (int y = top; y < bottom; ++y) {
+        int value = reinterpret_cast<const quint16*>(deep.constScanLine(y))[4 * x + 1]; // green
+        if (eightBits)
+            value /= 257;
+        values.insert(value);
+        run = value == previous ? run + 1 : 1;
+        column.longestRun = std::max(column.longestRun, run);
+        if (previous >= 0 && value != previous) {
+            const int now = value > previous ? 1 : -1;
+            column.turns += direction != 0 && now != direction;
+            direction = now;
+        }
+        previous = value;
+    }
+    column.levels = int(values.size());
+    return column;
+}
+
+// The mean of the green channel over blocks of 10 x 10 pixels, in 8-bit levels.
+std::vector<double> blockMeans(const QImage& picture)
+{
+    const QImage deep = picture.convertToFormat(QImage::Format_RGBX64);
+    std::vector<double> means;
+    for (int top = 0; top + 10 <= deep.height(); top += 10)
+        for (int left = 0; left + 10 <= deep.width(); left += 10) {
+            double sum = 0;
+            for (int y = top; y < top + 10; ++y)
+                for (int x = left; x < left + 10; ++x)
+                    sum += reinterpret_cast<const quint16*>(deep.constScanLine(y))[4 * x + 1] / 257.0;
+            means.push_back(sum / 100);
+        }
+    return means;
+}
+
+// TIFF and PNG at 16 bits: from a 16-bit TIFF and from a camera RAW of the
+// same sky, the enhanced sky keeps its gradations where the 8-bit output
+// bands, and the two outputs are the same picture.
+TEST(ToneliftCli, SixteenBitOutputKeepsTheSkysGradations)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString tiff = folder.filePath("sky16.tif");
+    ASSERT_TRUE(skyScene().save(tiff));
+    ASSERT_EQ(QImageReader(tiff).imageFormat(), QImage::Format_RGBX64);
+    DngFixture dng;
+    dng.scene = skyScene();
+    const QString raw = folder.filePath("sky.dng");
+    ASSERT_TRUE(writeDng(raw, dng));
+    // A strong look, as people use on skies: contrast and saturation stretch the bands apart.
+    const QString settings = writeFile(folder, "strong.json",
+                                       R"({"HdrAmount": 60, "contrastAmmount": 60, "saturateAmmount": 40})");
+
+    for (const QString& source : {tiff, raw}) {
+        SCOPED_TRACE(source.toStdString());
+        const QString eight = folder.filePath("out8.tif"), sixteen = folder.filePath("out16.tif");
+        const QString png = folder.filePath("out16.png");
+        ASSERT_EQ(runCli({"render", source, eight, "--settings", settings}).exitCode, 0);
+        const CliRun deep = runCli({"render", source, sixteen, "--settings", settings, "--16-bit"});
+        ASSERT_EQ(deep.exitCode, 0) << deep.err.toStdString();
+        EXPECT_TRUE(deep.err.isEmpty()) << deep.err.toStdString();
+        ASSERT_EQ(runCli({"render", source, png, "--settings", settings, "--16-bit"}).exitCode, 0);
+        const QImage out8(eight), out16(sixteen), out16png(png);
+        ASSERT_EQ(out8.depth(), 32);
+        ASSERT_EQ(out16.format(), QImage::Format_RGBX64);
+        ASSERT_EQ(out16png.depth(), 64);
+        EXPECT_EQ(out16png.convertToFormat(QImage::Format_RGBX64), out16);
+
+        // The same picture: block by block the two agree within a level.
+        const std::vector<double> means8 = blockMeans(out8), means16 = blockMeans(out16);
+        double difference = 0;
+        for (size_t i = 0; i < means8.size(); ++i)
+            difference += std::abs(means8[i] - means16[i]);
+        EXPECT_LT(difference / double(means8.size()), 1.0);
+
+        // The sky, away from the horizon: bands and their sawtooth at 8 bits, a smooth ramp at 16.
+        for (int x : {60, 240, 420}) {
+            const SkyColumn banded = skyColumn(out8, x, 20, 180), smooth = skyColumn(out16, x, 20, 180);
+            std::printf("%s column %d: 8-bit %d levels, longest band %d rows, %d turns; "
+                        "16-bit %d levels, longest run %d rows, %d turns\n",
+                        qPrintable(QFileInfo(source).fileName()), x, banded.levels, banded.longestRun, banded.turns,
+                        smooth.levels, smooth.longestRun, smooth.turns);
+            EXPECT_GT(smooth.levels, 3 * banded.levels);
+            EXPECT_LE(smooth.longestRun, 2);
+            EXPECT_LT(smooth.turns * 3, banded.turns);
+        }
+    }
+    // An 8-bit source has no more to give: asked for 16 bits, it is written at 8.
+    const QString eightBitSource = folder.filePath("plain16.tif");
+    ASSERT_EQ(runCli({"render", kLeuven, eightBitSource, "--16-bit"}).exitCode, 0);
+    EXPECT_EQ(QImage(eightBitSource).depth(), 32);
 }
 
 TEST(ToneliftCli, RenderOfAPhotoCutShortSucceedsWithOneWarningLine)
@@ -535,7 +716,7 @@ TEST(ToneliftCliBatch, NeverOverwritesAnInputAndKeepsEachInputsTypeByDefault)
     EXPECT_EQ(runCli({"render", input, "--out-dir", folder.filePath("out")}).exitCode, 0);
     EXPECT_TRUE(QFile::exists(folder.filePath("out/photo.jpg")));
 
-    EXPECT_EQ(runCli({"render", input, "--out-dir", folder.filePath("out"), "--format", "webp"}).exitCode, 2);
+    EXPECT_EQ(runCli({"render", input, "--out-dir", folder.filePath("out"), "--format", "jxl"}).exitCode, 2);
     EXPECT_EQ(runCli({"render", input, "--out-dir", folder.filePath("missing")}).exitCode, 1);
 }
 

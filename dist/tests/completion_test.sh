@@ -49,11 +49,12 @@ done <<'CASES'
 help|info|looks|render;tonelift-cli ''
 render;tonelift-cli r
 --help|--version;tonelift-cli --
---format|--help|--look|--out-dir|--quality|--settings|--verbose;tonelift-cli render photo.jpg --
+--16-bit|--format|--help|--long-edge|--look|--lossless|--out-dir|--quality|--scale|--settings|--verbose;tonelift-cli render photo.jpg --
 BEACH.JPG|photo.jpg|raw.NEF|shoot|with space.png;tonelift-cli render ''
 BEACH.JPG;tonelift-cli render photo.jpg B
 look.json|settings.JSON|shoot;tonelift-cli render photo.jpg out.jpg --settings ''
-bmp|gif|jpeg|jpg|png|tif|tiff;tonelift-cli render shoot/a.jpg --out-dir shoot --format ''
+avif|bmp|gif|heic|heif|jpeg|jpg|png|tif|tiff|webp;tonelift-cli render shoot/a.jpg --out-dir shoot --format ''
+;tonelift-cli render photo.jpg out.webp --long-edge ''
 png;tonelift-cli render --format = p
 --format=png;tonelift-cli render --format=p
 shoot;tonelift-cli render photo.jpg --out-dir ''

@@ -121,13 +121,22 @@ bool writeDng(const QString& path, const DngFixture& fixture)
             const double signal = std::min(1.0, linearFromSrgb(v / 255.0) * fixture.cast[size_t(c)]);
             lut[size_t(c * 256 + v)] = uint16_t(kBlack + std::lround(signal * (kWhite - kBlack)));
         }
+    // A scene of 16 bits per channel keeps them: a smooth sky stays smooth on the sensor.
+    const QImage deepScene =
+        fixture.scene.depth() == 64 ? fixture.scene.convertToFormat(QImage::Format_RGBX64) : QImage();
     QByteArray pixels(qsizetype(width) * height * 2, Qt::Uninitialized);
     auto* sample = reinterpret_cast<uchar*>(pixels.data());
     for (int y = 0; y < height; ++y) {
         const uchar* row = scene.constScanLine(y);
+        const auto* deepRow = deepScene.isNull() ? nullptr : reinterpret_cast<const quint16*>(deepScene.constScanLine(y));
         for (int x = 0; x < width; ++x) {
             const int channel = (y % 2 == 0) ? (x % 2 == 0 ? 0 : 1) : (x % 2 == 0 ? 1 : 2);
-            const uint16_t value = lut[size_t(channel * 256 + row[x * 3 + channel])];
+            uint16_t value = lut[size_t(channel * 256 + row[x * 3 + channel])];
+            if (deepRow) {
+                const double signal =
+                    std::min(1.0, linearFromSrgb(deepRow[x * 4 + channel] / 65535.0) * fixture.cast[size_t(channel)]);
+                value = uint16_t(kBlack + std::lround(signal * (kWhite - kBlack)));
+            }
             *sample++ = uchar(value & 0xff);
             *sample++ = uchar(value >> 8);
         }

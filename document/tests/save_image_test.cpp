@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -94,7 +95,8 @@ TEST(SaveFormats, TypesAndExtensions)
         const char* format; // null: none
     } cases[] = {
         {"jpg", "jpeg"}, {"JPEG", "jpeg"}, {"tif", "tiff"}, {"TIFF", "tiff"}, {"bmp", "bmp"},
-        {"Gif", "gif"},  {"png", "png"},   {"webp", nullptr}, {"", nullptr},  {"jp2", nullptr},
+        {"Gif", "gif"},  {"png", "png"},   {"WebP", "webp"}, {"", nullptr},  {"jp2", nullptr},
+        {"heic", "heic"}, {"HEIF", "heic"}, {"avif", "avif"}, {"dng", nullptr},
     };
     for (const auto& c : cases) {
         const ImageFormat* format = saveFormatForType(QString::fromLatin1(c.type));
@@ -112,7 +114,10 @@ TEST(SaveFormats, TypesAndExtensions)
     // The index writer's rows are the same table: 4 is PNG, 5 JPEG 2000 (not offered for saving).
     EXPECT_EQ(imageFormatAtIndex(4), saveFormatForType("png"));
     EXPECT_EQ(imageFormatAtIndex(5)->fileType, ImageFileType::Jpeg2000);
-    EXPECT_EQ(imageFormatAtIndex(6), nullptr);
+    EXPECT_EQ(imageFormatAtIndex(6), saveFormatForType("webp"));
+    EXPECT_TRUE(saveFormatForType("webp")->hasLossless);
+    EXPECT_FALSE(saveFormatForType("heic")->hasLossless);
+    EXPECT_EQ(imageFormatAtIndex(9), nullptr);
 }
 
 TEST(SaveFormats, SourceFormatIsOfferedFirst)
@@ -121,10 +126,12 @@ TEST(SaveFormats, SourceFormatIsOfferedFirst)
         const char* extension;
         const char* types;
     } cases[] = {
-        {"png", "png jpeg tiff bmp gif"},  {"PNG", "png jpeg tiff bmp gif"}, {"jpeg", "jpeg tiff bmp gif png"},
-        {"jpg", "jpg tiff bmp gif png"},   {"JPG", "jpg tiff bmp gif png"},  {"bmp", "bmp jpeg tiff gif png"},
-        {"TIFF", "tiff jpeg bmp gif png"}, {"gif", "gif jpeg tiff bmp png"}, {"Jpg", "jpeg tiff bmp gif png"},
-        {"tif", "jpeg tiff bmp gif png"},  {"heic", "jpeg tiff bmp gif png"},
+        {"png", "png jpeg tiff bmp gif webp heic avif"},  {"PNG", "png jpeg tiff bmp gif webp heic avif"},
+        {"jpeg", "jpeg tiff bmp gif png webp heic avif"}, {"jpg", "jpg tiff bmp gif png webp heic avif"},
+        {"JPG", "jpg tiff bmp gif png webp heic avif"},   {"bmp", "bmp jpeg tiff gif png webp heic avif"},
+        {"TIFF", "tiff jpeg bmp gif png webp heic avif"}, {"gif", "gif jpeg tiff bmp png webp heic avif"},
+        {"Jpg", "jpeg tiff bmp gif png webp heic avif"},  {"tif", "jpeg tiff bmp gif png webp heic avif"},
+        {"heic", "heic jpeg tiff bmp gif png webp avif"}, {"webp", "webp jpeg tiff bmp gif png heic avif"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatsSupportedForSourceExtension(QString::fromLatin1(c.extension)).join(' '),
@@ -205,6 +212,66 @@ TEST_F(SaveImageRoundTrip, MetadataIsCopiedAndMadeTrue)
         if (std::string(type) == "jpeg") {
             EXPECT_FALSE(image->iptcData().empty());
         }
+    }
+}
+
+// What exiftool, a reader of its own, finds in a file: one value a tag, "-" when absent.
+QStringList exiftoolValues(const QString& path, const QStringList& tags)
+{
+    QStringList arguments = {QStringLiteral("-s3"), QStringLiteral("-f"), QStringLiteral("-n")};
+    for (const QString& tag : tags)
+        arguments.append(QLatin1Char('-') + tag);
+    arguments.append(path);
+    QProcess exiftool;
+    exiftool.start(QStringLiteral(TONELIFT_EXIFTOOL), arguments);
+    if (!exiftool.waitForFinished(30000) || exiftool.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+}
+
+double meanDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB888), y = b.convertToFormat(QImage::Format_RGB888);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int i = 0; i < x.width() * 3; ++i)
+            sum += std::abs(int(x.constScanLine(row)[i]) - int(y.constScanLine(row)[i]));
+    return sum / (double(x.width()) * x.height() * 3);
+}
+
+// The newer formats each carry the Exif (made true: upright, the written
+// size), the XMP and the sRGB profile, as another program reads them, and
+// their pixels read back as written (exactly without loss).
+TEST_F(SaveImageRoundTrip, NewFormatsKeepTheirMetadata)
+{
+    const struct {
+        const char* type;
+        bool lossless;
+        const char* fileType;
+        double largestDifference;
+    } cases[] = {
+        {"webp", false, "Extended WEBP", 3.0}, {"webp", true, "Extended WEBP", 0.0}, {"heic", false, "HEIC", 4.0}, {"avif", false, "AVIF", 4.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + (c.lossless ? " lossless" : ""));
+        const QString path = folder.filePath(QStringLiteral("new-%1-%2.%3").arg(c.lossless).arg(c.type).arg(c.type));
+        SaveOptions options;
+        options.quality = 0.9f;
+        options.lossless = c.lossless;
+        options.metadata = &source->metadata();
+        const SaveResult result = saveImageInSelectedFormat(*saveFormatForType(c.type), path, picture.image(), options);
+        ASSERT_TRUE(result.saved) << result.error.toStdString();
+        EXPECT_TRUE(result.warnings.isEmpty()) << result.warnings.join("; ").toStdString();
+        EXPECT_EQ(exiftoolValues(path, {"FileType", "Make", "Model", "DateTimeOriginal", "Orientation", "ExifImageWidth",
+                                        "ExifImageHeight", "XMP:Title", "ProfileDescription"})
+                      .join(QLatin1Char('|'))
+                      .toStdString(),
+                  std::string(c.fileType) + "|Apple|iPhone 6|2019:04:14 13:46:10|1|200|150|Leuven town hall|sRGB");
+        QString reason;
+        const std::optional<OpenedPhoto> back = OpenedPhoto::open(path, &reason);
+        ASSERT_TRUE(back) << reason.toStdString();
+        ASSERT_EQ(back->picture().image().size(), QSize(200, 150));
+        EXPECT_LE(meanDifference(back->picture().image(), picture.image()), c.largestDifference);
     }
 }
 
@@ -360,7 +427,7 @@ TEST_F(SaveImageRoundTrip, FullDiskNeverReplacesAFileWithAPartOfOne)
     SmallFileSystem disk("1m");
     if (!disk.mounted())
         GTEST_SKIP() << "cannot mount a small file system here";
-    for (const char* type : {"jpeg", "png", "tiff", "bmp", "gif"}) {
+    for (const char* type : {"jpeg", "png", "tiff", "bmp", "gif", "webp", "heic", "avif"}) {
         const QString path = disk.filePath(QStringLiteral("existing.") + type);
         QFile::remove(disk.filePath(QStringLiteral("filler")));
         ASSERT_TRUE(writeFile(path, QByteArray("precious")).size());
@@ -375,8 +442,8 @@ TEST_F(SaveImageRoundTrip, FullDiskNeverReplacesAFileWithAPartOfOne)
             const QByteArray written = fileBytes(path);
             if (result.saved) {
                 EXPECT_TRUE(written == fileBytes(whole) || !result.warnings.isEmpty()) << type << " " << left;
-                QImageReader reader(path);
-                EXPECT_EQ(reader.read().size(), picture.size()) << type << " " << left;
+                const std::optional<OpenedPhoto> back = OpenedPhoto::open(path);
+                EXPECT_TRUE(back && back->picture().image().size() == picture.image().size()) << type << " " << left;
                 writeFile(path, QByteArray("precious"));
             } else {
                 EXPECT_EQ(written, QByteArray("precious")) << type << " " << left << ": " << result.error.toStdString();
@@ -468,4 +535,39 @@ TEST(EngineInputFile, ScratchPngIsExact)
         const QRgb expected = bitmap.pixel(size.width() - 1, size.height() - 1);
         EXPECT_EQ(last, cv::Vec3b(qBlue(expected), qGreen(expected), qRed(expected)));
     }
+}
+
+TEST(ExportSize, ScalesDownOnlyAndKeepsTheAspect)
+{
+    const struct {
+        QSize full;
+        ExportSize size;
+        QSize expected;
+    } cases[] = {
+        {{4000, 3000}, {}, {4000, 3000}},
+        {{4000, 3000}, {2048, 0}, {2048, 1536}},
+        {{3000, 4000}, {2048, 0}, {1536, 2048}},
+        {{4000, 3000}, {5000, 0}, {4000, 3000}},
+        {{4000, 3000}, {0, 25}, {1000, 750}},
+        {{4000, 3000}, {0, 100}, {4000, 3000}},
+        {{6000, 2}, {600, 0}, {600, 1}},     // a thin strip keeps one pixel
+        {{333, 333}, {0, 50}, {167, 167}},   // rounded, not cut
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(exportPixelSize(c.full, c.size), c.expected)
+            << c.full.width() << "x" << c.full.height() << " " << c.size.longEdge << " " << c.size.scalePercent;
+}
+
+TEST(ExportSize, AreaFilterAveragesWhatEachPixelCovers)
+{
+    // Fine black and white stripes become even grey, not stripes or aliasing.
+    QImage stripes(400, 300, QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < stripes.height(); ++y)
+        for (int x = 0; x < stripes.width(); ++x)
+            stripes.setPixelColor(x, y, x % 2 ? Qt::white : Qt::black);
+    const QImage small = downscaledForExport(stripes, QSize(100, 75));
+    ASSERT_EQ(small.size(), QSize(100, 75));
+    for (int x = 0; x < small.width(); x += 7)
+        EXPECT_NEAR(qRed(small.pixel(x, 40)), 128, 1) << x;
+    EXPECT_EQ(downscaledForExport(stripes, QSize(800, 600)).size(), stripes.size()); // never up
 }

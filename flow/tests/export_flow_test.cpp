@@ -97,7 +97,7 @@ TEST(ExportFlow, FailuresNameTheFileAndTheReasonAndWriteNothing)
         {"missing folder", kLeuven, folder.filePath("no/out.jpg"), {},
          "cannot write '" + folder.filePath("no/out.jpg") + "': No such file or directory"},
         {"folder as destination", kLeuven, folder.filePath("taken"), {},
-         "cannot write '" + folder.filePath("taken") + "': unknown picture type (use .jpg, .jpeg, .tif, .tiff, .bmp, .gif or .png)"},
+         "cannot write '" + folder.filePath("taken") + "': unknown picture type (use " + savableTypesText() + ")"},
         {"folder named like a picture", kLeuven, folder.filePath("taken.jpg"), {}, QString()},
         {"mask gives nothing", kLeuven, out, noPicture,
          "the enhancement gave no picture for '" + kLeuven + "': the mask gave no picture for leuven-small.jpg"},

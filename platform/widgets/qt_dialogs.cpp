@@ -1,6 +1,8 @@
 #include "platform/widgets/qt_dialogs.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QEvent>
@@ -15,17 +17,46 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QSpacerItem>
 
 #include <algorithm>
 
 namespace {
 
-bool isJpegFilter(const QString& filter)
+// "JPEG (*.jpg)" -> "jpg": a filter's first extension, the type it saves.
+QString filterType(const QString& filter)
 {
-    return filter.contains(QLatin1String("*.jpg"), Qt::CaseInsensitive)
-           || filter.contains(QLatin1String("*.jpeg"), Qt::CaseInsensitive);
+    const int star = filter.indexOf(QLatin1String("*."));
+    if (star < 0)
+        return QString();
+    return filter.mid(star + 2).section(QLatin1Char(')'), 0, 0).section(QLatin1Char(' '), 0, 0).toLower();
 }
+
+bool takesQuality(const QString& type)
+{
+    static const QStringList types = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp"),
+                                      QStringLiteral("heic"), QStringLiteral("avif")};
+    return types.contains(type);
+}
+
+// The picture types the save panel offers size choices for (a look's JSON
+// file has none).
+bool isPictureType(const QString& type)
+{
+    static const QStringList types = {QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("tiff"),
+                                      QStringLiteral("tif"),  QStringLiteral("bmp"),  QStringLiteral("gif"),
+                                      QStringLiteral("png"),  QStringLiteral("webp"), QStringLiteral("heic"),
+                                      QStringLiteral("avif")};
+    return types.contains(type);
+}
+
+bool takesSixteenBits(const QString& type)
+{
+    return type == QLatin1String("tiff") || type == QLatin1String("tif") || type == QLatin1String("png");
+}
+
+constexpr float kDefaultQuality = 0.9f;
 
 // Every question and alert of the window: window-modal on it, wide enough for
 // its title and its text to show whole (a window manager elides a title that
@@ -132,7 +163,10 @@ SavePanelResult QtDialogs::savePanel(const QString& title, const QStringList& na
         dialog.selectFile(initialName);
     }
 
-    // The quality row, shown exactly while a JPEG type is chosen.
+    // The picture rows below the file list: the quality (shown while a type
+    // that takes one is chosen, each type keeping its own), WebP's lossless
+    // switch, the 16-bit switch for TIFF and PNG of a deep photo, and the size.
+    SavePanelChoices choices = saveChoices_;
     auto* quality = new QWidget(&dialog);
     quality->setObjectName(QStringLiteral("viewExportQuality"));
     auto* row = new QHBoxLayout(quality);
@@ -140,32 +174,122 @@ SavePanelResult QtDialogs::savePanel(const QString& title, const QStringList& na
     auto* slider = new QSlider(Qt::Horizontal, quality);
     slider->setObjectName(QStringLiteral("sliderExportQuality"));
     slider->setRange(0, 100);
-    slider->setValue(90);
     auto* value = new QLabel(quality);
     const auto showValue = [value](int v) { value->setText(QString::number(v / 100.0, 'f', 2)); };
-    showValue(slider->value());
     QObject::connect(slider, &QSlider::valueChanged, value, showValue);
-    row->addWidget(new QLabel(QStringLiteral("JPEG quality:"), quality));
+    row->addWidget(new QLabel(QStringLiteral("Quality:"), quality));
     row->addWidget(slider, 1);
     row->addWidget(value);
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+
+    auto* lossless = new QCheckBox(QStringLiteral("Lossless"), &dialog);
+    lossless->setObjectName(QStringLiteral("checkExportLossless"));
+    lossless->setChecked(choices.lossless);
+
+    auto* sixteenBits = new QCheckBox(QStringLiteral("16 bits per channel"), &dialog);
+    sixteenBits->setObjectName(QStringLiteral("checkExportSixteenBits"));
+    sixteenBits->setChecked(choices.sixteenBits);
+
+    auto* size = new QWidget(&dialog);
+    size->setObjectName(QStringLiteral("viewExportSize"));
+    auto* sizeRow = new QHBoxLayout(size);
+    sizeRow->setContentsMargins(0, 0, 0, 0);
+    auto* sizeMode = new QComboBox(size);
+    sizeMode->setObjectName(QStringLiteral("comboExportSize"));
+    sizeMode->addItems({QStringLiteral("Full size"), QStringLiteral("Longer side"), QStringLiteral("Percentage")});
+    auto* longEdge = new QSpinBox(size);
+    longEdge->setObjectName(QStringLiteral("spinExportLongEdge"));
+    longEdge->setRange(1, 65535);
+    longEdge->setSuffix(QStringLiteral(" px"));
+    longEdge->setValue(choices.longEdge > 0 ? choices.longEdge : 2048);
+    auto* percent = new QDoubleSpinBox(size);
+    percent->setObjectName(QStringLiteral("spinExportScale"));
+    percent->setRange(1, 100);
+    percent->setDecimals(0);
+    percent->setSuffix(QStringLiteral(" %"));
+    percent->setValue(choices.scalePercent > 0 ? choices.scalePercent : 50);
+    sizeMode->setCurrentIndex(choices.longEdge > 0 ? 1 : choices.scalePercent > 0 ? 2 : 0);
+    const auto showSize = [longEdge, percent](int mode) {
+        longEdge->setVisible(mode == 1);
+        percent->setVisible(mode == 2);
+    };
+    showSize(sizeMode->currentIndex());
+    QObject::connect(sizeMode, &QComboBox::currentIndexChanged, size, showSize);
+    sizeRow->addWidget(new QLabel(QStringLiteral("Size:"), size));
+    sizeRow->addWidget(sizeMode);
+    sizeRow->addWidget(longEdge);
+    sizeRow->addWidget(percent);
+    sizeRow->addStretch(1);
+
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
         grid->addWidget(quality, grid->rowCount(), 0, 1, grid->columnCount());
-    const auto selectFormat = [&dialog, quality](const QString& filter) {
-        quality->setVisible(isJpegFilter(filter));
-        // "JPEG (*.jpg)" -> "jpg": the name typed without an extension gets this one.
-        const int star = filter.indexOf(QLatin1String("*."));
-        if (star >= 0)
-            dialog.setDefaultSuffix(filter.mid(star + 2).section(QLatin1Char(')'), 0, 0).section(QLatin1Char(' '), 0, 0));
+        grid->addWidget(lossless, grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addWidget(sixteenBits, grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addWidget(size, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+
+    QString type;
+    const bool deepOffered = sixteenBitsOffered_;
+    const auto showRows = [&type, quality, lossless, sixteenBits, size, deepOffered] {
+        const bool webp = type == QLatin1String("webp");
+        quality->setVisible(takesQuality(type) && !(webp && lossless->isChecked()));
+        lossless->setVisible(webp);
+        sixteenBits->setVisible(deepOffered && takesSixteenBits(type));
+        size->setVisible(isPictureType(type));
+    };
+    QObject::connect(lossless, &QCheckBox::toggled, &dialog, showRows);
+    QObject::connect(slider, &QSlider::valueChanged, &dialog, [&choices, &type](int v) {
+        if (takesQuality(type))
+            choices.qualities[type] = float(v) / 100.0f;
+    });
+    const auto selectFormat = [&dialog, &type, &choices, slider, showValue, showRows](const QString& filter) {
+        type = filterType(filter);
+        {
+            const QSignalBlocker quiet(slider);
+            slider->setValue(qRound(choices.qualities.value(type, kDefaultQuality) * 100));
+        }
+        showValue(slider->value());
+        showRows();
+        // The name typed without an extension gets this one.
+        if (!type.isEmpty())
+            dialog.setDefaultSuffix(type);
     };
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, selectFormat);
-    selectFormat(nameFilters.value(0));
 
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    // The type chosen last comes first, with the proposed name's extension to match.
+    QString firstFilter = nameFilters.value(0);
+    for (const QString& filter : nameFilters)
+        if (!choices.type.isEmpty() && filterType(filter) == choices.type)
+            firstFilter = filter;
+    if (firstFilter != nameFilters.value(0)) {
+        dialog.selectNameFilter(firstFilter);
+        const QFileInfo named(proposed.fileName());
+        dialog.selectFile(named.completeBaseName() + QLatin1Char('.') + filterType(firstFilter));
+    }
+    selectFormat(firstFilter);
+
+    // Offered for this panel only: the next photo may have 8 bits.
+    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    sixteenBitsOffered_ = false;
+    if (!accepted)
         return SavePanelResult();
     SavePanelResult result;
     result.path = dialog.selectedFiles().constFirst();
     result.selectedNameFilter = dialog.selectedNameFilter();
-    result.jpegQuality = float(slider->value()) / 100.0f;
+    type = filterType(result.selectedNameFilter);
+    result.quality = takesQuality(type) ? float(slider->value()) / 100.0f : kDefaultQuality;
+    result.lossless = type == QLatin1String("webp") && lossless->isChecked();
+    result.sixteenBits = deepOffered && takesSixteenBits(type) && sixteenBits->isChecked();
+    if (isPictureType(type)) {
+        result.longEdge = sizeMode->currentIndex() == 1 ? longEdge->value() : 0;
+        result.scalePercent = sizeMode->currentIndex() == 2 ? percent->value() : 0;
+        choices.type = type;
+        choices.lossless = lossless->isChecked();
+        if (deepOffered)
+            choices.sixteenBits = sixteenBits->isChecked();
+        choices.longEdge = result.longEdge;
+        choices.scalePercent = result.scalePercent;
+    }
+    saveChoices_ = choices;
     return result;
 }
 

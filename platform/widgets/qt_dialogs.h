@@ -13,9 +13,15 @@ public:
     void setWindow(QWidget* window) { window_ = window; }
     QWidget* window() const { return window_; }
 
+    // The picture choices the save panel opens with; once it is accepted,
+    // the ones it was left at.
+    void setSavePanelChoices(const SavePanelChoices& choices) { saveChoices_ = choices; }
+    const SavePanelChoices& savePanelChoices() const { return saveChoices_; }
+
     QString openPanel(const QString& title, const QStringList& nameFilters) override;
     SavePanelResult savePanel(const QString& title, const QStringList& nameFilters,
                               const QString& initialName) override;
+    void offerSixteenBits(bool offered) override { sixteenBitsOffered_ = offered; }
     void showAlertWithTitle(const QString& title, const QString& message) override;
     SaveChangesAnswer saveChangesSheet(const QString& message) override;
     QString shareMenu(const QStringList& entries) override;
@@ -27,4 +33,6 @@ protected:
 
 private:
     QPointer<QWidget> window_;
+    SavePanelChoices saveChoices_;
+    bool sixteenBitsOffered_ = false;
 };

@@ -114,13 +114,20 @@ TEST_F(Export, OffersTheSourcesOwnFormatFirstAndNamesTheFileAfterIt)
         const char* extension;
         QStringList labels;
     } cases[] = {
-        {"png", {"PNG (*.png)", "JPEG (*.jpg)", "Tiff (*.tiff)", "BMP (*.bmp)", "GIF (*.gif)"}},
-        {"jpg", {"JPEG (*.jpg)", "Tiff (*.tiff)", "BMP (*.bmp)", "GIF (*.gif)", "PNG (*.png)"}},
-        {"JPEG", {"JPEG (*.jpg)", "Tiff (*.tiff)", "BMP (*.bmp)", "GIF (*.gif)", "PNG (*.png)"}},
-        {"bmp", {"BMP (*.bmp)", "JPEG (*.jpg)", "Tiff (*.tiff)", "GIF (*.gif)", "PNG (*.png)"}},
-        {"TIFF", {"Tiff (*.tiff)", "JPEG (*.jpg)", "BMP (*.bmp)", "GIF (*.gif)", "PNG (*.png)"}},
-        {"gif", {"GIF (*.gif)", "JPEG (*.jpg)", "Tiff (*.tiff)", "BMP (*.bmp)", "PNG (*.png)"}},
-        {"webp", {"JPEG (*.jpg)", "Tiff (*.tiff)", "BMP (*.bmp)", "GIF (*.gif)", "PNG (*.png)"}},
+        {"png", {"PNG (*.png)", "JPEG (*.jpg)", "Tiff (*.tiff)", "BMP (*.bmp)", "GIF (*.gif)", "WebP (*.webp)",
+                 "HEIC (*.heic)", "AVIF (*.avif)"}},
+        {"jpg", {"JPEG (*.jpg)", "Tiff (*.tiff)", "BMP (*.bmp)", "GIF (*.gif)", "PNG (*.png)", "WebP (*.webp)",
+                 "HEIC (*.heic)", "AVIF (*.avif)"}},
+        {"JPEG", {"JPEG (*.jpg)", "Tiff (*.tiff)", "BMP (*.bmp)", "GIF (*.gif)", "PNG (*.png)", "WebP (*.webp)",
+                  "HEIC (*.heic)", "AVIF (*.avif)"}},
+        {"bmp", {"BMP (*.bmp)", "JPEG (*.jpg)", "Tiff (*.tiff)", "GIF (*.gif)", "PNG (*.png)", "WebP (*.webp)",
+                 "HEIC (*.heic)", "AVIF (*.avif)"}},
+        {"TIFF", {"Tiff (*.tiff)", "JPEG (*.jpg)", "BMP (*.bmp)", "GIF (*.gif)", "PNG (*.png)", "WebP (*.webp)",
+                  "HEIC (*.heic)", "AVIF (*.avif)"}},
+        {"gif", {"GIF (*.gif)", "JPEG (*.jpg)", "Tiff (*.tiff)", "BMP (*.bmp)", "PNG (*.png)", "WebP (*.webp)",
+                 "HEIC (*.heic)", "AVIF (*.avif)"}},
+        {"webp", {"WebP (*.webp)", "JPEG (*.jpg)", "Tiff (*.tiff)", "BMP (*.bmp)", "GIF (*.gif)", "PNG (*.png)",
+                  "HEIC (*.heic)", "AVIF (*.avif)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extension);
@@ -139,7 +146,7 @@ TEST_F(Export, OffersTheSourcesOwnFormatFirstAndNamesTheFileAfterIt)
     // jpg sources are offered "jpg", never "jpeg" besides it.
     writeSource("a.jpg", gradient(16, 16), "JPEG");
     controller->save(request());
-    EXPECT_EQ(controller->offeredTypes(), QStringList({"jpg", "tiff", "bmp", "gif", "png"}));
+    EXPECT_EQ(controller->offeredTypes(), QStringList({"jpg", "tiff", "bmp", "gif", "png", "webp", "heic", "avif"}));
     EXPECT_EQ(engineRuns, 0);
     EXPECT_TRUE(dialogs.alerts.isEmpty());
 }
@@ -460,3 +467,36 @@ TEST_F(Export, AConfirmedQuitOrCloseEndsAfterItsSaveAndOnlyThen)
 }
 
 } // namespace
+
+// The dialog's picture choices reach the file: WebP without loss, and a size
+// smaller than the photo's.
+TEST_F(Export, TheDialogsLosslessAndSizeChoicesAreWritten)
+{
+    writeSource("photo.png", gradient(40, 30));
+    dialogs.savePanelAnswer.lossless = true;
+    dialogs.savePanelAnswer.longEdge = 20;
+    save(folder.filePath("small.webp"));
+    QFile written(folder.filePath("small.webp"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("VP8L")); // WebP's lossless bitstream
+    EXPECT_EQ(QImageReader(folder.filePath("small.webp")).size(), QSize(20, 15));
+
+    dialogs.savePanelAnswer.lossless = false;
+    dialogs.savePanelAnswer.longEdge = 0;
+    dialogs.savePanelAnswer.scalePercent = 50;
+    save(folder.filePath("half.png"));
+    EXPECT_EQ(QImageReader(folder.filePath("half.png")).size(), QSize(20, 15));
+
+    // A 16-bit photo saved as a 16-bit PNG; an 8-bit one stays 8-bit whatever is asked.
+    QImage deep(40, 30, QImage::Format_RGBX64);
+    deep.fill(QColor::fromRgba64(30000, 40000, 50000));
+    writeSource("deep.png", deep);
+    dialogs.savePanelAnswer.scalePercent = 0;
+    dialogs.savePanelAnswer.sixteenBits = true;
+    save(folder.filePath("deep-hdr.png"));
+    EXPECT_EQ(QImageReader(folder.filePath("deep-hdr.png")).imageFormat(), QImage::Format_RGBX64);
+    writeSource("plain.png", gradient(40, 30));
+    save(folder.filePath("plain-hdr.png"));
+    EXPECT_EQ(QImage(folder.filePath("plain-hdr.png")).depth(), 32);
+    EXPECT_TRUE(dialogs.alerts.isEmpty());
+}

@@ -1,6 +1,12 @@
 #include "platform/widgets/qt_dialogs.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -33,6 +39,37 @@ void whenMessageBoxShows(std::function<void(QMessageBox*)> answer)
         }
     });
     poll->start();
+}
+
+// Runs `answer` on the save panel once it is up.
+void whenSavePanelShows(std::function<void(QFileDialog*)> answer)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (dialog && dialog->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                answer(dialog);
+                return;
+            }
+        }
+    });
+    poll->start();
+}
+
+// Chooses a type as the person does, in the panel's type list.
+void chooseType(QFileDialog* dialog, const QString& filter)
+{
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    const int index = types->findText(filter);
+    ASSERT_GE(index, 0) << filter.toStdString();
+    types->setCurrentIndex(index);
+    emit types->activated(index);
+    emit types->textActivated(filter);
 }
 
 QAbstractButton* buttonTitled(QMessageBox* box, const QString& title)
@@ -136,3 +173,109 @@ TEST(QtDialogs, BoxesTakeTheLookOfTheWindowsContents)
 }
 
 }  // namespace
+
+TEST(QtDialogs, SavePanelKeepsEachTypesQualityAndOffersLosslessAndSize)
+{
+    QTemporaryDir folder;
+    QWidget window;
+    window.show();
+    QtDialogs dialogs(&window);
+    SavePanelChoices start;
+    start.qualities = {{"jpg", 0.8f}, {"webp", 0.6f}};
+    start.type = "webp";
+    start.longEdge = 1024;
+    dialogs.setSavePanelChoices(start);
+    const QStringList filters = {"JPEG (*.jpg)", "PNG (*.png)", "WebP (*.webp)"};
+    bool seen = false;
+    whenSavePanelShows([&](QFileDialog* panel) {
+        seen = true;
+        auto* quality = panel->findChild<QSlider*>("sliderExportQuality");
+        auto* lossless = panel->findChild<QCheckBox*>("checkExportLossless");
+        auto* sizeMode = panel->findChild<QComboBox*>("comboExportSize");
+        auto* longEdge = panel->findChild<QSpinBox*>("spinExportLongEdge");
+        auto* percent = panel->findChild<QDoubleSpinBox*>("spinExportScale");
+        ASSERT_TRUE(quality && lossless && sizeMode && longEdge && percent);
+        const auto shown = [panel](const char* name) { return panel->findChild<QWidget*>(name)->isVisibleTo(panel); };
+        // It opens at the type of the last save, with its quality and size.
+        EXPECT_EQ(panel->selectedNameFilter(), "WebP (*.webp)");
+        EXPECT_EQ(quality->value(), 60);
+        EXPECT_TRUE(shown("checkExportLossless"));
+        EXPECT_EQ(sizeMode->currentIndex(), 1);
+        EXPECT_EQ(longEdge->value(), 1024);
+        // JPEG has a quality of its own and no lossless switch; PNG neither.
+        chooseType(panel, "JPEG (*.jpg)");
+        EXPECT_EQ(quality->value(), 80);
+        EXPECT_FALSE(shown("checkExportLossless"));
+        quality->setValue(75);
+        chooseType(panel, "PNG (*.png)");
+        EXPECT_FALSE(shown("viewExportQuality"));
+        EXPECT_TRUE(shown("viewExportSize"));
+        // Back to WebP: its quality is as it was; without loss there is none to choose.
+        chooseType(panel, "WebP (*.webp)");
+        EXPECT_EQ(quality->value(), 60);
+        EXPECT_TRUE(shown("viewExportQuality"));
+        lossless->setChecked(true);
+        EXPECT_FALSE(shown("viewExportQuality"));
+        sizeMode->setCurrentIndex(2);
+        percent->setValue(50);
+        EXPECT_TRUE(shown("spinExportScale"));
+        EXPECT_FALSE(shown("spinExportLongEdge"));
+        panel->selectFile(folder.filePath("out.webp"));
+        QMetaObject::invokeMethod(panel, "accept");
+    });
+    const SavePanelResult result = dialogs.savePanel("Save Image", filters, folder.filePath("photo-hdr.jpg"));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(result.path, folder.filePath("out.webp"));
+    EXPECT_TRUE(result.lossless);
+    EXPECT_FLOAT_EQ(result.quality, 0.6f);
+    EXPECT_EQ(result.longEdge, 0);
+    EXPECT_DOUBLE_EQ(result.scalePercent, 50);
+    // What the next save starts with.
+    const SavePanelChoices left = dialogs.savePanelChoices();
+    EXPECT_EQ(left.type, "webp");
+    EXPECT_TRUE(left.lossless);
+    EXPECT_FLOAT_EQ(left.qualities.value("jpg"), 0.75f);
+    EXPECT_FLOAT_EQ(left.qualities.value("webp"), 0.6f);
+    EXPECT_DOUBLE_EQ(left.scalePercent, 50);
+
+    // A cancelled panel changes nothing of them.
+    whenSavePanelShows([](QFileDialog* panel) {
+        panel->findChild<QSlider*>("sliderExportQuality")->setValue(10);
+        panel->reject();
+    });
+    EXPECT_FALSE(dialogs.savePanel("Save Image", filters, folder.filePath("photo-hdr.jpg")).accepted());
+    EXPECT_FLOAT_EQ(dialogs.savePanelChoices().qualities.value("webp"), 0.6f);
+}
+
+TEST(QtDialogs, SavePanelOffersSixteenBitsForTiffAndPngOfADeepPhotoOnly)
+{
+    QTemporaryDir folder;
+    QWidget window;
+    window.show();
+    QtDialogs dialogs(&window);
+    const QStringList filters = {"Tiff (*.tiff)", "JPEG (*.jpg)", "PNG (*.png)"};
+    for (bool deep : {true, false}) {
+        SCOPED_TRACE(deep ? "deep photo" : "8-bit photo");
+        dialogs.offerSixteenBits(deep);
+        whenSavePanelShows([&](QFileDialog* panel) {
+            auto* sixteenBits = panel->findChild<QCheckBox*>("checkExportSixteenBits");
+            ASSERT_NE(sixteenBits, nullptr);
+            EXPECT_EQ(sixteenBits->isVisibleTo(panel), deep);
+            chooseType(panel, "JPEG (*.jpg)");
+            EXPECT_FALSE(sixteenBits->isVisibleTo(panel));
+            chooseType(panel, "PNG (*.png)");
+            EXPECT_EQ(sixteenBits->isVisibleTo(panel), deep);
+            sixteenBits->setChecked(true);
+            panel->selectFile(folder.filePath("out.png"));
+            QMetaObject::invokeMethod(panel, "accept");
+        });
+        const SavePanelResult result = dialogs.savePanel("Save Image", filters, folder.filePath("photo-hdr.tiff"));
+        EXPECT_EQ(result.sixteenBits, deep);
+    }
+    // Offered for one panel at a time.
+    whenSavePanelShows([](QFileDialog* panel) {
+        EXPECT_FALSE(panel->findChild<QCheckBox*>("checkExportSixteenBits")->isVisibleTo(panel));
+        panel->reject();
+    });
+    dialogs.savePanel("Save Image", filters, folder.filePath("photo-hdr.tiff"));
+}
