@@ -19,9 +19,10 @@
 namespace {
 
 // The most a photo's render holds at once for each of its pixels: the
-// decoded file, the engine's float planes, the chain's and the encoder's
-// copies (measured on 12-megapixel JPEGs, with room to spare).
-constexpr qint64 kPeakBytesPerPixel = 64;
+// decoded file, the engine's planes, the chain's and the encoder's copies.
+// A 12-megapixel JPEG peaks at about 21 bytes a pixel (the README's batch
+// timing); this leaves half as much again to spare.
+constexpr qint64 kPeakBytesPerPixel = 32;
 // A picture whose size its header does not tell cheaply (camera RAW, HEIF)
 // counts as this many pixels.
 constexpr qint64 kUnknownPixels = 40'000'000;
@@ -61,7 +62,7 @@ class BatchState {
 public:
     BatchState(const BatchRequest& request, const BatchCallbacks& callbacks, const std::atomic<bool>& cancel)
         : request_(request), callbacks_(callbacks), cancel_(cancel), outcomes_(request.inputs.size()),
-          ended_(request.inputs.size(), false), needs_(request.inputs.size()), budget_(availableMemory() - kReservedBytes)
+          ended_(request.inputs.size(), false), needs_(request.inputs.size()), budget_(request.memoryBudget > 0 ? request.memoryBudget : availableMemory() - kReservedBytes)
     {
         for (int i = 0; i < request.inputs.size(); ++i) {
             BatchPhotoOutcome& outcome = outcomes_[i];
@@ -114,16 +115,19 @@ public:
             outcome.state = exported.saved ? BatchPhotoOutcome::State::Saved : BatchPhotoOutcome::State::Failed;
             outcome.error = exported.saved ? QString() : error;
             outcome.warnings = exported.warnings;
-            ended_[index] = true;
-            --running_;
-            reserved_ -= needs_[index];
             const BatchPhotoOutcome ended = outcome;
             lock.unlock();
-            changed_.notify_all();
+            // Told before a photo waiting for its memory or its file starts.
             report([&] {
                 if (callbacks_.photoEnded)
                     callbacks_.photoEnded(ended);
             });
+            lock.lock();
+            ended_[index] = true;
+            --running_;
+            reserved_ -= needs_[index];
+            lock.unlock();
+            changed_.notify_all();
         }
     }
 
@@ -234,12 +238,6 @@ QString batchRequestProblem(const BatchRequest& request)
     if (!QFileInfo(request.outDir).isDir())
         return QStringLiteral("cannot write into %1: no such folder").arg(quotedPath(request.outDir));
     return QString();
-}
-
-int photosThatFit(qint64 pixels, qint64 availableBytes, int limit)
-{
-    const qint64 need = std::max<qint64>(1, pixels) * kPeakBytesPerPixel;
-    return int(std::clamp<qint64>(availableBytes / need, 1, std::max(1, limit)));
 }
 
 BatchSummary runBatch(const BatchRequest& request, const BatchCallbacks& callbacks, const std::atomic<bool>& cancel)

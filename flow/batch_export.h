@@ -30,6 +30,9 @@ struct BatchRequest {
     // Photos rendered at the same time at most; 0: as many as the processor's
     // cores, up to two. Fewer run together when memory does not allow them.
     int photosAtOnce = 0;
+    // The memory the photos under way may hold together; 0: what the system
+    // has free, less a reserve. A photo alone always runs.
+    qint64 memoryBudget = 0;
 };
 
 // What became of one input.
@@ -66,10 +69,6 @@ QString batchOutputPath(const QString& input, const QString& outDir, const QStri
 // Why the request cannot start at all (an unknown type, no such folder);
 // empty when it can.
 QString batchRequestProblem(const BatchRequest& request);
-
-// How many photos of `pixels` each fit in memory at once, at most `limit`
-// and at least one; `availableBytes` is what the system has free.
-int photosThatFit(qint64 pixels, qint64 availableBytes, int limit);
 
 // Runs a batch on the calling thread, photos side by side on worker threads.
 // The callbacks come from those threads, one at a time, in the order the

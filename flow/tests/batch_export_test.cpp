@@ -217,23 +217,32 @@ TEST(BatchExport, CancelFinishesThePhotosUnderWayAndStartsNoMore)
     }
 }
 
-TEST(BatchExport, PhotosAtOnceFollowTheMemoryAtHand)
+// Memory for one photo only: the second waits for the first to end.
+TEST(BatchExport, ASecondPhotoStartsOnlyWhenMemoryHoldsBoth)
 {
-    constexpr qint64 twelveMegapixels = 12'000'000;
-    constexpr qint64 gigabyte = 1ll << 30;
-    struct Case {
-        qint64 available;
-        int limit;
-        int expected;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    BatchRequest request;
+    request.inputs = writePhotos(folder, 4);
+    request.outDir = folder.filePath(QStringLiteral("out"));
+    QDir().mkpath(request.outDir);
+    request.photosAtOnce = 2;
+    request.memoryBudget = 1; // less than any photo needs
+    std::mutex mutex;
+    int underWay = 0;
+    int most = 0;
+    BatchCallbacks callbacks;
+    callbacks.photoStarted = [&](int, const QString&) {
+        std::lock_guard<std::mutex> lock(mutex);
+        most = std::max(most, ++underWay);
     };
-    const Case cases[] = {
-        {16 * gigabyte, 2, 2},
-        {16 * gigabyte, 1, 1},
-        {twelveMegapixels * 64 + 1, 2, 1}, // room for one only
-        {0, 2, 1},                          // one always runs
+    callbacks.photoEnded = [&](const BatchPhotoOutcome&) {
+        std::lock_guard<std::mutex> lock(mutex);
+        --underWay;
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(photosThatFit(twelveMegapixels, c.available, c.limit), c.expected) << c.available;
+    const std::atomic<bool> never{false};
+    EXPECT_EQ(runBatch(request, callbacks, never).saved, 4);
+    EXPECT_EQ(most, 1);
 }
 
 TEST(BatchExport, TheBackgroundRunSignalsEachPhotoAndTheSummaryOnItsThread)
