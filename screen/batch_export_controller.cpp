@@ -3,13 +3,11 @@
 #include "platform/dialogs.h"
 #include "screen/main_screen_view_controller.h"
 #include "screen/panel_controller.h"
-#include "screen/window_controls.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -27,6 +25,8 @@ BatchExportController::BatchExportController(MainScreenViewController& screen, Q
     connect(&run_, &BatchExportRun::photoEnded, this, &BatchExportController::photoEnded);
     connect(&run_, &BatchExportRun::finished, this, &BatchExportController::finish);
 }
+
+BatchExportController::~BatchExportController() = default;
 
 void BatchExportController::photosChosen(const QStringList& paths)
 {
@@ -79,32 +79,33 @@ void BatchExportController::exportAll()
 void BatchExportController::showProgressWindow(int total)
 {
     if (!window_) {
-        QWidget* parent = screen_.windowControls().window();
-        window_ = new QDialog(parent ? parent : screen_.view()->window());
+        // A window of its own, not a child of the main window: it must take
+        // clicks whatever sheet the main window shows while the batch runs.
+        window_ = std::make_unique<QDialog>();
         window_->setObjectName(QStringLiteral("batchExportWindow"));
         window_->setWindowTitle(kExportAllTitle);
         window_->setMinimumWidth(420);
-        auto* layout = new QVBoxLayout(window_);
-        status_ = new QLabel(window_);
+        auto* layout = new QVBoxLayout(window_.get());
+        status_ = new QLabel(window_.get());
         status_->setObjectName(QStringLiteral("batchStatus"));
         status_->setWordWrap(true);
-        bar_ = new QProgressBar(window_);
+        bar_ = new QProgressBar(window_.get());
         bar_->setObjectName(QStringLiteral("batchProgress"));
-        failures_ = new QLabel(window_);
+        failures_ = new QLabel(window_.get());
         failures_->setObjectName(QStringLiteral("batchFailures"));
         failures_->setWordWrap(true);
         failures_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        auto* buttons = new QDialogButtonBox(window_);
+        auto* buttons = new QDialogButtonBox(window_.get());
         button_ = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
         button_->setObjectName(QStringLiteral("batchCancel"));
         layout->addWidget(status_);
         layout->addWidget(bar_);
         layout->addWidget(failures_);
         layout->addWidget(buttons);
-        connect(buttons, &QDialogButtonBox::rejected, window_, &QDialog::reject);
+        connect(buttons, &QDialogButtonBox::rejected, window_.get(), &QDialog::reject);
         // Cancel, Esc and the window's close button: no more photos start; the
         // window stays until the summary is read.
-        connect(window_, &QDialog::rejected, this, [this] {
+        connect(window_.get(), &QDialog::rejected, this, [this] {
             if (run_.isRunning()) {
                 run_.cancel();
                 button_->setEnabled(false);
@@ -121,6 +122,11 @@ void BatchExportController::showProgressWindow(int total)
     failures_->hide();
     button_->setText(QStringLiteral("Cancel"));
     button_->setEnabled(true);
+    if (!window_->isVisible()) {
+        window_->adjustSize();
+        const QRect over = screen_.view()->window()->frameGeometry();
+        window_->move(over.center() - QPoint(window_->width() / 2, window_->height() / 2));
+    }
     window_->show();
 }
 

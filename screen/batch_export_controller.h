@@ -4,8 +4,9 @@
 
 #include <QDialog>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
+
+#include <memory>
 
 class MainScreenViewController;
 class QLabel;
@@ -23,6 +24,7 @@ class BatchExportController : public QObject {
     Q_OBJECT
 public:
     explicit BatchExportController(MainScreenViewController& screen, QObject* parent = nullptr);
+    ~BatchExportController() override;
 
     // Photos dropped or chosen together: one opens as always; several are
     // offered as a batch (or opened one after the other, as chosen).
@@ -37,7 +39,7 @@ public:
     bool isRunning() const { return run_.isRunning(); }
     const BatchExportRun& run() const { return run_; }
     // The progress and summary window; none before the first export.
-    QDialog* progressWindow() const { return window_; }
+    QDialog* progressWindow() const { return window_.get(); }
 
 signals:
     // Export All became possible or impossible (the menu entry follows).
@@ -56,7 +58,7 @@ private:
     QString folder_;
     int ended_ = 0;
 
-    QPointer<QDialog> window_;
+    std::unique_ptr<QDialog> window_;
     QLabel* status_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QLabel* failures_ = nullptr;
