@@ -84,11 +84,11 @@ void BatchExportController::showProgressWindow(int total)
         window_ = std::make_unique<QDialog>();
         window_->setObjectName(QStringLiteral("batchExportWindow"));
         window_->setWindowTitle(kExportAllTitle);
-        window_->setMinimumWidth(420);
         auto* layout = new QVBoxLayout(window_.get());
         status_ = new QLabel(window_.get());
         status_->setObjectName(QStringLiteral("batchStatus"));
         status_->setWordWrap(true);
+        status_->setMinimumWidth(400);
         bar_ = new QProgressBar(window_.get());
         bar_->setObjectName(QStringLiteral("batchProgress"));
         failures_ = new QLabel(window_.get());
@@ -102,6 +102,8 @@ void BatchExportController::showProgressWindow(int total)
         layout->addWidget(bar_);
         layout->addWidget(failures_);
         layout->addWidget(buttons);
+        // Grows with the summary and the failed photos' lines.
+        layout->setSizeConstraint(QLayout::SetMinimumSize);
         connect(buttons, &QDialogButtonBox::rejected, window_.get(), &QDialog::reject);
         // Cancel, Esc and the window's close button: no more photos start; the
         // window stays until the summary is read.
@@ -147,6 +149,7 @@ void BatchExportController::photoEnded(const BatchPhotoOutcome& outcome)
     if (outcome.state == BatchPhotoOutcome::State::Failed) {
         failures_->setText(failures_->text().isEmpty() ? outcome.error : failures_->text() + QLatin1Char('\n') + outcome.error);
         failures_->show();
+        window_->adjustSize();
     }
 }
 
@@ -155,6 +158,7 @@ void BatchExportController::finish(const BatchSummary& summary)
     status_->setText(summary.text() + QStringLiteral(" The photos are in %1.").arg(folder_));
     button_->setText(QStringLiteral("Close"));
     button_->setEnabled(true);
+    window_->adjustSize();
     window_->show();
     emit exportAllAvailable(canExportAll());
     emit batchFinished(summary);
