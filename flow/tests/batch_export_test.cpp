@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kLeuven = QStringLiteral(TONELIFT_TESTDATA_DIR "/leuven-small.jpg");
+const QString kSamplePhoto = QStringLiteral(TONELIFT_TESTDATA_DIR "/leuven-small.jpg");
 
 QByteArray bytesOf(const QString& path)
 {
@@ -22,7 +22,7 @@ QByteArray bytesOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QStringList filesIn(const QString& folder)
+QStringList fileNamesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
@@ -61,7 +61,7 @@ struct Recorded {
     QList<BatchPhotoOutcome> ended;
 };
 
-BatchSummary run(const BatchRequest& request, Recorded* recorded = nullptr,
+BatchSummary runRecorded(const BatchRequest& request, Recorded* recorded = nullptr,
                  const std::function<void(int)>& onStart = {}, const std::atomic<bool>* cancel = nullptr)
 {
     static const std::atomic<bool> never{false};
@@ -104,14 +104,14 @@ TEST(BatchExport, AFailedPhotoIsNamedWhileTheOthersAreSavedAndNoInputIsWritten)
         request.outDir = out;
         request.photosAtOnce = atOnce;
         Recorded recorded;
-        const BatchSummary summary = run(request, &recorded);
+        const BatchSummary summary = runRecorded(request, &recorded);
         EXPECT_EQ(summary.total, 3);
         EXPECT_EQ(summary.saved, 2);
         EXPECT_EQ(summary.failed, 1);
         ASSERT_EQ(summary.errors.size(), 1);
         EXPECT_TRUE(summary.errors[0].contains(QStringLiteral("broken.png"))) << summary.errors[0].toStdString();
         EXPECT_EQ(summary.text(), QStringLiteral("2 of 3 photos saved; 1 failed."));
-        EXPECT_EQ(filesIn(out), QStringList({QStringLiteral("photo0.png"), QStringLiteral("photo1.png")}));
+        EXPECT_EQ(fileNamesIn(out), QStringList({QStringLiteral("photo0.png"), QStringLiteral("photo1.png")}));
         EXPECT_EQ(recorded.started.size(), 3);
         EXPECT_EQ(recorded.ended.size(), 3);
     }
@@ -120,7 +120,7 @@ TEST(BatchExport, AFailedPhotoIsNamedWhileTheOthersAreSavedAndNoInputIsWritten)
     BatchRequest onItself;
     onItself.inputs = {ownFolder, photos[1]};
     onItself.outDir = folder.path() + QStringLiteral("/out/..");
-    const BatchSummary summary = run(onItself);
+    const BatchSummary summary = runRecorded(onItself);
     EXPECT_EQ(summary.failed, 2);
     EXPECT_TRUE(summary.errors[0].contains(QStringLiteral("it is one of the inputs"))) << summary.errors[0].toStdString();
     EXPECT_EQ(bytesOf(ownFolder), before);
@@ -132,7 +132,7 @@ TEST(BatchExport, TwoAtOnceWritesTheSameBytesAsOneAtATime)
     ASSERT_TRUE(folder.isValid());
     BatchRequest request;
     request.inputs = writePhotos(folder, 5);
-    request.inputs.append(kLeuven);
+    request.inputs.append(kSamplePhoto);
     request.settings.setHdrAmount(70);
     request.format = QStringLiteral("jpg");
     QStringList outputs;
@@ -140,12 +140,12 @@ TEST(BatchExport, TwoAtOnceWritesTheSameBytesAsOneAtATime)
         request.outDir = folder.filePath(QStringLiteral("at-once-%1").arg(atOnce));
         QDir().mkpath(request.outDir);
         request.photosAtOnce = atOnce;
-        EXPECT_EQ(run(request).saved, 6);
+        EXPECT_EQ(runRecorded(request).saved, 6);
         outputs.append(request.outDir);
     }
-    const QStringList names = filesIn(outputs[0]);
+    const QStringList names = fileNamesIn(outputs[0]);
     ASSERT_EQ(names.size(), 6);
-    EXPECT_EQ(filesIn(outputs[1]), names);
+    EXPECT_EQ(fileNamesIn(outputs[1]), names);
     for (const QString& name : names) {
         const QByteArray one = bytesOf(QDir(outputs[0]).filePath(name));
         EXPECT_FALSE(one.isEmpty());
@@ -165,7 +165,7 @@ TEST(BatchExport, AnOutputNameGoesToTheFirstInputSavedThere)
     const QString first = folder.filePath(QStringLiteral("a/shot.png"));
     const QString second = folder.filePath(QStringLiteral("b/shot.jpg"));
     QFile::copy(photos[0], first);
-    QFile::copy(kLeuven, second);
+    QFile::copy(kSamplePhoto, second);
     const QString brokenFirst = writeFile(folder, QStringLiteral("shot.bmp"), "not a picture");
 
     struct Case {
@@ -184,11 +184,11 @@ TEST(BatchExport, AnOutputNameGoesToTheFirstInputSavedThere)
         request.outDir = out.path();
         request.format = QStringLiteral("png");
         request.photosAtOnce = 2;
-        const BatchSummary summary = run(request);
+        const BatchSummary summary = runRecorded(request);
         EXPECT_EQ(summary.saved, c.saved);
         ASSERT_EQ(summary.errors.size(), 1);
         EXPECT_TRUE(summary.errors[0].contains(c.errorPart)) << summary.errors[0].toStdString();
-        EXPECT_EQ(filesIn(out.path()), QStringList{QStringLiteral("shot.png")});
+        EXPECT_EQ(fileNamesIn(out.path()), QStringList{QStringLiteral("shot.png")});
     }
 }
 
@@ -203,12 +203,12 @@ TEST(BatchExport, CancelFinishesThePhotosUnderWayAndStartsNoMore)
     request.photosAtOnce = 1;
     std::atomic<bool> cancel{false};
     Recorded recorded;
-    const BatchSummary summary = run(request, &recorded, [&cancel](int) { cancel = true; }, &cancel);
+    const BatchSummary summary = runRecorded(request, &recorded, [&cancel](int) { cancel = true; }, &cancel);
     EXPECT_TRUE(summary.cancelled);
     EXPECT_EQ(summary.saved, 1);
     EXPECT_EQ(summary.notStarted, 3);
     EXPECT_EQ(summary.text(), QStringLiteral("1 of 4 photos saved; 3 not started (cancelled)."));
-    EXPECT_EQ(filesIn(request.outDir), QStringList{QStringLiteral("photo0.png")});
+    EXPECT_EQ(fileNamesIn(request.outDir), QStringList{QStringLiteral("photo0.png")});
     ASSERT_EQ(recorded.ended.size(), 4);
     EXPECT_EQ(recorded.ended[0].state, BatchPhotoOutcome::State::Saved);
     for (int i = 1; i < 4; ++i) {
@@ -275,5 +275,5 @@ TEST(BatchExport, TheBackgroundRunSignalsEachPhotoAndTheSummaryOnItsThread)
     EXPECT_EQ(ended, 3);
     std::sort(started.begin(), started.end());
     EXPECT_EQ(started, QList<int>({0, 1, 2}));
-    EXPECT_EQ(filesIn(request.outDir).size(), 3);
+    EXPECT_EQ(fileNamesIn(request.outDir).size(), 3);
 }
