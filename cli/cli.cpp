@@ -220,8 +220,8 @@ int renderBatch(const RenderOptions& options)
     request.inputs = options.inputs;
     request.outDir = options.outDir;
     request.format = options.format;
-    request.settings = *read;
-    request.quality = options.quality;
+    request.each.settings = *read;
+    request.each.quality = options.quality;
     // Unset or 0: two at once where the cores and the memory allow. 1 renders
     // one at a time (the README's timing compares the two).
     request.photosAtOnce = qEnvironmentVariableIntValue("TONELIFT_PHOTOS_AT_ONCE");

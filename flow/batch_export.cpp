@@ -1,7 +1,6 @@
 #include "flow/batch_export.h"
 
 #include "document/picture_writer.h"
-#include "flow/export_flow.h"
 #include "flow/quoted_path.h"
 #include "flow/temporary_folder.h"
 
@@ -101,11 +100,12 @@ public:
             });
             ExportResult exported;
             if (error.isEmpty()) {
-                ExportRequest single;
+                ExportRequest single = request_.each;
                 single.source = request_.inputs[index];
                 single.destination = outcomes_[index].output;
-                single.settings = request_.settings;
-                single.quality = request_.quality;
+                single.format = nullptr;
+                single.mask = ExportPictureHook();
+                single.stepDone = nullptr;
                 exported = exportPhoto(single, temporaryFolder_);
                 error = exported.error;
             }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "adjust/setting_object.h"
+#include "flow/export_flow.h"
 
 #include <QObject>
 #include <QString>
@@ -25,8 +25,10 @@ struct BatchRequest {
     // The type every output gets ("png"); empty: each input's own, JPEG where
     // that type cannot be written.
     QString format;
-    SettingObject settings = SettingObject::panelDefaults();
-    float quality = 0.9f;
+    // What every photo's export takes: the settings, the quality and the other
+    // choices of a single export. Its source and destination are each photo's,
+    // its type follows the destination, and it has no mask.
+    ExportRequest each;
     // Photos rendered at the same time at most; 0: as many as the processor's
     // cores, up to two. Fewer run together when memory does not allow them.
     int photosAtOnce = 0;

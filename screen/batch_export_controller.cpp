@@ -63,7 +63,7 @@ void BatchExportController::exportAll()
     request.inputs = photos_;
     request.outDir = folder;
     // The panel as it stands now; no mask: it was painted on the first photo only.
-    request.settings = screen_.panel().currentSettings();
+    request.each.settings = screen_.panel().currentSettings();
     const QString problem = batchRequestProblem(request);
     if (!problem.isEmpty()) {
         screen_.dialogs().showAlertWithTitle(QStringLiteral("Can't export the photos"), problem + QLatin1Char('.'));

@@ -133,7 +133,7 @@ TEST(BatchExport, TwoAtOnceWritesTheSameBytesAsOneAtATime)
     BatchRequest request;
     request.inputs = writePhotos(folder, 5);
     request.inputs.append(kSamplePhoto);
-    request.settings.setHdrAmount(70);
+    request.each.settings.setHdrAmount(70);
     request.format = QStringLiteral("jpg");
     QStringList outputs;
     for (int atOnce : {1, 2}) {
