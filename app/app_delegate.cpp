@@ -7,6 +7,7 @@
 #include "app/rating_prompt.h"
 #include "app/remembered_state.h"
 #include "platform/dialogs.h"
+#include "screen/batch_export_controller.h"
 #include "screen/export_controller.h"
 #include "screen/looks_panel.h"
 #include "screen/main_screen_view_controller.h"
@@ -133,6 +134,11 @@ void AppDelegate::openMainWindow()
         windowController_ = std::make_unique<MainWinController>(buildMainMenu());
         addWindowKeys();
         setupRememberedState();
+        // Export All is there while a batch is chosen and none is under way.
+        auto* exportAll = mainMenu_->findChild<QAction*>(QStringLiteral("actionExportAll"));
+        exportAll->setEnabled(false);
+        connect(&windowController_->mainScreenViewController()->batchExport(), &BatchExportController::exportAllAvailable,
+                exportAll, &QAction::setEnabled);
     }
     windowController_->showWindow();
 }
@@ -156,6 +162,7 @@ QMenuBar* AppDelegate::buildMainMenu()
         {"&File", "actionSave", "&Save", QKeySequence::Save, &AppDelegate::save},
         {"&File", "actionSaveAs", "Save &As...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
          &AppDelegate::saveAs},
+        {"&File", "actionExportAll", "&Export All With These Settings\u2026", QKeySequence(), &AppDelegate::exportAll},
         {"&File", "actionQuit", "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), &AppDelegate::quit},
         {"&Edit", "actionUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), &AppDelegate::undo},
         {"&Edit", "actionRedo", "&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &AppDelegate::redo},
@@ -181,7 +188,7 @@ QMenuBar* AppDelegate::buildMainMenu()
         action->setShortcut(item.shortcut);
         connect(action, &QAction::triggered, this, item.action);
         if (QLatin1String(item.name) == QLatin1String("actionClose")
-            || QLatin1String(item.name) == QLatin1String("actionSaveAs"))
+            || QLatin1String(item.name) == QLatin1String("actionExportAll"))
             current->addSeparator();
         if (QLatin1String(item.name) == QLatin1String("actionOpen")) {
             recentMenu_ = current->addMenu(QStringLiteral("Open &Recent"));
@@ -226,6 +233,12 @@ void AppDelegate::saveAs()
     // Save and Save As behave the same: both ask where to save.
     if (windowController_)
         windowController_->mainScreenViewController()->save();
+}
+
+void AppDelegate::exportAll()
+{
+    if (windowController_)
+        windowController_->mainScreenViewController()->batchExport().exportAll();
 }
 
 void AppDelegate::undo()

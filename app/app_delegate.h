@@ -47,6 +47,8 @@ public:
     void closeWindow();
     void save();
     void saveAs();
+    // File > Export All With These Settings: the batch of photos chosen together.
+    void exportAll();
     void undo();
     void redo();
     // Mask > Clear Mask and Invert Mask: history steps that Undo takes back.

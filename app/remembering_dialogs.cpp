@@ -34,3 +34,21 @@ SavePanelResult RememberingDialogs::savePanel(const QString& title, const QStrin
         remembered.rememberSaveChoices(savePanelChoices());
     return result;
 }
+
+QStringList RememberingDialogs::openPanelForPhotos(const QString& title, const QStringList& nameFilters)
+{
+    RememberedState remembered(settings_);
+    const QStringList paths = openPanelForPhotosIn(title, nameFilters, remembered.openFolder());
+    if (!paths.isEmpty())
+        remembered.rememberOpenedFile(paths.constFirst());
+    return paths;
+}
+
+QString RememberingDialogs::folderPanel(const QString& title)
+{
+    RememberedState remembered(settings_);
+    const QString folder = folderPanelIn(title, remembered.saveFolder());
+    if (!folder.isEmpty())
+        remembered.rememberSavedFile(QDir(folder).filePath(QStringLiteral("photo")));
+    return folder;
+}

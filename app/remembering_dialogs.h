@@ -14,6 +14,9 @@ public:
     QString openPanel(const QString& title, const QStringList& nameFilters) override;
     SavePanelResult savePanel(const QString& title, const QStringList& nameFilters,
                               const QString& initialName) override;
+    QStringList openPanelForPhotos(const QString& title, const QStringList& nameFilters) override;
+    // Starts where files were last saved, and is remembered as that place.
+    QString folderPanel(const QString& title) override;
 
 private:
     QSettings settings_;

@@ -5,6 +5,7 @@
 #include "document/picture_damage.h"
 #include "document/picture_loader.h"
 #include "document/picture_source.h"
+#include "flow/batch_export.h"
 #include "flow/export_flow.h"
 #include "flow/looks_store.h"
 #include "flow/quoted_path.h"
@@ -15,9 +16,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -188,18 +189,6 @@ int render(const RenderOptions& options)
     return exported.saved ? 0 : fail(exported.error);
 }
 
-// Where a batch writes one input: the output folder, the input's name, the
-// chosen type's usual extension (the input's own type when none was chosen).
-QString batchOutputPath(const QString& input, const QString& outDir, const QString& format)
-{
-    const QFileInfo in(input);
-    const ImageFormat* type = saveFormatForType(format.isEmpty() ? in.suffix() : format);
-    if (!type)
-        type = saveFormatForType(QStringLiteral("jpg"));
-    const QString extension = QString::fromLatin1(type->extensions).section(QLatin1Char(' '), 0, 0);
-    return QDir(outDir).filePath(in.completeBaseName() + QLatin1Char('.') + extension);
-}
-
 // The progress line, rewritten in place on a terminal and left out in logs.
 class BatchProgress {
 public:
@@ -236,51 +225,39 @@ int renderBatch(const RenderOptions& options)
     const std::optional<SettingObject> read = settingsOf(options);
     if (!read)
         return kExitFailure;
-    const SettingObject& settings = *read;
+    BatchRequest request;
+    request.inputs = options.inputs;
+    request.outDir = options.outDir;
+    request.format = options.format;
+    request.each.settings = *read;
+    request.each.quality = options.quality;
+    request.each.lossless = options.lossless;
+    request.each.size = options.size;
+    request.each.sixteenBits = options.sixteenBits;
+    // Unset or 0: two at once where the cores and the memory allow. 1 renders
+    // one at a time (the README's timing compares the two).
+    request.photosAtOnce = qEnvironmentVariableIntValue("TONELIFT_PHOTOS_AT_ONCE");
 
-    QSet<QString> written;
-
-    const QString temporaryFolder = privateTemporaryFolder();
+    // Photos run side by side; their lines come one at a time.
     BatchProgress progress(int(options.inputs.size()));
-    int failed = 0;
-    for (int i = 0; i < options.inputs.size(); ++i) {
-        const QString& input = options.inputs[i];
-        progress.show(i, QFileInfo(input).fileName());
-        const QString output = batchOutputPath(input, options.outDir, options.format);
-        const QString outputKey = QFileInfo(output).absoluteFilePath();
-        QString error;
-        // By the files' identity, so no spelling, symbolic or hard link lets a batch overwrite an input.
-        const auto isOutput = [&output](const QString& input) { return isSameFile(input, output); };
-        if (std::any_of(options.inputs.begin(), options.inputs.end(), isOutput))
-            error = QStringLiteral("cannot write %1: it is one of the inputs").arg(quotedPath(output));
-        else if (written.contains(outputKey))
-            error = QStringLiteral("cannot write %1: an earlier input of this batch was written there").arg(quotedPath(output));
-        if (error.isEmpty()) {
-            ExportRequest request;
-            request.source = input;
-            request.destination = output;
-            request.settings = settings;
-            request.quality = options.quality;
-            request.lossless = options.lossless;
-            request.size = options.size;
-            request.sixteenBits = options.sixteenBits;
-            const ExportResult exported = exportPhoto(request, temporaryFolder);
-            progress.clear();
-            for (const QString& warning : exported.warnings)
-                printLine(stderr, QStringLiteral("tonelift-cli: warning: ") + warning);
-            if (exported.saved)
-                written.insert(outputKey);
-            error = exported.error;
-        }
-        if (!error.isEmpty()) {
-            progress.clear();
-            printLine(stderr, QStringLiteral("tonelift-cli: ") + error);
-            ++failed;
-        }
-    }
+    int ended = 0;
+    BatchCallbacks callbacks;
+    callbacks.photoStarted = [&](int, const QString& input) { progress.show(ended, QFileInfo(input).fileName()); };
+    callbacks.photoEnded = [&](const BatchPhotoOutcome& outcome) {
+        if (outcome.state == BatchPhotoOutcome::State::NotStarted)
+            return;
+        ++ended;
+        progress.clear();
+        for (const QString& warning : outcome.warnings)
+            printLine(stderr, QStringLiteral("tonelift-cli: warning: ") + warning);
+        if (outcome.state == BatchPhotoOutcome::State::Failed)
+            printLine(stderr, QStringLiteral("tonelift-cli: ") + outcome.error);
+    };
+    const std::atomic<bool> neverCancelled{false};
+    const BatchSummary summary = runBatch(request, callbacks, neverCancelled);
     progress.clear();
-    if (failed > 0) {
-        printLine(stderr, QStringLiteral("tonelift-cli: %1 of %2 files failed").arg(failed).arg(options.inputs.size()));
+    if (summary.failed > 0) {
+        printLine(stderr, QStringLiteral("tonelift-cli: %1 of %2 files failed").arg(summary.failed).arg(summary.total));
         return kExitFailure;
     }
     return 0;

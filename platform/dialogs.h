@@ -36,6 +36,10 @@ struct SavePanelChoices {
 // The three answers of the save-changes sheet.
 enum class SaveChangesAnswer { Save, DontSave, Cancel };
 
+// The answers of the sheet shown when several photos come at once: edit the
+// first and export all with its settings, open them one after the other, or nothing.
+enum class SeveralPhotosAnswer { EditFirstApplyToAll, OpenOneByOne, Cancel };
+
 // The modal desktop dialogs the workflow asks the user through. They are the
 // only part of the screen a test cannot drive with real events, so they sit
 // behind this interface: the application passes the Qt one, tests a scripted one.
@@ -59,4 +63,16 @@ public:
     virtual QString shareMenu(const QStringList& entries) = 0;
     // Hands an address to the desktop; false when nothing could open it.
     virtual bool openUrl(const QUrl& url) = 0;
+
+    // One or more image files, in the order chosen; empty when cancelled.
+    // Dialogs that offer one file at a time give that one.
+    virtual QStringList openPanelForPhotos(const QString& title, const QStringList& nameFilters)
+    {
+        const QString path = openPanel(title, nameFilters);
+        return path.isEmpty() ? QStringList() : QStringList{path};
+    }
+    // A folder to write into; empty when cancelled.
+    virtual QString folderPanel(const QString& /*title*/) { return QString(); }
+    // Several photos came at once; `message` says how many.
+    virtual SeveralPhotosAnswer severalPhotosSheet(const QString& /*message*/) { return SeveralPhotosAnswer::OpenOneByOne; }
 };

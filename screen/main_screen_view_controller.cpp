@@ -5,6 +5,7 @@
 #include "document/open_rules.h"
 #include "document/photo_file.h"
 #include "platform/dialogs.h"
+#include "screen/batch_export_controller.h"
 #include "screen/control_factory.h"
 #include "screen/export_controller.h"
 #include "screen/live_preview.h"
@@ -25,6 +26,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <algorithm>
 
 // 0.3 s between a validated choice and loading, so the new-image sheet is up first.
 constexpr int kLoadDelayMs = 300;
@@ -62,6 +65,7 @@ QWidget* MainScreenViewController::view()
     panel_->wire();
     mask_ = new MaskController(v_, this);
     export_ = new ExportController(session_, dialogs_, this);
+    batch_ = new BatchExportController(*this, this);
     progress_ = new ProgressIndicators(v_, this);
     preview_ = std::make_unique<PreviewPresenter>(v_);
     v_.btnTogglePreview->setDelegate(preview_.get());
@@ -85,10 +89,7 @@ void MainScreenViewController::wireSignals()
     connect(v_.btnAddPhoto, &QAbstractButton::clicked, this, &MainScreenViewController::openPhoto);
     connect(v_.btnExport, &QAbstractButton::clicked, this, &MainScreenViewController::save);
     connect(v_.btnShareService, &QAbstractButton::clicked, this, &MainScreenViewController::share);
-    connect(sources_, &PhotoSources::photosDropped, this, [this](const QStringList& paths) {
-        for (const QString& path : paths)
-            openThroughGate(path);
-    });
+    connect(sources_, &PhotoSources::photosDropped, batch_, &BatchExportController::photosChosen);
     // Queued: the open dialog runs its own event loop.
     connect(sources_, &PhotoSources::hintClicked, this, &MainScreenViewController::openPhoto, Qt::QueuedConnection);
 
@@ -304,16 +305,16 @@ void MainScreenViewController::openPhoto()
     emit openPanelRequested();
     if (isRunning_ || isLoadingPhoto_)
         return;
-    const QString path = dialogs_.openPanel(QStringLiteral("Open Image"), openPanelNameFilters());
+    const QStringList paths = dialogs_.openPanelForPhotos(QStringLiteral("Open Image"), openPanelNameFilters());
     v_.btnAddPhoto->setChecked(false);
-    if (path.isEmpty())
+    if (paths.isEmpty())
         return;
-    if (isPathInTrash(path)) {
+    if (std::any_of(paths.begin(), paths.end(), [](const QString& path) { return isPathInTrash(path); })) {
         const OpenAlert alert = trashAlert();
         dialogs_.showAlertWithTitle(alert.title, alert.message);
         return;
     }
-    openThroughGate(path);
+    batch_->photosChosen(paths);
 }
 
 void MainScreenViewController::openThroughGate(const QString& path)

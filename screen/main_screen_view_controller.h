@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class BatchExportController;
 class Dialogs;
 class LivePreview;
 class LooksPanel;
@@ -77,6 +78,7 @@ public:
     PanelController& panel() const { return *panel_; }
     MaskController& maskController() const { return *mask_; }
     ExportController& exportController() const { return *export_; }
+    BatchExportController& batchExport() const { return *batch_; }
     ProgressIndicators& progress() const { return *progress_; }
     WindowControls& windowControls() const { return *windowControls_; }
     // The looks panel; docked beside the adjustment panel by installInWindow().
@@ -124,6 +126,7 @@ private:
     PanelController* panel_ = nullptr;
     MaskController* mask_ = nullptr;
     ExportController* export_ = nullptr;
+    BatchExportController* batch_ = nullptr;
     ProgressIndicators* progress_ = nullptr;
     WindowControls* windowControls_ = nullptr;
     LooksPanel* looks_ = nullptr;

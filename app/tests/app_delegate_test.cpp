@@ -1,6 +1,7 @@
 #include "app/app_delegate.h"
 #include "app/main_win_controller.h"
 #include "app/main_window.h"
+#include "screen/batch_export_controller.h"
 #include "screen/looks_panel.h"
 #include "screen/main_screen_view_controller.h"
 #include "screen/panel_controller.h"
@@ -90,6 +91,18 @@ TEST_F(Launched, MenuCommandsReachTheScreen)
     action("actionHelp")->trigger();
     action("actionRateUs")->trigger();
     EXPECT_EQ(openedUrls, (QList<QUrl>{AppDelegate::helpPageUrl(), AppDelegate::storePageUrl()}));
+}
+
+TEST_F(Launched, ExportAllIsInTheFileMenuWhileABatchIsChosen)
+{
+    QAction* exportAll = action("actionExportAll");
+    ASSERT_NE(exportAll, nullptr);
+    EXPECT_EQ(exportAll->parent()->objectName(), "menuFile");
+    EXPECT_FALSE(exportAll->isEnabled());
+    emit screen()->batchExport().exportAllAvailable(true);
+    EXPECT_TRUE(exportAll->isEnabled());
+    emit screen()->batchExport().exportAllAvailable(false);
+    EXPECT_FALSE(exportAll->isEnabled());
 }
 
 TEST_F(Launched, EditMenuStepsTheHistoryOnlyWhenItsButtonMayAct)

@@ -27,6 +27,10 @@ public:
     SaveChangesAnswer saveChangesAnswer = SaveChangesAnswer::Cancel;
     QString shareMenuAnswer;
     bool openUrlAnswer = true;
+    // Several files from the open panel; when empty, openPanelAnswer alone.
+    QStringList openPanelForPhotosAnswer;
+    QString folderPanelAnswer;
+    SeveralPhotosAnswer severalPhotosAnswer = SeveralPhotosAnswer::OpenOneByOne;
 
     // What was asked.
     QList<QStringList> openPanelCalls;
@@ -35,6 +39,8 @@ public:
     QStringList saveChangesMessages;
     QList<QStringList> shareMenuCalls;
     QList<QUrl> openedUrls;
+    QStringList folderPanelTitles;
+    QStringList severalPhotosMessages;
 
     QString openPanel(const QString&, const QStringList& nameFilters) override
     {
@@ -65,5 +71,22 @@ public:
     {
         openedUrls.append(url);
         return openUrlAnswer;
+    }
+    QStringList openPanelForPhotos(const QString&, const QStringList& nameFilters) override
+    {
+        openPanelCalls.append(nameFilters);
+        if (!openPanelForPhotosAnswer.isEmpty())
+            return openPanelForPhotosAnswer;
+        return openPanelAnswer.isEmpty() ? QStringList() : QStringList{openPanelAnswer};
+    }
+    QString folderPanel(const QString& title) override
+    {
+        folderPanelTitles.append(title);
+        return folderPanelAnswer;
+    }
+    SeveralPhotosAnswer severalPhotosSheet(const QString& message) override
+    {
+        severalPhotosMessages.append(message);
+        return severalPhotosAnswer;
     }
 };

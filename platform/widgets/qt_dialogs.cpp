@@ -337,3 +337,63 @@ bool QtDialogs::openUrl(const QUrl& url)
 {
     return QDesktopServices::openUrl(url);
 }
+
+// ---------------------------------------------------------------------------
+// A batch of photos
+
+QStringList QtDialogs::openPanelForPhotos(const QString& title, const QStringList& nameFilters)
+{
+    return openPanelForPhotosIn(title, nameFilters, QString());
+}
+
+QStringList QtDialogs::openPanelForPhotosIn(const QString& title, const QStringList& nameFilters, const QString& folder)
+{
+    QFileDialog dialog(window_, title, folder);
+    dialog.setObjectName(QStringLiteral("openPanel"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(nameFilters);
+    if (dialog.exec() != QDialog::Accepted)
+        return QStringList();
+    return dialog.selectedFiles();
+}
+
+QString QtDialogs::folderPanel(const QString& title)
+{
+    return folderPanelIn(title, QString());
+}
+
+QString QtDialogs::folderPanelIn(const QString& title, const QString& folder)
+{
+    QFileDialog dialog(window_, title, folder);
+    dialog.setObjectName(QStringLiteral("folderPanel"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+SeveralPhotosAnswer QtDialogs::severalPhotosSheet(const QString& message)
+{
+    QMessageBox sheet(QMessageBox::Question, QStringLiteral("Several Photos"), message, QMessageBox::NoButton, window_);
+    sheet.setObjectName(QStringLiteral("severalPhotosSheet"));
+    sheet.setInformativeText(QStringLiteral("Edit the first photo, then choose File > Export All With These Settings "
+                                            "to render every photo with its settings into a folder."));
+    QPushButton* oneByOne = sheet.addButton(QStringLiteral("Open One by One"), QMessageBox::ActionRole);
+    QPushButton* cancel = sheet.addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
+    QPushButton* applyToAll = sheet.addButton(QStringLiteral("Edit the First, Apply to All"), QMessageBox::ActionRole);
+    prepareBox(sheet, window_);
+    sheet.setDefaultButton(applyToAll);
+    sheet.setEscapeButton(cancel);
+    sheet.exec();
+    if (sheet.clickedButton() == applyToAll)
+        return SeveralPhotosAnswer::EditFirstApplyToAll;
+    if (sheet.clickedButton() == oneByOne)
+        return SeveralPhotosAnswer::OpenOneByOne;
+    return SeveralPhotosAnswer::Cancel;
+}

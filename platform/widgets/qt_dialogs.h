@@ -12,6 +12,10 @@ public:
 
     void setWindow(QWidget* window) { window_ = window; }
     QWidget* window() const { return window_; }
+    // The dialogs of a batch of photos.
+    QStringList openPanelForPhotos(const QString& title, const QStringList& nameFilters) override;
+    QString folderPanel(const QString& title) override;
+    SeveralPhotosAnswer severalPhotosSheet(const QString& message) override;
 
     // The picture choices the save panel opens with; once it is accepted,
     // the ones it was left at.
@@ -30,6 +34,8 @@ public:
 protected:
     // The open panel, started in `folder` (empty: where Qt starts it).
     QString openPanelIn(const QString& title, const QStringList& nameFilters, const QString& folder);
+    QStringList openPanelForPhotosIn(const QString& title, const QStringList& nameFilters, const QString& folder);
+    QString folderPanelIn(const QString& title, const QString& folder);
 
 private:
     QPointer<QWidget> window_;
