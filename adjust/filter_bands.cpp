@@ -94,7 +94,9 @@ cv::Mat lumaOfBottom(BandPlan& plan, cv::Size size)
     cv::Mat y = newMat(size, CV_32F);
     constexpr int kRows = 32;
     cv::parallel_for_(cv::Range(0, (size.height + kRows - 1) / kRows), [&](const cv::Range& r) {
-        std::vector<float> storage(size_t(kRows) * size.width * 4);
+        thread_local std::vector<float> storage;
+        if (storage.size() < size_t(kRows) * size.width * 4)
+            storage.resize(size_t(kRows) * size.width * 4);
         for (int band = r.start; band < r.end; ++band) {
             const Rows rows{band * kRows, std::min(size.height, (band + 1) * kRows)};
             cv::Mat image(rows.count(), size.width, CV_32FC4, storage.data());
@@ -245,9 +247,11 @@ struct BandBuffers {
     // else may lie there.
     static cv::Mat over(std::vector<float>& storage, int rows, int cols, int type)
     {
+        // Bands differ by a row or two, and the buffers change places: room
+        // to spare saves growing them again and again.
         const size_t count = size_t(rows) * cols * CV_MAT_CN(type);
         if (storage.size() < count)
-            storage.resize(count);
+            storage.resize(count + count / 4);
         return cv::Mat(rows, cols, type, storage.data());
     }
 };

@@ -664,9 +664,29 @@ cv::Mat onGrid(const cv::Mat& img, cv::Size grid)
 
 std::shared_ptr<const std::vector<float>> tableOverEncodedLevels(double (*f)(double, double), double parameter)
 {
+    // A table costs 65,538 calls of f; renders after a drag of another slider
+    // ask for the same ones again, so the last few are kept.
+    struct Made {
+        double (*f)(double, double);
+        double parameter;
+        std::shared_ptr<const std::vector<float>> table;
+    };
+    static std::mutex mutex;
+    static std::vector<Made> made; // newest last
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const Made& m : made)
+            if (m.f == f && m.parameter == parameter)
+                return m.table;
+    }
     auto table = std::make_shared<std::vector<float>>(kCurveSteps + 2);
     for (int i = 0; i <= kCurveSteps + 1; ++i)
         (*table)[i] = float(f(srgbDecodeExact(double(i) / kCurveSteps), parameter));
+    std::lock_guard<std::mutex> lock(mutex);
+    constexpr size_t kKept = 4;
+    if (made.size() == kKept)
+        made.erase(made.begin());
+    made.push_back({f, parameter, table});
     return table;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <mutex>
 #include <utility>
 
 namespace tonelift {
@@ -73,11 +74,35 @@ void curveRow(float* row, int width, int, const PointOp& op)
 // worked out from the start for a run of one.
 std::shared_ptr<const std::vector<float>> curveTable(const PointOp& run, const PointOp* earlier, const PointOp& part)
 {
+    // A run's first table costs a curve per level; renders after a drag of
+    // another slider ask for the same ones again, so the last few are kept.
+    // A curve is its row function and its parameters (a part's own table
+    // follows from them).
+    struct Made {
+        PointOp::Row apply;
+        std::array<float, 9> p;
+        std::shared_ptr<const std::vector<float>> table;
+    };
+    static std::mutex mutex;
+    static std::vector<Made> made; // newest last
+    if (!earlier) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const Made& m : made)
+            if (m.apply == part.apply && m.p == part.p)
+                return m.table;
+    }
     auto table = std::make_shared<std::vector<float>>(kCurveSteps + 1);
     const int first = int(run.p[0]);
     for (int level = first; level <= kCurveSteps; ++level)
         (*table)[level] = earlier ? part.channel((*earlier->table)[level], part)
                                   : curveChannel(float(level) / kCurveSteps, run);
+    if (!earlier) {
+        std::lock_guard<std::mutex> lock(mutex);
+        constexpr size_t kKept = 4;
+        if (made.size() == kKept)
+            made.erase(made.begin());
+        made.push_back({part.apply, part.p, table});
+    }
     return table;
 }
 
