@@ -173,10 +173,11 @@ bool planBands(const FilterNode& top, BandPlan& plan)
             // evaluated whole, and its gains are worked out once.
             BandStep& tone = topDown.back();
             const FilterNode& below = *node->in0;
+            if (below.pixels != top.pixels)
+                return false;
             cv::Mat y;
-            if (below.pixels == top.pixels && (below.kind == Kind::Source || (below.kind == Kind::Point &&
-                                                                               below.in0->kind == Kind::Source &&
-                                                                               below.in0->pixels == top.pixels))) {
+            if (below.kind == Kind::Source ||
+                (below.kind == Kind::Point && below.in0->kind == Kind::Source && below.in0->pixels == top.pixels)) {
                 // Rows of a picture are quick to make again: only their
                 // luminance is kept, and the bands make them once more.
                 plan.source = below.kind == Kind::Source ? &below.source : &below.in0->source;
