@@ -213,62 +213,9 @@ void rememberingPointPass(const QImage& in8, const std::vector<PointOp>& ops, QI
 // colour's result as rememberingPointPass() does.
 void rememberingFloatPass(const QImage& in8, const std::vector<PointOp>& ops, cv::Mat& outF)
 {
-    struct Entry {
-        uint32_t colour; // kUsed | red | green << 8 | blue << 16
-        float value[3];
-    };
-    constexpr uint32_t kUsed = 0x80000000u;
-    constexpr int kBits = 16;
-    struct Memo {
-        uint64_t call = 0;
-        std::vector<Entry> entries;
-    };
-    const int width = in8.width();
     const uint64_t call = ColourMemo::newCall();
     cv::parallel_for_(cv::Range(0, in8.height()), [&](const cv::Range& r) {
-        thread_local Memo memo;
-        if (memo.call != call) {
-            memo.call = call;
-            memo.entries.assign(size_t(1) << kBits, Entry{0, {0.0f, 0.0f, 0.0f}});
-        }
-        std::vector<uint8_t> packed(size_t(width) * 4);
-        std::vector<float> values(size_t(width) * 4);
-        std::vector<int> columns(width);
-        for (int y = r.start; y < r.end; ++y) {
-            const uchar* in = in8.constScanLine(y);
-            float* out = outF.ptr<float>(y);
-            int count = 0;
-            for (int x = 0; x < width; ++x) {
-                const uchar* p = in + 4 * x;
-                if (p[3] == 255) {
-                    const uint32_t colour = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-                    const Entry& entry = memo.entries[(colour * 2654435761u) >> (32 - kBits)];
-                    if (entry.colour == (colour | kUsed)) {
-                        float* q = out + 4 * x;
-                        q[0] = entry.value[0];
-                        q[1] = entry.value[1];
-                        q[2] = entry.value[2];
-                        q[3] = 1.0f;
-                        continue;
-                    }
-                }
-                std::memcpy(packed.data() + 4 * count, p, 4);
-                columns[count++] = x;
-            }
-            if (count == 0)
-                continue;
-            decodeRow(tables(), packed.data(), values.data(), count);
-            applyOps(values.data(), count, y, ops);
-            for (int i = 0; i < count; ++i) {
-                const float* v = values.data() + 4 * i;
-                std::memcpy(out + 4 * columns[i], v, 4 * sizeof(float));
-                const uchar* p = in + 4 * columns[i];
-                if (p[3] == 255) {
-                    const uint32_t colour = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-                    memo.entries[(colour * 2654435761u) >> (32 - kBits)] = Entry{colour | kUsed, {v[0], v[1], v[2]}};
-                }
-            }
-        }
+        rememberedFloatRows(in8, ops, call, r.start, r.end, outF.ptr<float>(r.start), outF.step1());
     });
 }
 
@@ -344,6 +291,131 @@ void ColourMemo::putNewColours(const uchar* in, uchar* out, const uint8_t* done,
     }
 }
 
+namespace {
+
+// Curves alone on 8-bit pixels: an opaque pixel's channel is one of 256 levels,
+// so the curves' result for each level is worked out once. The others go
+// through the operations as they are.
+void curvedRows(const QImage& in8, const std::vector<PointOp>& ops, int first, int last, float* outRows, size_t step)
+{
+    const SrgbTables& t = tables();
+    float levels[256];
+    for (int level = 0; level < 256; ++level) {
+        float v = t.decode[level];
+        for (const PointOp& op : ops)
+            v = op.channel(v, op);
+        levels[level] = v;
+    }
+    const int width = in8.width();
+    thread_local std::vector<uint8_t> packedStorage;
+    thread_local std::vector<float> valueStorage;
+    thread_local std::vector<int> columnStorage;
+    packedStorage.resize(size_t(width) * 4);
+    valueStorage.resize(size_t(width) * 4);
+    columnStorage.resize(width);
+    for (int y = first; y < last; ++y) {
+        const uchar* in = in8.constScanLine(y);
+        float* out = outRows + size_t(y - first) * step;
+        int count = 0;
+        for (int x = 0; x < width; ++x) {
+            const uchar* p = in + 4 * x;
+            float* q = out + 4 * x;
+            if (p[3] == 255) {
+                q[0] = levels[p[0]];
+                q[1] = levels[p[1]];
+                q[2] = levels[p[2]];
+                q[3] = 1.0f;
+                continue;
+            }
+            std::memcpy(packedStorage.data() + 4 * count, p, 4);
+            columnStorage[count++] = x;
+        }
+        if (count == 0)
+            continue;
+        float* values = valueStorage.data();
+        decodeRow(t, packedStorage.data(), values, count);
+        applyOps(values, count, y, ops);
+        for (int i = 0; i < count; ++i)
+            std::memcpy(out + 4 * columnStorage[i], values + 4 * i, 4 * sizeof(float));
+    }
+}
+
+} // namespace
+
+void rememberedFloatRows(const QImage& in8, const std::vector<PointOp>& ops, uint64_t call, int first, int last,
+                         float* outRows, size_t step)
+{
+    struct Entry {
+        uint32_t colour; // kUsed | red | green << 8 | blue << 16
+        float value[3];
+    };
+    constexpr uint32_t kUsed = 0x80000000u;
+    constexpr int kBits = 16;
+    struct Memo {
+        uint64_t call = 0;
+        std::vector<Entry> entries;
+        std::vector<uint8_t> packed;
+        std::vector<float> values;
+        std::vector<int> columns;
+    };
+    const int width = in8.width();
+    if (std::all_of(ops.begin(), ops.end(), [](const PointOp& op) { return op.channel; })) {
+        curvedRows(in8, ops, first, last, outRows, step);
+        return;
+    }
+    thread_local Memo memo;
+    if (memo.call != call) {
+        memo.call = call;
+        memo.entries.assign(size_t(1) << kBits, Entry{0, {0.0f, 0.0f, 0.0f}});
+    }
+    memo.packed.resize(size_t(width) * 4);
+    memo.values.resize(size_t(width) * 4);
+    memo.columns.resize(width);
+    uint8_t* packed = memo.packed.data();
+    float* values = memo.values.data();
+    int* columns = memo.columns.data();
+    for (int y = first; y < last; ++y) {
+        const uchar* in = in8.constScanLine(y);
+        float* out = outRows + size_t(y - first) * step;
+        int count = 0;
+        for (int x = 0; x < width; ++x) {
+            const uchar* p = in + 4 * x;
+            if (p[3] == 255) {
+                const uint32_t colour = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+                const Entry& entry = memo.entries[(colour * 2654435761u) >> (32 - kBits)];
+                if (entry.colour == (colour | kUsed)) {
+                    float* q = out + 4 * x;
+                    q[0] = entry.value[0];
+                    q[1] = entry.value[1];
+                    q[2] = entry.value[2];
+                    q[3] = 1.0f;
+                    continue;
+                }
+            }
+            std::memcpy(packed + 4 * count, p, 4);
+            columns[count++] = x;
+        }
+        if (count == 0)
+            continue;
+        decodeRow(tables(), packed, values, count);
+        applyOps(values, count, y, ops);
+        for (int i = 0; i < count; ++i) {
+            const float* v = values + 4 * i;
+            std::memcpy(out + 4 * columns[i], v, 4 * sizeof(float));
+            const uchar* p = in + 4 * columns[i];
+            if (p[3] == 255) {
+                const uint32_t colour = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+                memo.entries[(colour * 2654435761u) >> (32 - kBits)] = Entry{colour | kUsed, {v[0], v[1], v[2]}};
+            }
+        }
+    }
+}
+
+void applyPointOps(float* row, int width, int y, const std::vector<PointOp>& ops)
+{
+    applyOps(row, width, y, ops);
+}
+
 cv::Mat newMat(cv::Size size, int type)
 {
     return largeMat(size.height, size.width, type);
@@ -378,6 +450,31 @@ const TransferTables& transfer()
     return t;
 }
 
+namespace {
+// Beyond a few diagonals every pixel already sees the whole picture alike;
+// wider kernels only cost memory (a huge radius would ask for gigabytes).
+double boundedSigma(double sigma, cv::Size size)
+{
+    constexpr double kWidestPerDiagonal = 4.0;
+    return std::min(sigma, kWidestPerDiagonal * std::max(1.0, std::hypot(double(size.width), double(size.height))));
+}
+constexpr double kDirectLimit = 3.0;
+} // namespace
+
+double directGaussianSigma(double sigma, cv::Size size)
+{
+    if (!(sigma > 0.0))
+        return 0.0;
+    sigma = boundedSigma(sigma, size);
+    return sigma <= kDirectLimit || std::min(size.width, size.height) < 16 ? sigma : 0.0;
+}
+
+int gaussianReach(double sigma)
+{
+    // cv::GaussianBlur's kernel for float pictures: 4 sigma either side, odd.
+    return (cvRound(sigma * 4 * 2 + 1) | 1) / 2;
+}
+
 // Gaussian with sigma in pixels. Large sigmas run on a reduced copy: a blur that
 // wide has no detail a reduction could lose, and it keeps glow and tone mapping
 // fast at 12 megapixels.
@@ -388,11 +485,7 @@ void gaussian(const cv::Mat& in, cv::Mat& out, double sigma, int border)
         in.copyTo(out);
         return;
     }
-    // Beyond a few diagonals every pixel already sees the whole picture alike;
-    // wider kernels only cost memory (a huge radius would ask for gigabytes).
-    constexpr double kWidestPerDiagonal = 4.0;
-    sigma = std::min(sigma, kWidestPerDiagonal * std::max(1.0, std::hypot(double(in.cols), double(in.rows))));
-    constexpr double kDirectLimit = 3.0;
+    sigma = boundedSigma(sigma, in.size());
     if (sigma <= kDirectLimit || std::min(in.cols, in.rows) < 16) {
         cv::GaussianBlur(in, out, cv::Size(), sigma, sigma, border);
         return;
@@ -519,34 +612,40 @@ cv::Mat denoiseLuma(const cv::Mat& y, float level)
     return out;
 }
 
+std::vector<float> highlightShadowGains(float highlight, float shadow)
+{
+    // The gain depends on the smoothed luminance only: a table over [0, 1].
+    std::vector<float> gains(kToneSteps + 1);
+    for (int i = 0; i <= kToneSteps; ++i) {
+        const double lightness = std::pow(double(i) / kToneSteps, 1.0 / 2.2); // perceptual position
+        const double shadowWeight = (1.0 - lightness) * (1.0 - lightness);
+        const double highlightWeight = lightness * lightness;
+        gains[i] = float(std::exp2(2.0 * shadow * shadowWeight - 2.0 * (1.0 - highlight) * highlightWeight));
+    }
+    return gains;
+}
+
+void applyToneGains(float* px, const float* s, int width, const std::vector<float>& gains)
+{
+    for (int x = 0; x < width; ++x) {
+        // NaN (from overflowing steps before) reads as black, not as an index.
+        const float ys = s[x] > 0.0f ? std::min(s[x], 1.0f) : 0.0f;
+        const float gain = gains[int(ys * kToneSteps + 0.5f)];
+        px[4 * x] *= gain;
+        px[4 * x + 1] *= gain;
+        px[4 * x + 2] *= gain;
+    }
+}
+
 cv::Mat highlightShadow(cv::Mat img, float highlight, float shadow, double sigma)
 {
     const cv::Mat y = lumaOf(img);
     cv::Mat smooth;
     gaussian(y, smooth, sigma, cv::BORDER_REPLICATE);
-
-    // The gain depends on the smoothed luminance only: a table over [0, 1].
-    constexpr int kSteps = 4096;
-    std::vector<float> gains(kSteps + 1);
-    for (int i = 0; i <= kSteps; ++i) {
-        const double lightness = std::pow(double(i) / kSteps, 1.0 / 2.2); // perceptual position
-        const double shadowWeight = (1.0 - lightness) * (1.0 - lightness);
-        const double highlightWeight = lightness * lightness;
-        gains[i] = float(std::exp2(2.0 * shadow * shadowWeight - 2.0 * (1.0 - highlight) * highlightWeight));
-    }
+    const std::vector<float> gains = highlightShadowGains(highlight, shadow);
     cv::parallel_for_(cv::Range(0, img.rows), [&](const cv::Range& r) {
-        for (int row = r.start; row < r.end; ++row) {
-            float* px = img.ptr<float>(row);
-            const float* s = smooth.ptr<float>(row);
-            for (int x = 0; x < img.cols; ++x) {
-                // NaN (from overflowing steps before) reads as black, not as an index.
-                const float ys = s[x] > 0.0f ? std::min(s[x], 1.0f) : 0.0f;
-                const float gain = gains[int(ys * kSteps + 0.5f)];
-                px[4 * x] *= gain;
-                px[4 * x + 1] *= gain;
-                px[4 * x + 2] *= gain;
-            }
-        }
+        for (int row = r.start; row < r.end; ++row)
+            applyToneGains(img.ptr<float>(row), smooth.ptr<float>(row), img.cols, gains);
     });
     return img;
 }
@@ -565,9 +664,29 @@ cv::Mat onGrid(const cv::Mat& img, cv::Size grid)
 
 std::shared_ptr<const std::vector<float>> tableOverEncodedLevels(double (*f)(double, double), double parameter)
 {
+    // A table costs 65,538 calls of f; renders after a drag of another slider
+    // ask for the same ones again, so the last few are kept.
+    struct Made {
+        double (*f)(double, double);
+        double parameter;
+        std::shared_ptr<const std::vector<float>> table;
+    };
+    static std::mutex mutex;
+    static std::vector<Made> made; // newest last
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const Made& m : made)
+            if (m.f == f && m.parameter == parameter)
+                return m.table;
+    }
     auto table = std::make_shared<std::vector<float>>(kCurveSteps + 2);
     for (int i = 0; i <= kCurveSteps + 1; ++i)
         (*table)[i] = float(f(srgbDecodeExact(double(i) / kCurveSteps), parameter));
+    std::lock_guard<std::mutex> lock(mutex);
+    constexpr size_t kKept = 4;
+    if (made.size() == kKept)
+        made.erase(made.begin());
+    made.push_back({f, parameter, table});
     return table;
 }
 
@@ -717,6 +836,11 @@ QImage renderNode(const FilterNode& node)
     using Kind = FilterNode::Kind;
     if (node.kind == Kind::Source)
         return node.source;
+    if (node.kind == Kind::Pass || node.in0->kind != Kind::Source) {
+        QImage banded = renderInBands(node);
+        if (!banded.isNull())
+            return banded;
+    }
     if (node.kind == Kind::Point) {
         QImage out = newPictureImage(node.pixels);
         if (out.isNull())

@@ -16,6 +16,8 @@
 
 namespace tonelift {
 
+constexpr int kCurveSteps = 65536;
+
 // One per-pixel operation on unpremultiplied linear RGB. Each filter brings
 // its own row function; the parameters mean what that function says.
 struct PointOp {
@@ -27,9 +29,18 @@ struct PointOp {
     std::shared_ptr<const std::vector<float>> table{};
     // The result depends on where the pixel is, not only on its colour.
     bool positional = false;
+    // For an operation that changes red, green and blue each alone by one
+    // curve: that curve, computed as `apply` computes it for each channel.
+    float (*channel)(float value, const PointOp& op) = nullptr;
+    // Inside [0, 1], from which encoded level (a value v's is
+    // int(v x kCurveSteps + 0.5)) on the curve's result depends on the level
+    // alone; kCurveSteps + 1 for never.
+    int levelDecidesFrom = kCurveSteps + 1;
+    // A run of such curves in one table (curveOps()): the operations it stands for.
+    std::shared_ptr<const std::vector<PointOp>> parts{};
 };
 
-constexpr int kCurveSteps = 65536;
+
 // f applied to the linear value of each encoded level i / kCurveSteps.
 std::shared_ptr<const std::vector<float>> tableOverEncodedLevels(double (*f)(double linear, double parameter),
                                                                   double parameter);
@@ -52,6 +63,9 @@ struct FilterNode {
     // encoding `pass`'s result would give, without the float picture in between.
     QImage (*render)(const FilterNode& node) = nullptr;
     std::array<float, 4> k{};                        // the pass's parameters
+    // Which pass this is, for the renderer that works in bands of rows.
+    enum class PassKind { Other, HighlightShadow, Sharpen, Blur, NoiseReduction };
+    PassKind passKind = PassKind::Other;
 };
 
 using NodePtr = std::shared_ptr<const FilterNode>;
@@ -107,6 +121,16 @@ private:
     std::vector<uint64_t> entries_;
 };
 
+// Point operations on one row of linear premultiplied float RGBA, in place:
+// what a point node's pass does to the row.
+void applyPointOps(float* row, int width, int y, const std::vector<PointOp>& ops);
+
+// Rows [first, last) of point operations on an 8-bit picture, as float pixels:
+// row y goes to `out` + (y - first) x `step` floats. Opaque colours are
+// remembered per thread for the call `call` (ColourMemo::newCall()).
+void rememberedFloatRows(const QImage& in8, const std::vector<PointOp>& ops, uint64_t call, int first, int last,
+                         float* out, size_t step);
+
 // A row of premultiplied RGBA8888 pixels to linear premultiplied float RGBA and back.
 void decodePixels(const uint8_t* in, float* out, int count);
 void encodePixels(const float* in, uint8_t* out, int count);
@@ -117,6 +141,11 @@ QImage encodeFloatPicture(const cv::Mat& in);
 cv::Mat evaluateNode(const FilterNode& node);
 // Evaluates and encodes to 8-bit sRGB premultiplied RGBA. A source node comes back untouched.
 QImage renderNode(const FilterNode& node);
+// renderNode() for a run of passes that look only a few rows around each pixel
+// (sharpening, small blurs, noise reduction, the tone map's gains) and point
+// operations: each band of rows goes through all of them while it is in the
+// cache, with the same bytes. Null when the node is not such a run.
+QImage renderInBands(const FilterNode& node);
 
 // ---- sRGB transfer -------------------------------------------------------------
 
@@ -167,6 +196,20 @@ inline float luminance(const float* px)
 
 // Gaussian with sigma in pixels; sigma is bounded by the picture's size.
 void gaussian(const cv::Mat& in, cv::Mat& out, double sigma, int border);
+// The sigma gaussian() hands to cv::GaussianBlur on a picture of `size`, or 0
+// when it blurs a reduced copy instead (or copies, for no sigma).
+double directGaussianSigma(double sigma, cv::Size size);
+// How many rows above and below cv::GaussianBlur reads for a float picture.
+int gaussianReach(double sigma);
+// One row of the noise reduction: see denoiseLuma().
+void denoiseRow(const float* const* rows, int reach, int width, float inverse, float* __restrict sum,
+                float* __restrict weight, float* __restrict out);
+// The highlight and shadow gains over the smoothed luminance: entry
+// int(y x kToneSteps + 0.5) for y inside [0, 1].
+constexpr int kToneSteps = 4096;
+std::vector<float> highlightShadowGains(float highlight, float shadow);
+// One row of the tone map: `smooth` is the row's smoothed luminance.
+void applyToneGains(float* px, const float* smooth, int width, const std::vector<float>& gains);
 bool isOpaque(const cv::Mat& img);
 // The luminance plane (CV_32F) of a float picture.
 cv::Mat lumaOf(const cv::Mat& img);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <mutex>
 #include <utility>
 
 namespace tonelift {
@@ -40,6 +41,89 @@ void matrixRow(float* row, int width, int, const PointOp& op)
     }
 }
 
+// A run of curves, each channel alone through one after another; p0 the first
+// encoded level the table holds. Inside [0, 1] the first curve reads a value's
+// encoded level only (from that level on), so the run's result for every
+// value of a level is the run's result for the level's own value, i / kCurveSteps.
+float curveChannel(float v, const PointOp& op)
+{
+    for (const PointOp& part : *op.parts)
+        v = part.channel(v, part);
+    return v;
+}
+
+void curveRow(float* row, int width, int, const PointOp& op)
+{
+    const float* table = op.table->data();
+    const int first = int(op.p[0]);
+    for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c) {
+            const float v = row[4 * x + c];
+            if (v >= 0.0f && v <= 1.0f) {
+                const int level = int(v * kCurveSteps + 0.5f);
+                if (level >= first) {
+                    row[4 * x + c] = table[level];
+                    continue;
+                }
+            }
+            row[4 * x + c] = curveChannel(v, op);
+        }
+}
+
+// The table of a run of curves: `earlier`'s table carried through `part`, or
+// worked out from the start for a run of one.
+std::shared_ptr<const std::vector<float>> curveTable(const PointOp& run, const PointOp* earlier, const PointOp& part)
+{
+    // A run's first table costs a curve per level; renders after a drag of
+    // another slider ask for the same ones again, so the last few are kept.
+    // A curve is its row function and its parameters (a part's own table
+    // follows from them).
+    struct Made {
+        PointOp::Row apply;
+        std::array<float, 9> p;
+        std::shared_ptr<const std::vector<float>> table;
+    };
+    static std::mutex mutex;
+    static std::vector<Made> made; // newest last
+    if (!earlier) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const Made& m : made)
+            if (m.apply == part.apply && m.p == part.p)
+                return m.table;
+    }
+    auto table = std::make_shared<std::vector<float>>(kCurveSteps + 1);
+    const int first = int(run.p[0]);
+    for (int level = first; level <= kCurveSteps; ++level)
+        (*table)[level] = earlier ? part.channel((*earlier->table)[level], part)
+                                  : curveChannel(float(level) / kCurveSteps, run);
+    if (!earlier) {
+        std::lock_guard<std::mutex> lock(mutex);
+        constexpr size_t kKept = 4;
+        if (made.size() == kKept)
+            made.erase(made.begin());
+        made.push_back({part.apply, part.p, table});
+    }
+    return table;
+}
+
+// A run of curves, `earlier` (a run already, or null) followed by `part`.
+PointOp curveOp(const PointOp* earlier, PointOp part)
+{
+    PointOp op;
+    op.apply = curveRow;
+    op.channel = curveChannel;
+    std::vector<PointOp> parts;
+    if (earlier)
+        parts = *earlier->parts;
+    parts.push_back(part);
+    const int first = parts.front().levelDecidesFrom;
+    op.levelDecidesFrom = first;
+    op.p[0] = float(first);
+    op.parts = std::make_shared<const std::vector<PointOp>>(std::move(parts));
+    op.table = curveTable(op, earlier, part);
+    return op;
+}
+
 // Point operations pile up on one node, so a run of them is one pass.
 FilterImage withPointOp(const FilterImage& input, PointOp op)
 {
@@ -61,6 +145,15 @@ FilterImage withPointOp(const FilterImage& input, PointOp op)
         cv::Matx33f earlier(a.data()), later(op.p.data());
         const cv::Matx33f both = later * earlier;
         std::copy(both.val, both.val + 9, node->ops.back().p.begin());
+        return FilterImage(node);
+    }
+    // Curves in a row become one table: the run so far and this one.
+    if (op.channel && !node->ops.empty() && node->ops.back().apply == curveRow) {
+        node->ops.back() = curveOp(&node->ops.back(), std::move(op));
+        return FilterImage(node);
+    }
+    if (op.channel && op.levelDecidesFrom <= kCurveSteps) {
+        node->ops.push_back(curveOp(nullptr, std::move(op)));
         return FilterImage(node);
     }
     node->ops.push_back(std::move(op));
@@ -180,6 +273,12 @@ float number(const Filter& f, const char* key)
 // change nothing); point filters bring a row function, the others a pass.
 
 // colorControls: p0 saturation, p1 brightness, p2 contrast.
+inline float toneCurve(const TransferTables& t, float v, float bright, float contrast)
+{
+    const float encoded = (encodeValue(t, v) + bright - 0.5f) * contrast + 0.5f;
+    return decodeValue(t, encoded);
+}
+
 void colorControlsRow(float* row, int width, int, const PointOp& op)
 {
     // Saturation mixes with the luminance grey in linear light. Brightness
@@ -196,11 +295,14 @@ void colorControlsRow(float* row, int width, int, const PointOp& op)
                 px[c] = grey + (px[c] - grey) * sat;
         }
         if (tone)
-            for (int c = 0; c < 3; ++c) {
-                const float encoded = (encodeValue(t, px[c]) + bright - 0.5f) * contrast + 0.5f;
-                px[c] = decodeValue(t, encoded);
-            }
+            for (int c = 0; c < 3; ++c)
+                px[c] = toneCurve(t, px[c], bright, contrast);
     }
+}
+
+float toneChannel(float v, const PointOp& op)
+{
+    return toneCurve(transfer(), v, op.p[1], op.p[2]);
 }
 
 FilterImage colorControls(const Filter& f, const FilterImage& input)
@@ -216,15 +318,27 @@ FilterImage colorControls(const Filter& f, const FilterImage& input)
                                                    k * 0.2126, sat + k * 0.7152, k * 0.0722,
                                                    k * 0.2126, k * 0.7152, sat + k * 0.0722)));
     }
-    return withPointOp(input, pointOp(colorControlsRow, {sat, bright, contrast}));
+    PointOp op = pointOp(colorControlsRow, {sat, bright, contrast});
+    if (sat == 1.0f) {
+        // Each channel alone through one curve, which inside [0, 1] reads the
+        // encoded level only.
+        op.channel = toneChannel;
+        op.levelDecidesFrom = 0;
+    }
+    return withPointOp(input, op);
 }
 
 // exposureAdjust: p0 gain = 2^EV.
+float exposureChannel(float v, const PointOp& op)
+{
+    return v * op.p[0];
+}
+
 void exposureRow(float* row, int width, int, const PointOp& op)
 {
     for (int x = 0; x < width; ++x)
         for (int c = 0; c < 3; ++c)
-            row[4 * x + c] *= op.p[0];
+            row[4 * x + c] = exposureChannel(row[4 * x + c], op);
 }
 
 FilterImage exposure(const Filter& f, const FilterImage& input)
@@ -232,26 +346,27 @@ FilterImage exposure(const Filter& f, const FilterImage& input)
     const float ev = number(f, "inputEV");
     if (ev == 0.0f)
         return input;
-    return withPointOp(input, pointOp(exposureRow, {float(std::exp2(double(ev)))}));
+    PointOp op = pointOp(exposureRow, {float(std::exp2(double(ev)))});
+    op.channel = exposureChannel;
+    return withPointOp(input, op);
 }
 
 // gammaAdjust: p0 power, p1 encoded level below which the table is not used.
+float gammaChannel(float v, const PointOp& op)
+{
+    if (v >= 0.0f && v <= 1.0f) {
+        const float level = lookUp(transfer().encode.data(), v);
+        if (level >= op.p[1])
+            return lookUp(op.table->data(), level);
+    }
+    return v < 0.0f ? -std::pow(-v, op.p[0]) : std::pow(v, op.p[0]);
+}
+
 void gammaRow(float* row, int width, int, const PointOp& op)
 {
-    const float* table = op.table->data();
-    const TransferTables& t = transfer();
     for (int x = 0; x < width; ++x)
-        for (int c = 0; c < 3; ++c) {
-            const float v = row[4 * x + c];
-            if (v >= 0.0f && v <= 1.0f) {
-                const float level = lookUp(t.encode.data(), v);
-                if (level >= op.p[1]) {
-                    row[4 * x + c] = lookUp(table, level);
-                    continue;
-                }
-            }
-            row[4 * x + c] = v < 0.0f ? -std::pow(-v, op.p[0]) : std::pow(v, op.p[0]);
-        }
+        for (int c = 0; c < 3; ++c)
+            row[4 * x + c] = gammaChannel(row[4 * x + c], op);
 }
 
 FilterImage gammaAdjust(const Filter& f, const FilterImage& input)
@@ -262,6 +377,11 @@ FilterImage gammaAdjust(const Filter& f, const FilterImage& input)
     // A power below 1 is too steep near black for the table there.
     PointOp op = pointOp(gammaRow, {power, power < 1.0f ? 0.06f : 0.0f});
     op.table = tableOverEncodedLevels([](double v, double p) { return std::pow(v, p); }, power);
+    op.channel = gammaChannel;
+    // The table decides from the first level at or above p1 (levels rise with v).
+    const std::vector<float>& encode = transfer().encode;
+    op.levelDecidesFrom = int(std::lower_bound(encode.begin(), encode.begin() + kCurveSteps + 1, op.p[1]) -
+                              encode.begin());
     return withPointOp(input, op);
 }
 
@@ -370,6 +490,7 @@ FilterImage gaussianBlur(const Filter& f, const FilterImage& input)
     if (!(radius > 0.0))
         return input;
     auto node = derived(input.node(), blurPass);
+    node->passKind = FilterNode::PassKind::Blur;
     node->k[0] = float(radius * input.node()->scale);
     return FilterImage(node);
 }
@@ -390,6 +511,7 @@ FilterImage sharpenLuminance(const Filter& f, const FilterImage& input)
     if (sharpness == 0.0f || !(radius > 0.0))
         return input;
     auto node = derived(input.node(), sharpenPass);
+    node->passKind = FilterNode::PassKind::Sharpen;
     node->k[0] = sharpness;
     node->k[1] = float(radius * input.node()->scale);
     return FilterImage(node);
@@ -442,6 +564,7 @@ FilterImage noiseReduction(const Filter& f, const FilterImage& input)
     if (level == 0.0f && sharpness == 0.0f)
         return input;
     auto node = derived(input.node(), noiseReductionPass);
+    node->passKind = FilterNode::PassKind::NoiseReduction;
     node->render = noiseReductionRender;
     node->k[0] = level;
     node->k[1] = sharpness;
@@ -465,6 +588,7 @@ FilterImage highlightShadowAdjust(const Filter& f, const FilterImage& input)
     if (!(radius > 0.0))
         radius = input.node()->extent.width() / 150.0;
     auto node = derived(input.node(), highlightShadowPass);
+    node->passKind = FilterNode::PassKind::HighlightShadow;
     node->k[0] = highlight;
     node->k[1] = shadow;
     node->k[2] = float(radius * input.node()->scale);

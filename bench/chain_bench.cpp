@@ -1,4 +1,6 @@
 // The adjustment chain at preview size (1500 x 1125) and at 12 megapixels.
+// Quick comparisons on a busy machine: OPENCV_FOR_THREADS_NUM=1 makes the CPU
+// column the whole work.
 #include "adjust/setting_object.h"
 #include "adjust/chain.h"
 #include "adjust/mask_blend.h"
@@ -41,11 +43,20 @@ void runChain(benchmark::State& state, const SettingObject& settings)
 void BM_ChainPanelDefaults(benchmark::State& state) { runChain(state, SettingObject::panelDefaults()); }
 void BM_ChainTwelveGraphSteps(benchmark::State& state) { runChain(state, chainbench::allGraphSteps()); }
 void BM_ChainEverything(benchmark::State& state) { runChain(state, chainbench::everything()); }
+// One slider away from neutral, as while it is dragged (the live frames run on
+// a proxy at half the preview's pixels).
+void BM_ChainContrast(benchmark::State& state)
+{
+    SettingObject s = SettingObject::panelDefaults();
+    s.setContrast(40);
+    runChain(state, s);
+}
 
 } // namespace
 
 BENCHMARK(BM_ChainPanelDefaults)->Args({1500, 1125})->Args({4000, 3000})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChainTwelveGraphSteps)->Args({1500, 1125})->Args({4000, 3000})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChainContrast)->Args({750, 562})->Args({1500, 1125})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChainEverything)->Args({1500, 1125})->Args({4000, 3000})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

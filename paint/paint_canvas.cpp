@@ -44,6 +44,7 @@ void PaintCanvas::resize(int width, int height)
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
     pixels_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
+    changed_ = QRect(0, 0, width_, height_);
 }
 
 void PaintCanvas::clear(PaintColor color)
@@ -52,6 +53,7 @@ void PaintCanvas::clear(PaintColor color)
                               toByte(color.blue * color.alpha * 255.0f), toByte(color.alpha * 255.0f)};
     for (size_t i = 0; i < pixels_.size(); i += 4)
         std::copy(value, value + 4, pixels_.begin() + static_cast<std::ptrdiff_t>(i));
+    changed_ = QRect(0, 0, width_, height_);
 }
 
 void PaintCanvas::setColor(PaintColor color)
@@ -120,6 +122,7 @@ void PaintCanvas::drawPoints(const float* xy, size_t count)
 {
     if (!hasStamp() || width_ == 0 || height_ == 0 || !(pointSize_ > 0.0f) || !std::isfinite(pointSize_))
         return;
+    markChanged(xy, count);
     if (batching_) {
         const size_t first = batchPoints_.size() / 2;
         batchPoints_.insert(batchPoints_.end(), xy, xy + 2 * count);
@@ -252,6 +255,51 @@ void PaintCanvas::drawPoint(const DrawState& state, float x, float y, int rowBeg
             out[b] = static_cast<uint8_t>(level | ((255 - level) >> 31));  // above 255 saturates
         }
     }
+}
+
+void PaintCanvas::markChanged(const float* xy, size_t count)
+{
+    float left = 0, right = 0, bottom = 0, top = 0;
+    bool any = false;
+    for (size_t i = 0; i < count; ++i) {
+        const float x = xy[2 * i], y = xy[2 * i + 1];
+        if (!std::isfinite(x) || !std::isfinite(y))
+            continue;
+        left = any ? std::min(left, x) : x;
+        right = any ? std::max(right, x) : x;
+        bottom = any ? std::min(bottom, y) : y;
+        top = any ? std::max(top, y) : y;
+        any = true;
+    }
+    if (!any)
+        return;
+    // The square around each point, a pixel more for rounding; y is up.
+    const float reach = pointSize_ * 0.5f + 2.0f;
+    const auto clampTo = [](float v, int limit) { return static_cast<int>(std::clamp(v, 0.0f, float(limit))); };
+    const int x0 = clampTo(std::floor(left - reach), width_), x1 = clampTo(std::ceil(right + reach), width_);
+    const int y0 = clampTo(std::floor(height_ - (top + reach)), height_);
+    const int y1 = clampTo(std::ceil(height_ - (bottom - reach)), height_);
+    if (x1 > x0 && y1 > y0)
+        changed_ |= QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+QRect PaintCanvas::takeChangedArea()
+{
+    const QRect area = changed_;
+    changed_ = QRect();
+    return area;
+}
+
+QImage PaintCanvas::readBack(const QRect& area) const
+{
+    const QRect inside = area.intersected(QRect(0, 0, width_, height_));
+    if (inside.isEmpty())
+        return {};
+    QImage image(inside.width(), inside.height(), QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < inside.height(); ++y)
+        std::copy_n(&pixels_[(static_cast<size_t>(inside.top() + y) * width_ + inside.left()) * 4],
+                    static_cast<size_t>(inside.width()) * 4, image.scanLine(y));
+    return image;
 }
 
 QImage PaintCanvas::readBack() const

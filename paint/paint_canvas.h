@@ -3,6 +3,7 @@
 #include "paint/paint_step.h"
 
 #include <QImage>
+#include <QRect>
 
 #include <cstdint>
 #include <memory>
@@ -53,6 +54,11 @@ public:
 
     // The pixels, top row first (Format_RGBA8888_Premultiplied); null when empty.
     QImage readBack() const;
+    // The pixels of `area` (top row first coordinates, inside the surface).
+    QImage readBack(const QRect& area) const;
+    // The pixels that may have changed since the last call (the whole surface
+    // after a resize or a clear), top row first; the next call starts afresh.
+    QRect takeChangedArea();
     const uint8_t* pixel(int x, int y) const { return &pixels_[(static_cast<size_t>(y) * width_ + x) * 4]; }
 
 private:
@@ -91,9 +97,12 @@ private:
     void drawRuns(const std::vector<Run>& runs, const float* xy, int rowBegin, int rowEnd, Scratch& scratch);
     void drawPoint(const DrawState& state, float x, float y, int rowBegin, int rowEnd, Scratch& scratch);
 
+    void markChanged(const float* xy, size_t count);
+
     int width_ = 0;
     int height_ = 0;
     std::vector<uint8_t> pixels_;
+    QRect changed_;
     PaintColor color_{1.0f, 1.0f, 1.0f, 1.0f};
     float pointSize_ = 1.0f;
     Blend blend_ = Blend::Paint;

@@ -79,6 +79,9 @@ public:
     Picture snapshotOnWhite() const;
 
     const PaintCanvas& canvas() const { return canvas_; }
+    // The surface's pixels that may have changed since the last call (all of
+    // them after a clear or a new frame size); see PaintCanvas::takeChangedArea().
+    QRect takeChangedArea() { return canvas_.takeChangedArea(); }
 
     // Where a step lands: both ends in view pixels inside the frame (left and
     // top edges in, right and bottom edges out), or false.

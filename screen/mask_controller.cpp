@@ -18,62 +18,12 @@
 #include <QPixmap>
 #include <QTimer>
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr PaintColor kYellow{1.0f, 1.0f, 0.0f, 1.0f};
-
-// The quick look of a stroke still being painted: the enhanced picture where
-// the paint view's canvas is covered, the source where it is not, mixed by the
-// coverage in encoded 8-bit values. The exact blend (in linear light, through
-// the hidden canvas) follows when the stroke ends.
-// Worked and shown at half the preview's pixels (the screen scales it up):
-// painting must keep up with the pointer.
-cv::Mat halfSizeOf(const QImage& image, int channel = -1)
-{
-    const cv::Mat rgba(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
-                       size_t(image.bytesPerLine()));
-    cv::Mat from = rgba;
-    if (channel >= 0)
-        cv::extractChannel(rgba, from, channel);
-    cv::Mat half;
-    cv::resize(from, half, cv::Size(std::max(1, image.width() / 2), std::max(1, image.height() / 2)), 0, 0,
-               cv::INTER_AREA);
-    return half;
-}
-
-Picture blendByPaintCoverage(const Picture& enhanced, const Picture& source, const Picture& overlay)
-{
-    if (enhanced.image().size() != source.image().size() || overlay.isNull())
-        return Picture();
-    const cv::Mat front = halfSizeOf(enhanced.image());
-    const cv::Mat back = halfSizeOf(source.image());
-    cv::Mat coverage = halfSizeOf(overlay.image(), 3);
-    if (coverage.size() != front.size())
-        cv::resize(cv::Mat(coverage), coverage, front.size(), 0, 0, cv::INTER_LINEAR);
-    QImage out(front.cols, front.rows, Picture::kFormat);
-    if (out.isNull())
-        return Picture();
-    cv::parallel_for_(cv::Range(0, out.height()), [&](const cv::Range& rows) {
-        for (int y = rows.start; y < rows.end; ++y) {
-            const uchar* e = front.ptr<uchar>(y);
-            const uchar* b = back.ptr<uchar>(y);
-            const uchar* c = coverage.ptr<uchar>(y);
-            uchar* o = out.scanLine(y);
-            for (int x = 0; x < out.width(); ++x) {
-                const int a = c[x];
-                for (int k = 0; k < 4; ++k)
-                    o[4 * x + k] = uchar((e[4 * x + k] * a + b[4 * x + k] * (255 - a) + 127) / 255);
-            }
-        }
-    });
-    return Picture(out, source.size());
-}
 
 }  // namespace
 
@@ -475,17 +425,21 @@ void MaskController::blendWhilePainting()
         paintingBlendWaiting_ = true;
         return;
     }
-    const Picture overlay = paintView().snapshot();
-    if (!overlay)
+    // Only what the brush changed since the last look goes to it (all of a
+    // canvas of a new size).
+    const QSize canvasSize(paintView().canvas().width(), paintView().canvas().height());
+    if (canvasSize.isEmpty())
         return;
+    QRect changed = paintView().takeChangedArea();
+    if (canvasSize != paintingLookCanvas_)
+        changed = QRect(QPoint(0, 0), canvasSize);
+    paintingLookCanvas_ = canvasSize;
+    const QImage changedPixels = paintView().canvas().readBack(changed);
     paintingBlendRunning_ = true;
     const uint64_t generation = ++lastStarted_;
     ++pendingBlends_;
-    pool_.start([this, generation, enhanced = enhanced_, source = sourcePicture_, overlay] {
-        const Picture front = enhanced.image().size() == source.image().size()
-                                  ? enhanced
-                                  : tonelift::scaledPicture(enhanced, QSizeF(source.image().size()));
-        const Picture blended = blendByPaintCoverage(front, source, overlay);
+    pool_.start([this, generation, enhanced = enhanced_, source = sourcePicture_, canvasSize, changed, changedPixels] {
+        const Picture blended = paintingLook_.update(enhanced, source, canvasSize, changed, changedPixels);
         QMetaObject::invokeMethod(
             this,
             [this, generation, blended] {

@@ -5,6 +5,7 @@
 #include "paint/paint_control.h"
 #include "paint/paint_view.h"
 #include "platform/picture.h"
+#include "screen/live_preview.h"
 #include "screen/main_screen_view.h"
 
 #include <QObject>
@@ -145,5 +146,8 @@ private:
     // request waiting for it (newer moves replace it).
     bool paintingBlendRunning_ = false;
     bool paintingBlendWaiting_ = false;
+    // Used by the quick blend's job only; the canvas size it has seen whole.
+    PaintingLook paintingLook_;
+    QSize paintingLookCanvas_;
     QThreadPool pool_;
 };

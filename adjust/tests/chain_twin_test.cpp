@@ -74,6 +74,10 @@ const std::vector<NamedPicture>& pictures()
         p.push_back({"3x200", gradient(3, 200)});
         p.push_back({"97x61", testpics::colourful(97, 61)});
         p.push_back({"translucent 41x23", translucent(41, 23)});
+        // Tall enough to be rendered in several bands of rows, whose edges
+        // must not show.
+        p.push_back({"colourful 61x530", testpics::colourful(61, 530)});
+        p.push_back({"translucent 90x260", translucent(90, 260)});
         // Two pixels a point: radii in points become pixels.
         Picture dense = testpics::colourful(90, 60);
         dense.setSize(QSizeF(45, 30));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 namespace {
@@ -129,6 +130,42 @@ TEST(PaintCanvas, ABatchDrawnInTwoBandsGivesThePixelsOfOnePass)
 
     ASSERT_GT(paintedPixels(direct), 20000);
     EXPECT_EQ(banded.readBack(), direct.readBack());
+}
+
+TEST(PaintCanvas, TheChangedAreaHoldsEveryPixelAStrokeChanged)
+{
+    PaintCanvas canvas;
+    canvas.resize(200, 120);
+    EXPECT_EQ(canvas.takeChangedArea(), QRect(0, 0, 200, 120));  // a new surface is new everywhere
+    EXPECT_TRUE(canvas.takeChangedArea().isEmpty());
+
+    canvas.setStamp(loadBrushStamp(40));
+    canvas.setColor(kYellow);
+    for (const bool batched : {false, true}) {
+        const QImage before = canvas.readBack();
+        // Near an edge (clipped), in the middle, and a point that is not a number.
+        const float points[] = {190.0f, 5.0f, 60.5f, 70.25f, 64.0f, 75.0f, NAN, 3.0f};
+        canvas.setPointSize(batched ? 31.0f : 17.0f);
+        if (batched)
+            canvas.beginBatch();
+        canvas.drawPoints(points, 4);
+        if (batched)
+            canvas.endBatch();
+        const QRect changed = canvas.takeChangedArea();
+        EXPECT_TRUE(QRect(0, 0, 200, 120).contains(changed));
+        const QImage after = canvas.readBack();
+        int outside = 0, inside = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const bool differs = after.pixel(x, y) != before.pixel(x, y);
+                (changed.contains(x, y) ? inside : outside) += differs;
+            }
+        EXPECT_GT(inside, 100) << batched;
+        EXPECT_EQ(outside, 0) << batched;
+        EXPECT_EQ(canvas.readBack(changed), after.copy(changed)) << batched;
+    }
+    canvas.clear(PaintColor{0, 0, 0, 0});
+    EXPECT_EQ(canvas.takeChangedArea(), QRect(0, 0, 200, 120));
 }
 
 TEST(PaintCanvas, PaintOverPaintKeepsPremultipliedOrder)

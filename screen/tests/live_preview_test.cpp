@@ -1,6 +1,7 @@
 #include "adjust/chain.h"
 #include "adjust/panel/panel_slider.h"
 #include "platform/testing/scripted_dialogs.h"
+#include "screen/live_preview.h"
 #include "screen/main_screen_view_controller.h"
 #include "screen/panel_controller.h"
 #include "screen/tests/test_window.h"
@@ -124,4 +125,81 @@ TEST_F(LiveEditing, ADragBackToWhereItBeganRecordsNothingAndShowsTheExactResultA
         live.wait(50);
     EXPECT_TRUE(rowBytes(shown->pixmap().toImage()) == exact);
     EXPECT_EQ(controller.panel().history().count(), stepsBefore);
+}
+
+namespace {
+
+QImage patterned(int width, int height, int seed)
+{
+    QImage image(width, height, Picture::kFormat);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uchar* p = image.scanLine(y) + 4 * x;
+            p[0] = uchar((x * 7 + seed) % 256);
+            p[1] = uchar((y * 5 + seed * 3) % 256);
+            p[2] = uchar((x + y + seed) % 256);
+            p[3] = 255;
+        }
+    return image;
+}
+
+// A canvas's coverage: `alpha` inside `area`, kept premultiplied (yellow).
+void cover(QImage& canvas, const QRect& area, int alpha)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            uchar* p = canvas.scanLine(y) + 4 * x;
+            p[0] = p[1] = uchar(alpha);
+            p[2] = 0;
+            p[3] = uchar(alpha);
+        }
+}
+
+} // namespace
+
+TEST(PaintingLook, UpdatesOfWhatChangedGiveTheLookOfTheWholeCanvas)
+{
+    const Picture source(patterned(120, 90, 1));
+    // Half the pixels, as the enhanced result of a quicker run can be.
+    const Picture smallerEnhanced(patterned(60, 45, 9));
+    const Picture enhanced(patterned(120, 90, 5));
+    // The canvas is the frame on screen, not the picture's size.
+    QImage canvas(100, 70, QImage::Format_RGBA8888_Premultiplied);
+    canvas.fill(Qt::transparent);
+    const QRect whole = canvas.rect();
+
+    PaintingLook piecewise;
+    ASSERT_TRUE(piecewise.update(enhanced, source, canvas.size(), whole, canvas));
+    const QRect strokes[] = {{10, 10, 20, 5}, {0, 60, 7, 10}, {93, 0, 7, 7}, {40, 30, 30, 25}, {45, 33, 3, 3}};
+    int alpha = 60;
+    for (const QRect& stroke : strokes) {
+        cover(canvas, stroke, alpha += 40);
+        const Picture look = piecewise.update(enhanced, source, canvas.size(), stroke, canvas.copy(stroke));
+        ASSERT_TRUE(look);
+        EXPECT_EQ(look.image().size(), QSize(60, 45));
+        EXPECT_EQ(look.size(), source.size());
+
+        PaintingLook fresh;
+        const Picture expected = fresh.update(enhanced, source, canvas.size(), whole, canvas);
+        EXPECT_EQ(look.image(), expected.image()) << stroke.x() << ", " << stroke.y();
+    }
+    // Nothing changed: the same look.
+    const Picture again = piecewise.update(enhanced, source, canvas.size(), QRect(), QImage());
+    EXPECT_EQ(again.image(), PaintingLook().update(enhanced, source, canvas.size(), whole, canvas).image());
+
+    // A new enhanced picture is mixed in everywhere, scaled to the source.
+    const Picture rescaled = piecewise.update(smallerEnhanced, source, canvas.size(), QRect(), QImage());
+    ASSERT_TRUE(rescaled);
+    EXPECT_EQ(rescaled.image(), PaintingLook().update(smallerEnhanced, source, canvas.size(), whole, canvas).image());
+    EXPECT_NE(rescaled.image(), again.image());
+
+    // Covered pixels show the enhanced picture, uncovered ones the source.
+    QImage full(100, 70, QImage::Format_RGBA8888_Premultiplied);
+    full.fill(Qt::transparent);
+    cover(full, QRect(0, 0, 50, 70), 255);
+    const QImage mixed = PaintingLook().update(enhanced, source, full.size(), full.rect(), full).image();
+    const QImage enhancedHalf = enhanced.image().scaled(60, 45, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_NEAR(qRed(mixed.pixel(5, 20)), qRed(enhancedHalf.pixel(5, 20)), 2);
+    const QImage sourceHalf = source.image().scaled(60, 45, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_NEAR(qGreen(mixed.pixel(55, 20)), qGreen(sourceHalf.pixel(55, 20)), 2);
 }

@@ -1,0 +1,426 @@
+// Rendering a run of passes band by band. The whole-picture passes each read
+// and write a float picture (27 MB at preview size) once or twice; here a band
+// of rows goes through every pass and is encoded while it is still in the
+// cache. A pass that looks at neighbours gets a few more rows of its input
+// above and below the band, worked out again by each band that needs them.
+//
+// The bytes are those of the whole-picture passes: every pixel goes through the
+// same float operations in the same order, and cv::GaussianBlur blurs a band
+// as part of its input rows (a region of a larger matrix), so it reads the
+// real rows around the band and repeats only the picture's own edges.
+#include "adjust/filter_graph.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <vector>
+
+namespace tonelift {
+
+namespace {
+
+using PassKind = FilterNode::PassKind;
+
+// One step of a band's way up, from the rows under it.
+struct BandStep {
+    enum class Kind { Points, ToneGains, Sharpen, Blur, NoiseReduction };
+    Kind kind;
+    const FilterNode* node;
+    int reach = 0;        // input rows needed above and below an output row
+    double sigma = 0.0;   // Sharpen, Blur, NoiseReduction: the gaussian's, as the whole pass uses it
+    int denoiseReach = 0; // NoiseReduction: the smoothing's share of reach
+    int border = cv::BORDER_REPLICATE; // Blur
+    cv::Mat smooth{};                  // ToneGains: the smoothed luminance of the whole input
+    std::vector<float> gains{};        // ToneGains
+};
+
+struct BandPlan {
+    // The rows at the bottom: an 8-bit picture (through point operations when
+    // `sourceOps` is set) or a float picture already evaluated.
+    const QImage* source = nullptr;
+    const std::vector<PointOp>* sourceOps = nullptr;
+    bool sourceOpsPositional = false;
+    cv::Mat evaluated;
+    uint64_t call = 0;
+    std::vector<BandStep> steps; // bottom first
+    int width = 0;
+    int height = 0;
+};
+
+struct Rows {
+    int first;
+    int last;
+    int count() const { return last - first; }
+};
+
+bool hasPositionalOp(const std::vector<PointOp>& ops)
+{
+    return std::any_of(ops.begin(), ops.end(), [](const PointOp& op) { return op.positional; });
+}
+
+// The plan's bottom rows `rows` into `image`.
+void bottomRows(const BandPlan& plan, Rows rows, cv::Mat& image)
+{
+    if (!plan.evaluated.empty()) {
+        plan.evaluated.rowRange(rows.first, rows.last).copyTo(image);
+    } else if (plan.sourceOps && !plan.sourceOpsPositional) {
+        rememberedFloatRows(*plan.source, *plan.sourceOps, plan.call, rows.first, rows.last, image.ptr<float>(),
+                            image.step1());
+    } else {
+        for (int y = rows.first; y < rows.last; ++y) {
+            float* row = image.ptr<float>(y - rows.first);
+            decodePixels(plan.source->constScanLine(y), row, plan.width);
+            if (plan.sourceOps)
+                applyPointOps(row, plan.width, y, *plan.sourceOps);
+        }
+    }
+}
+
+void lumaRows(const cv::Mat& image, cv::Mat& y)
+{
+    for (int row = 0; row < image.rows; ++row) {
+        const float* px = image.ptr<float>(row);
+        float* out = y.ptr<float>(row);
+        for (int x = 0; x < image.cols; ++x)
+            out[x] = luminance(px + 4 * x);
+    }
+}
+
+// The luminance of the plan's bottom rows over the whole picture, made band by band.
+cv::Mat lumaOfBottom(BandPlan& plan, cv::Size size)
+{
+    plan.width = size.width;
+    plan.height = size.height;
+    cv::Mat y = newMat(size, CV_32F);
+    constexpr int kRows = 32;
+    cv::parallel_for_(cv::Range(0, (size.height + kRows - 1) / kRows), [&](const cv::Range& r) {
+        thread_local std::vector<float> storage;
+        if (storage.size() < size_t(kRows) * size.width * 4)
+            storage.resize(size_t(kRows) * size.width * 4);
+        for (int band = r.start; band < r.end; ++band) {
+            const Rows rows{band * kRows, std::min(size.height, (band + 1) * kRows)};
+            cv::Mat image(rows.count(), size.width, CV_32FC4, storage.data());
+            bottomRows(plan, rows, image);
+            cv::Mat out = y.rowRange(rows.first, rows.last);
+            lumaRows(image, out);
+        }
+    });
+    return y;
+}
+
+// The steps a node asks for, bottom first; false when a node is not one a band can run.
+bool planBands(const FilterNode& top, BandPlan& plan)
+{
+    using Kind = FilterNode::Kind;
+    const cv::Size size(top.pixels.width(), top.pixels.height());
+    std::vector<BandStep> topDown;
+    const FilterNode* node = &top;
+    bool passes = false;
+    for (;;) {
+        if (node->pixels != top.pixels)
+            return false;
+        if (node->kind == Kind::Source) {
+            plan.source = &node->source;
+            break;
+        }
+        if (node->kind == Kind::Point) {
+            if (node->in0->kind == Kind::Source && node->in0->pixels == top.pixels) {
+                plan.source = &node->in0->source;
+                plan.sourceOps = &node->ops;
+                plan.sourceOpsPositional = hasPositionalOp(node->ops);
+                break;
+            }
+            topDown.push_back({BandStep::Kind::Points, node});
+            node = node->in0.get();
+            continue;
+        }
+        BandStep step{BandStep::Kind::Points, node};
+        switch (node->passKind) {
+        case PassKind::Sharpen:
+            step.kind = BandStep::Kind::Sharpen;
+            step.sigma = directGaussianSigma(node->k[1], size);
+            step.reach = gaussianReach(step.sigma);
+            break;
+        case PassKind::Blur:
+            step.kind = BandStep::Kind::Blur;
+            step.sigma = directGaussianSigma(node->k[0], size);
+            step.reach = gaussianReach(step.sigma);
+            break;
+        case PassKind::NoiseReduction:
+            step.kind = BandStep::Kind::NoiseReduction;
+            step.denoiseReach = node->k[0] > 0.0f ? 2 : 0;
+            step.reach = step.denoiseReach;
+            if (node->k[1] != 0.0f) {
+                step.sigma = directGaussianSigma(node->k[2], size);
+                step.reach += gaussianReach(step.sigma);
+            }
+            break;
+        case PassKind::HighlightShadow:
+            step.kind = BandStep::Kind::ToneGains;
+            break;
+        case PassKind::Other:
+            return false;
+        }
+        const bool blurs = step.kind == BandStep::Kind::Sharpen || step.kind == BandStep::Kind::Blur ||
+                           (step.kind == BandStep::Kind::NoiseReduction && node->k[1] != 0.0f);
+        // A wide blur works on a reduced copy of the whole picture.
+        if (blurs && !(step.sigma > 0.0))
+            return false;
+        passes = true;
+        topDown.push_back(std::move(step));
+        if (topDown.back().kind == BandStep::Kind::ToneGains) {
+            // The tone map smooths the whole luminance of its input: that input is
+            // evaluated whole, and its gains are worked out once.
+            BandStep& tone = topDown.back();
+            const FilterNode& below = *node->in0;
+            if (below.pixels != top.pixels)
+                return false;
+            cv::Mat y;
+            if (below.kind == Kind::Source ||
+                (below.kind == Kind::Point && below.in0->kind == Kind::Source && below.in0->pixels == top.pixels)) {
+                // Rows of a picture are quick to make again: only their
+                // luminance is kept, and the bands make them once more.
+                plan.source = below.kind == Kind::Source ? &below.source : &below.in0->source;
+                if (below.kind == Kind::Point) {
+                    plan.sourceOps = &below.ops;
+                    plan.sourceOpsPositional = hasPositionalOp(below.ops);
+                }
+                plan.call = ColourMemo::newCall();
+                y = lumaOfBottom(plan, size);
+            } else {
+                plan.evaluated = evaluateNode(below);
+                y = lumaOf(plan.evaluated);
+            }
+            gaussian(y, tone.smooth, node->k[2], cv::BORDER_REPLICATE);
+            tone.gains = highlightShadowGains(node->k[0], node->k[1]);
+            break;
+        }
+        node = node->in0.get();
+    }
+    if (!passes)
+        return false;
+    plan.steps.assign(topDown.rbegin(), topDown.rend());
+    plan.width = size.width;
+    plan.height = size.height;
+
+    // A blur repeats the edge of an opaque picture and fades a translucent one.
+    // Everything under it keeps alpha as it is, so the bottom rows decide; a
+    // blur changes alpha, so two of them are left to the whole passes.
+    int blurs = 0;
+    for (const BandStep& s : plan.steps)
+        blurs += s.kind == BandStep::Kind::Blur;
+    if (blurs > 1)
+        return false;
+    if (blurs == 1) {
+        bool opaque = true;
+        if (plan.evaluated.empty()) {
+            for (int y = 0; y < plan.source->height() && opaque; ++y) {
+                const uchar* p = plan.source->constScanLine(y);
+                for (int x = 0; x < plan.width; ++x)
+                    if (p[4 * x + 3] != 255) {
+                        opaque = false;
+                        break;
+                    }
+            }
+        } else {
+            opaque = isOpaque(plan.evaluated);
+        }
+        for (BandStep& s : plan.steps)
+            if (s.kind == BandStep::Kind::Blur)
+                s.border = opaque ? cv::BORDER_REPLICATE : cv::BORDER_CONSTANT;
+    }
+    if (plan.call == 0)
+        plan.call = ColourMemo::newCall();
+    return true;
+}
+
+Rows widened(Rows rows, int reach, int height)
+{
+    return {std::max(0, rows.first - reach), std::min(height, rows.last + reach)};
+}
+
+// A band's working memory, kept by each thread between bands and renders.
+struct BandBuffers {
+    std::vector<float> pixels, blurred, luma, smoothed, sharpened, padded, sums, weights;
+
+    // A matrix over exactly `rows` rows of `storage`: cv::GaussianBlur takes
+    // what lies beyond a region of it for the picture's own rows, so nothing
+    // else may lie there.
+    static cv::Mat over(std::vector<float>& storage, int rows, int cols, int type)
+    {
+        // Bands differ by a row or two, and the buffers change places: room
+        // to spare saves growing them again and again.
+        const size_t count = size_t(rows) * cols * CV_MAT_CN(type);
+        if (storage.size() < count)
+            storage.resize(count + count / 4);
+        return cv::Mat(rows, cols, type, storage.data());
+    }
+};
+
+// `image` holds rows `in`; rows `out` of it are sharpened in place.
+void sharpenRows(const BandStep& step, cv::Mat& image, Rows in, Rows out, BandBuffers& buffers)
+{
+    const int width = image.cols;
+    cv::Mat y = BandBuffers::over(buffers.luma, in.count(), width, CV_32F);
+    lumaRows(image, y);
+    cv::Mat blurred = BandBuffers::over(buffers.blurred, out.count(), width, CV_32F);
+    cv::GaussianBlur(y.rowRange(out.first - in.first, out.last - in.first), blurred, cv::Size(), step.sigma,
+                     step.sigma, cv::BORDER_REPLICATE);
+    const float amount = step.node->k[0];
+    for (int row = out.first; row < out.last; ++row) {
+        float* px = image.ptr<float>(row - in.first);
+        const float* a = y.ptr<float>(row - in.first);
+        const float* b = blurred.ptr<float>(row - out.first);
+        for (int x = 0; x < width; ++x) {
+            const float sharpened = a[x] + amount * (a[x] - b[x]);
+            const float d = sharpened - a[x];
+            px[4 * x] += d;
+            px[4 * x + 1] += d;
+            px[4 * x + 2] += d;
+        }
+    }
+}
+
+// The same for the noise reduction: smoothing, then sharpening of the smoothed luminance.
+void reduceNoiseRows(const BandStep& step, cv::Mat& image, Rows in, Rows out, int height, BandBuffers& buffers)
+{
+    const FilterNode& node = *step.node;
+    const int width = image.cols;
+    cv::Mat y = BandBuffers::over(buffers.luma, in.count(), width, CV_32F);
+    lumaRows(image, y);
+
+    // The rows the sharpening reads: smoothed, or the luminance itself.
+    const Rows mid = widened(out, step.reach - step.denoiseReach, height);
+    cv::Mat smooth = y.rowRange(mid.first - in.first, mid.last - in.first);
+    if (node.k[0] > 0.0f) {
+        // Rows and columns repeated past the picture's edges, as denoiseLuma() pads.
+        constexpr int kReach = 2;
+        const int paddedWidth = width + 2 * kReach;
+        cv::Mat padded = BandBuffers::over(buffers.padded, in.count(), paddedWidth, CV_32F);
+        for (int row = 0; row < in.count(); ++row) {
+            const float* from = y.ptr<float>(row);
+            float* to = padded.ptr<float>(row);
+            std::copy(from, from + width, to + kReach);
+            for (int i = 0; i < kReach; ++i) {
+                to[i] = from[0];
+                to[kReach + width + i] = from[width - 1];
+            }
+        }
+        smooth = BandBuffers::over(buffers.smoothed, mid.count(), width, CV_32F);
+        buffers.sums.resize(width);
+        buffers.weights.resize(width);
+        const float inverse = 1.0f / node.k[0];
+        const float* rows[2 * kReach + 1];
+        for (int row = mid.first; row < mid.last; ++row) {
+            for (int i = 0; i <= 2 * kReach; ++i)
+                rows[i] = padded.ptr<float>(std::clamp(row - kReach + i, 0, height - 1) - in.first) + kReach;
+            denoiseRow(rows, kReach, width, inverse, buffers.sums.data(), buffers.weights.data(),
+                       smooth.ptr<float>(row - mid.first));
+        }
+    }
+    cv::Mat sharpened = smooth.rowRange(out.first - mid.first, out.last - mid.first);
+    if (node.k[1] != 0.0f) {
+        cv::Mat blurred = BandBuffers::over(buffers.blurred, out.count(), width, CV_32F);
+        cv::GaussianBlur(sharpened, blurred, cv::Size(), step.sigma, step.sigma, cv::BORDER_REPLICATE);
+        cv::Mat result = BandBuffers::over(buffers.sharpened, out.count(), width, CV_32F);
+        const float amount = node.k[1];
+        for (int row = 0; row < out.count(); ++row) {
+            const float* a = sharpened.ptr<float>(row);
+            const float* b = blurred.ptr<float>(row);
+            float* o = result.ptr<float>(row);
+            for (int x = 0; x < width; ++x)
+                o[x] = a[x] + amount * (a[x] - b[x]);
+        }
+        sharpened = result;
+    }
+    for (int row = out.first; row < out.last; ++row) {
+        float* px = image.ptr<float>(row - in.first);
+        const float* o = y.ptr<float>(row - in.first);
+        const float* n = sharpened.ptr<float>(row - out.first);
+        for (int x = 0; x < width; ++x) {
+            const float d = n[x] - o[x];
+            px[4 * x] += d;
+            px[4 * x + 1] += d;
+            px[4 * x + 2] += d;
+        }
+    }
+}
+
+// Renders rows [first, last) of the plan's top into `out`.
+void renderBand(const BandPlan& plan, int first, int last, QImage& out, BandBuffers& buffers)
+{
+    const int count = int(plan.steps.size());
+    const int width = plan.width, height = plan.height;
+    // in[k]: the rows step k reads; its output rows are in[k + 1].
+    std::vector<Rows> in(count + 1);
+    in[count] = {first, last};
+    for (int k = count - 1; k >= 0; --k)
+        in[k] = widened(in[k + 1], plan.steps[k].reach, height);
+
+    cv::Mat image = BandBuffers::over(buffers.pixels, in[0].count(), width, CV_32FC4);
+    bottomRows(plan, in[0], image);
+
+    // `image` holds rows in[k] when step k starts.
+    for (int k = 0; k < count; ++k) {
+        const BandStep& step = plan.steps[k];
+        const Rows from = in[k], to = in[k + 1];
+        switch (step.kind) {
+        case BandStep::Kind::Points:
+            for (int y = from.first; y < from.last; ++y)
+                applyPointOps(image.ptr<float>(y - from.first), width, y, step.node->ops);
+            break;
+        case BandStep::Kind::ToneGains:
+            for (int y = from.first; y < from.last; ++y)
+                applyToneGains(image.ptr<float>(y - from.first), step.smooth.ptr<float>(y), width, step.gains);
+            break;
+        case BandStep::Kind::Sharpen:
+            sharpenRows(step, image, from, to, buffers);
+            break;
+        case BandStep::Kind::NoiseReduction:
+            reduceNoiseRows(step, image, from, to, height, buffers);
+            break;
+        case BandStep::Kind::Blur: {
+            // Into the other buffer; the two change places.
+            cv::Mat blurred = BandBuffers::over(buffers.blurred, to.count(), width, CV_32FC4);
+            cv::GaussianBlur(image.rowRange(to.first - from.first, to.last - from.first), blurred, cv::Size(),
+                             step.sigma, step.sigma, step.border);
+            std::swap(buffers.pixels, buffers.blurred);
+            image = blurred;
+            continue;
+        }
+        }
+        image = image.rowRange(to.first - from.first, to.last - from.first);
+    }
+
+    for (int y = first; y < last; ++y)
+        encodePixels(image.ptr<float>(y - first), out.scanLine(y), width);
+}
+
+} // namespace
+
+QImage renderInBands(const FilterNode& node)
+{
+    if (node.kind == FilterNode::Kind::Source || node.pixels.isEmpty())
+        return {};
+    BandPlan plan;
+    if (!planBands(node, plan))
+        return {};
+    QImage out = newPictureImage(node.pixels);
+    if (out.isNull())
+        return out;
+    // Bands of about a hundred rows: a band's float rows stay in the cache, and
+    // the rows worked out twice at the bands' edges stay few. An even number
+    // shares them out over two cores.
+    constexpr int kBandRows = 112;
+    const int bands = std::max(1, 2 * ((plan.height + 2 * kBandRows - 1) / (2 * kBandRows)));
+    const int height = plan.height;
+    cv::parallel_for_(cv::Range(0, std::min(bands, height)), [&](const cv::Range& r) {
+        thread_local BandBuffers buffers;
+        const int n = std::min(bands, height);
+        for (int band = r.start; band < r.end; ++band)
+            renderBand(plan, int(int64_t(height) * band / n), int(int64_t(height) * (band + 1) / n), out, buffers);
+    });
+    return out;
+}
+
+} // namespace tonelift
