@@ -1,6 +1,7 @@
 #include "app/app_delegate.h"
 #include "app/main_win_controller.h"
 #include "app/main_window.h"
+#include "controls/accessible_controls.h"
 #include "flow/temporary_folder.h"
 #include "help/tonelift_help.h"
 #include "resources/resource_names.h"
@@ -91,6 +92,7 @@ int main(int argc, char* argv[])
     describe(app);
     QApplication::setDesktopFileName(TONELIFT_APP_ID);
     QApplication::setWindowIcon(QIcon(ToneliftResources::applicationIconPath()));
+    AccessibleControls::install();
     // Made at start so crashed runs' scratch folders are swept and a signal
     // takes this one with it.
     privateTemporaryFolder();

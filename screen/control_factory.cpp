@@ -9,6 +9,7 @@
 #include "controls/highlight_button.h"
 #include "controls/image_button.h"
 #include "controls/mouse_hover_button.h"
+#include "controls/switch_button.h"
 #include "screen/main_screen_view.h"
 
 #include <QAbstractButton>
@@ -32,39 +33,6 @@ void makeMomentary(ImageButton* button)
             button->setState(false);
     });
 }
-
-// An on/off switch drawn as a pill with a knob.
-class SwitchButton : public QAbstractButton {
-public:
-    explicit SwitchButton(QWidget* parent) : QAbstractButton(parent)
-    {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        FocusRing::watch();
-        setFixedSize(30, 16);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor track = isChecked() ? accentColor() : QColor(78, 78, 78);
-        if (!isEnabled())
-            track = track.darker(170);
-        p.setPen(Qt::NoPen);
-        p.setBrush(track);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-        const qreal d = r.height() - 4;
-        const qreal x = isChecked() ? r.right() - 2 - d : r.left() + 2;
-        p.setBrush(isEnabled() ? QColor(240, 240, 240) : QColor(130, 130, 130));
-        p.drawEllipse(QRectF(x, r.top() + 2, d, d));
-        if (FocusRing::shows(this))
-            FocusRing::draw(p, QRectF(rect()), r.height() / 2);
-    }
-};
 
 class FactoryPanelMaker : public PanelControlMaker {
 public:

@@ -101,6 +101,7 @@ void buildMainArea(MainScreenView& v)
 
     v.vwImageContainer = new QWidget(v.vwPreviewContainer);
     v.vwImageContainer->setObjectName("vwImageContainer");
+    v.vwImageContainer->setAccessibleName("Preview");
     v.imgPreviewPhoto = new QLabel(v.vwImageContainer);
     v.imgPreviewPhoto->setObjectName("imgPreviewPhoto");
     v.imgPreviewPhoto->setScaledContents(true);
@@ -190,9 +191,11 @@ void buildBottomBar(MainScreenView& v)
         c.label->setProperty("role", "brush");
         c.slider = makeSlider(b.slider, b.minimum, b.maximum, b.value, v.vwBottom);
         c.slider->setToolTip(b.toolTip);
+        c.slider->setAccessibleName(c.slider->toolTip());
         c.slider->setFixedWidth(76);
         c.field = makeTextField(b.field, v.vwBottom);
         c.field->setFixedWidth(42);
+        c.field->setAccessibleName(c.slider->toolTip());
         c.field->setText(QString::number(int(b.value)));
         row->addWidget(c.label);
         row->addWidget(c.slider);

@@ -77,6 +77,12 @@ void addRow(QGridLayout* grid, int line, const PanelRow& row, QWidget* parent, P
     QLineEdit* field = maker.makeTextField(row.textFieldName, panelRowDecimals(row), parent);
     field->setText(formatPanelValue(row, row.defaultValue));
     new FieldFitter(field, {formatPanelValue(row, row.minimum), formatPanelValue(row, row.maximum)});
+    // A screen reader names the slider and its field by the row's label.
+    slider->setAccessibleName(label->text());
+    field->setAccessibleName(label->text());
+    // Several groups have an "Amount": the group tells them apart.
+    slider->setAccessibleDescription(parent->accessibleName());
+    field->setAccessibleDescription(parent->accessibleName());
     grid->addWidget(label, line, 0);
     grid->addWidget(slider, line, 1);
     grid->addWidget(field, line, 2);
@@ -116,6 +122,7 @@ QWidget* buildColorFilterGroup(QWidget* section, PanelControlMaker& maker)
     for (const ColorFilterButton& info : colorFilterButtons()) {
         auto* box = new QWidget(section);
         box->setObjectName(info.boxName);
+        box->setAccessibleName(QString::fromUtf8(info.title));
         QGridLayout* grid = makeGrid(box);
         int line = 0;
         for (const PanelRow& row : panelRows()) {
@@ -190,6 +197,7 @@ void build(QWidget* settingsView, PanelControlMaker& maker)
 
         auto* section = new QWidget(settingsView);
         section->setObjectName(group.sectionViewName);
+        section->setAccessibleName(QString::fromUtf8(group.headingText));
         if (group.id == kGroupColorFilter) {
             buildColorFilterGroup(section, maker);
         } else {
@@ -201,8 +209,10 @@ void build(QWidget* settingsView, PanelControlMaker& maker)
             }
             if (group.id == kGroupHdr) {
                 for (const PanelSwitch& info : panelSwitches()) {
-                    grid->addWidget(maker.makeLabel(info.labelName, info.labelText, section), line, 0, 1, 2);
+                    QLabel* label = maker.makeLabel(info.labelName, info.labelText, section);
+                    grid->addWidget(label, line, 0, 1, 2);
                     QAbstractButton* check = maker.makeSwitch(info.name, section);
+                    check->setAccessibleName(label->text());
                     check->setChecked(info.defaultValue);
                     grid->addWidget(check, line++, 2, Qt::AlignRight);
                 }
