@@ -6,6 +6,7 @@
 #include "help/tonelift_help.h"
 #include "resources/resource_names.h"
 #include "screen/main_screen_view_controller.h"
+#include "translations/translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -90,6 +91,7 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     describe(app);
+    ToneliftTranslations::install(app);
     QApplication::setDesktopFileName(TONELIFT_APP_ID);
     QApplication::setWindowIcon(QIcon(ToneliftResources::applicationIconPath()));
     AccessibleControls::install();
