@@ -73,7 +73,7 @@ public:
     {
         ImageButton* button = ControlFactory::makeImageButton(name, "reset", parent);
         button->setFixedSize(22, 22);
-        button->setToolTip("Reset this section");
+        button->setToolTip(QCoreApplication::translate("ControlFactory", "Reset this section"));
         return button;
     }
 };
@@ -126,7 +126,9 @@ ImageButton* makeWindowButton(const QString& name, const QString& pictureBase, Q
 
 CustomButton* makeSegmentButton(const QString& name, const QString& title, QWidget* parent)
 {
-    auto* button = new CustomButton(title, parent);
+    auto* button = new CustomButton(QCoreApplication::translate("Segment", title.toUtf8().constData()), parent);
+    // The pictures are named after the English title.
+    button->setProperty("picture", title);
     button->setObjectName(name);
     button->setCheckable(true);
     button->setAutoExclusive(true);
@@ -143,7 +145,7 @@ CustomButton* makeSegmentButton(const QString& name, const QString& title, QWidg
 void styleSegment(CustomButton* button, bool selected, bool rounded)
 {
     button->setLayerBackgroundColor(selected ? accentColor() : QColor(Qt::transparent));
-    button->setImageName(button->text() + (selected ? "_icon_sel" : "_icon_normal"));
+    button->setImageName(button->property("picture").toString() + (selected ? "_icon_sel" : "_icon_normal"));
     button->setLayerBorderColor(QColor(52, 52, 52));
     button->setLayerBorderWidth(1);
     button->setLayerCornerRadius(rounded ? 1 : 0);
