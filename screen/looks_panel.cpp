@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace {
@@ -51,6 +53,23 @@ QIcon iconOf(const QPixmap& pixmap)
     icon.addPixmap(pixmap, QIcon::Normal);
     icon.addPixmap(pixmap, QIcon::Selected);
     return icon;
+}
+
+// The thumbnail centred on a card of the icon's size, at the screen's pixel
+// ratio: every item keeps one size (a thumbnail of another shape would move
+// its title and leave the old one drawn), and on a high-density screen the
+// picture is drawn from its own pixels rather than scaled up.
+QIcon thumbnailIcon(const QImage& thumbnail, qreal ratio)
+{
+    QPixmap card(QSize(kIconWidth, kIconHeight) * ratio);
+    card.setDevicePixelRatio(ratio);
+    card.fill(Qt::transparent);
+    QPainter painter(&card);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF fitted = QSizeF(thumbnail.size()).scaled(kIconWidth, kIconHeight, Qt::KeepAspectRatio);
+    painter.drawImage(QRectF(QPointF((kIconWidth - fitted.width()) / 2, (kIconHeight - fitted.height()) / 2), fitted),
+                      thumbnail);
+    return iconOf(card);
 }
 
 // A grey card in the thumbnail's place until it is drawn.
@@ -203,7 +222,7 @@ void LooksPanel::showThumbnail(int index, const Picture& thumbnail)
 {
     if (index < 0 || index >= list_->count() || index >= int(looks_.size()) || thumbnail.isNull())
         return;
-    list_->item(index)->setIcon(iconOf(QPixmap::fromImage(thumbnail.image())));
+    list_->item(index)->setIcon(thumbnailIcon(thumbnail.image(), std::max<qreal>(1, list_->devicePixelRatioF())));
 }
 
 void LooksPanel::applyLook(int row)
