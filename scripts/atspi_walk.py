@@ -88,6 +88,14 @@ def text_of(node):
     return t.getText(0, -1)
 
 
+def stop(process):
+    process.terminate()
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+
+
 def main():
     program, photo = sys.argv[1], sys.argv[2]
     log = open(os.environ.get("TONELIFT_WALK_LOG", os.devnull), "w")
@@ -177,11 +185,23 @@ def main():
         check(text_of(contrast_field) == "20" and value_of(contrast)[0] == 20,
               f"Contrast set to 20 through AT-SPI; its field says '{text_of(contrast_field)}'")
     finally:
-        app_process.terminate()
-        try:
-            app_process.wait(10)
-        except subprocess.TimeoutExpired:
-            app_process.kill()
+        stop(app_process)
+
+    # An alert reaches the screen reader as one: a photo that is not there.
+    missing = os.path.join(os.path.dirname(photo), "no-such-photo.jpg")
+    app_process = subprocess.Popen([program, missing], stdout=log, stderr=subprocess.STDOUT)
+    try:
+        deadline = time.time() + 30
+        app = find_application(app_process.pid, deadline)
+        alerts = []
+        while app is not None and time.time() < deadline and not alerts:
+            alerts = [n for n in snapshot(app) if n.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG)
+                      and n.name]
+            time.sleep(0.3)
+        said = " / ".join(f"{n.getRoleName()} '{n.name}'" for n in alerts)
+        check(any(n.getRole() == pyatspi.ROLE_ALERT for n in alerts), f"the open failure is an alert: {said}")
+    finally:
+        stop(app_process)
     print(f"{len(failures)} failure(s)")
     return 1 if failures else 0
 

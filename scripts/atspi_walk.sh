@@ -3,7 +3,8 @@
 # opens a photo and walks the window's accessible tree through AT-SPI (the
 # interface screen readers use), checking that every control of the panel,
 # the toolbar and the brush bar has a name, a role and (for sliders) a value
-# and range; then moves a slider through AT-SPI and reads its field back.
+# and range; then moves a slider through AT-SPI and reads its field back, and
+# checks that a failed open is announced as an alert.
 #
 #   scripts/atspi_walk.sh [path/to/tonelift] [photo] [display-number]
 #
