@@ -130,7 +130,7 @@
         <translation>Liste &amp;leeren</translation>
     </message>
     <message>
-        <source>Can't open image file</source>
+        <source>Can&apos;t open image file</source>
         <translation>Bilddatei kann nicht geöffnet werden</translation>
     </message>
     <message>
@@ -141,31 +141,31 @@
 <context>
     <name>AtomicFileWrite</name>
     <message>
-        <source>'%1' is a folder</source>
+        <source>&apos;%1&apos; is a folder</source>
         <translation>„%1“ ist ein Ordner</translation>
     </message>
     <message>
-        <source>folder '%1' does not exist</source>
-        <translation>Der Ordner „%1“ existiert nicht</translation>
+        <source>folder &apos;%1&apos; does not exist</source>
+        <translation>der Ordner „%1“ existiert nicht</translation>
     </message>
     <message>
-        <source>'%1' is read-only</source>
+        <source>&apos;%1&apos; is read-only</source>
         <translation>„%1“ ist schreibgeschützt</translation>
     </message>
     <message>
-        <source>cannot write into folder '%1': %2</source>
-        <translation>In den Ordner „%1“ kann nicht geschrieben werden: %2</translation>
+        <source>cannot write into folder &apos;%1&apos;: %2</source>
+        <translation>in den Ordner „%1“ kann nicht geschrieben werden: %2</translation>
     </message>
     <message>
-        <source>cannot make a temporary file in '%1'</source>
-        <translation>In „%1“ kann keine temporäre Datei angelegt werden</translation>
+        <source>cannot make a temporary file in &apos;%1&apos;</source>
+        <translation>in „%1“ kann keine temporäre Datei angelegt werden</translation>
     </message>
     <message>
         <source>nothing was written</source>
-        <translation>Es wurde nichts geschrieben</translation>
+        <translation>es wurde nichts geschrieben</translation>
     </message>
     <message>
-        <source>cannot write '%1': %2</source>
+        <source>cannot write &apos;%1&apos;: %2</source>
         <translation>„%1“ kann nicht geschrieben werden: %2</translation>
     </message>
 </context>
@@ -221,11 +221,11 @@
         <translation>Bild speichern</translation>
     </message>
     <message>
-        <source>Can't save image file</source>
+        <source>Can&apos;t save image file</source>
         <translation>Bilddatei kann nicht gespeichert werden</translation>
     </message>
     <message>
-        <source>Can't share image file</source>
+        <source>Can&apos;t share image file</source>
         <translation>Bilddatei kann nicht geteilt werden</translation>
     </message>
     <message>
@@ -296,8 +296,8 @@
         <translation>Bild %1 kann nicht gelesen werden: %2</translation>
     </message>
     <message>
-        <source>cannot make a private temporary folder in the system's temporary folder</source>
-        <translation>Im temporären Ordner des Systems kann kein eigener temporärer Ordner angelegt werden</translation>
+        <source>cannot make a private temporary folder in the system&apos;s temporary folder</source>
+        <translation>im temporären Ordner des Systems kann kein eigener temporärer Ordner angelegt werden</translation>
     </message>
     <message>
         <source>not enough memory</source>
@@ -371,7 +371,7 @@
         <translation>Den Look „%1“ ersetzen?</translation>
     </message>
     <message>
-        <source>Can't save the look</source>
+        <source>Can&apos;t save the look</source>
         <translation>Der Look kann nicht gespeichert werden</translation>
     </message>
     <message>
@@ -383,7 +383,7 @@
         <translation>Neuer Name:</translation>
     </message>
     <message>
-        <source>Can't rename the look</source>
+        <source>Can&apos;t rename the look</source>
         <translation>Der Look kann nicht umbenannt werden</translation>
     </message>
     <message>
@@ -391,7 +391,7 @@
         <translation>Den Look „%1“ löschen?</translation>
     </message>
     <message>
-        <source>Can't delete the look</source>
+        <source>Can&apos;t delete the look</source>
         <translation>Der Look kann nicht gelöscht werden</translation>
     </message>
     <message>
@@ -399,7 +399,7 @@
         <translation>Look importieren</translation>
     </message>
     <message>
-        <source>Can't import the look</source>
+        <source>Can&apos;t import the look</source>
         <translation>Der Look kann nicht importiert werden</translation>
     </message>
     <message>
@@ -407,7 +407,7 @@
         <translation>Look exportieren</translation>
     </message>
     <message>
-        <source>Can't export the look</source>
+        <source>Can&apos;t export the look</source>
         <translation>Der Look kann nicht exportiert werden</translation>
     </message>
 </context>
@@ -422,7 +422,7 @@
         <translation>%1 kann nicht geschrieben werden: %2</translation>
     </message>
     <message>
-        <source>no look named '%1'</source>
+        <source>no look named &apos;%1&apos;</source>
         <translation>kein Look namens „%1“</translation>
     </message>
     <message>
@@ -430,15 +430,15 @@
         <translation>ein Look braucht einen Namen</translation>
     </message>
     <message>
-        <source>a look's name is at most %1 characters</source>
+        <source>a look&apos;s name is at most %1 characters</source>
         <translation>der Name eines Looks hat höchstens %1 Zeichen</translation>
     </message>
     <message>
-        <source>a look's name cannot hold control characters</source>
+        <source>a look&apos;s name cannot hold control characters</source>
         <translation>der Name eines Looks darf keine Steuerzeichen enthalten</translation>
     </message>
     <message>
-        <source>'%1' is the name of a built-in look</source>
+        <source>&apos;%1&apos; is the name of a built-in look</source>
         <translation>„%1“ ist der Name eines mitgelieferten Looks</translation>
     </message>
     <message>
@@ -446,11 +446,11 @@
         <translation>der Ordner für Looks %1 kann nicht angelegt werden</translation>
     </message>
     <message>
-        <source>no own look named '%1'</source>
+        <source>no own look named &apos;%1&apos;</source>
         <translation>kein eigener Look namens „%1“</translation>
     </message>
     <message>
-        <source>there is already a look named '%1'</source>
+        <source>there is already a look named &apos;%1&apos;</source>
         <translation>es gibt bereits einen Look namens „%1“</translation>
     </message>
     <message>
@@ -469,8 +469,8 @@
         <translation>Foto hierher ziehen</translation>
     </message>
     <message>
-        <source>or click &lt;b style='color:rgb(222,150,20);'&gt;Open&lt;/b&gt; (Ctrl+O) to choose one</source>
-        <translation>oder klicken Sie auf &lt;b style='color:rgb(222,150,20);'&gt;Öffnen&lt;/b&gt; (Strg+O), um eines auszuwählen</translation>
+        <source>or click &lt;b style=&apos;color:rgb(222,150,20);&apos;&gt;Open&lt;/b&gt; (Ctrl+O) to choose one</source>
+        <translation>oder klicken Sie auf &lt;b style=&apos;color:rgb(222,150,20);&apos;&gt;Öffnen&lt;/b&gt; (Strg+O), um eines auszuwählen</translation>
     </message>
     <message>
         <source>Apply to the whole picture</source>
@@ -560,11 +560,11 @@
         <translation>Bild öffnen</translation>
     </message>
     <message>
-        <source>Can't open image file</source>
+        <source>Can&apos;t open image file</source>
         <translation>Bilddatei kann nicht geöffnet werden</translation>
     </message>
     <message>
-        <source> The file "%1" cannot be opened: %2.</source>
+        <source> The file &quot;%1&quot; cannot be opened: %2.</source>
         <translation> Die Datei „%1“ kann nicht geöffnet werden: %2.</translation>
     </message>
     <message>
@@ -572,7 +572,7 @@
         <translation>unbekannter Grund</translation>
     </message>
     <message>
-        <source>Can't enhance image</source>
+        <source>Can&apos;t enhance image</source>
         <translation>Bild kann nicht verbessert werden</translation>
     </message>
     <message>
@@ -587,23 +587,23 @@
 <context>
     <name>OpenRules</name>
     <message>
-        <source>Can't Process</source>
+        <source>Can&apos;t Process</source>
         <translation>Verarbeitung nicht möglich</translation>
     </message>
     <message>
-        <source> There is no file "%1".</source>
+        <source> There is no file &quot;%1&quot;.</source>
         <translation> Es gibt keine Datei „%1“.</translation>
     </message>
     <message>
-        <source> "%1" is a folder, not a photo.</source>
+        <source> &quot;%1&quot; is a folder, not a photo.</source>
         <translation> „%1“ ist ein Ordner, kein Foto.</translation>
     </message>
     <message>
-        <source> The file "%1" cannot be read: %2.</source>
+        <source> The file &quot;%1&quot; cannot be read: %2.</source>
         <translation> Die Datei „%1“ kann nicht gelesen werden: %2.</translation>
     </message>
     <message>
-        <source>Can't open image file</source>
+        <source>Can&apos;t open image file</source>
         <translation>Bilddatei kann nicht geöffnet werden</translation>
     </message>
     <message>
@@ -615,7 +615,7 @@
         <translation> Dateiformat nicht unterstützt</translation>
     </message>
     <message>
-        <source>Do you want to save the changes made to the image "%1"? Your changes will be lost if you don't save them.</source>
+        <source>Do you want to save the changes made to the image &quot;%1&quot;? Your changes will be lost if you don&apos;t save them.</source>
         <translation>Möchten Sie die Änderungen am Bild „%1“ speichern? Ihre Änderungen gehen verloren, wenn Sie sie nicht speichern.</translation>
     </message>
 </context>
@@ -928,7 +928,7 @@
         <translation>In der Softwareverwaltung zeigen</translation>
     </message>
     <message>
-        <source>Don't show this again</source>
+        <source>Don&apos;t show this again</source>
         <translation>Nicht mehr anzeigen</translation>
     </message>
     <message>
@@ -951,7 +951,7 @@
         <translation>Änderungen speichern</translation>
     </message>
     <message>
-        <source>Don't Save</source>
+        <source>Don&apos;t Save</source>
         <translation>Nicht speichern</translation>
     </message>
     <message>
@@ -966,7 +966,7 @@
 <context>
     <name>RatingPrompt</name>
     <message>
-        <source>Can't open address</source>
+        <source>Can&apos;t open address</source>
         <translation>Adresse kann nicht geöffnet werden</translation>
     </message>
     <message>
