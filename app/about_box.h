@@ -6,7 +6,7 @@
 // the program stands on, with the versions it was built with.
 namespace AboutBox {
 
-inline constexpr const char* kTitle = "About Tonelift";
+inline constexpr const char* kTitle = QT_TRANSLATE_NOOP("AppDelegate", "About Tonelift");
 inline constexpr const char* kLicence = "MIT";
 
 // Rich text for the about dialog.

@@ -157,33 +157,33 @@ QMenuBar* AppDelegate::buildMainMenu()
         void (AppDelegate::*action)();
     };
     const Item items[] = {
-        {"&File", "actionOpen", "&Open...", QKeySequence::Open, &AppDelegate::openPhoto},
-        {"&File", "actionClose", "&Close", QKeySequence(Qt::CTRL | Qt::Key_W), &AppDelegate::closePhoto},
-        {"&File", "actionSave", "&Save", QKeySequence::Save, &AppDelegate::save},
-        {"&File", "actionSaveAs", "Save &As...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+        {QT_TR_NOOP("&File"), "actionOpen", QT_TR_NOOP("&Open..."), QKeySequence::Open, &AppDelegate::openPhoto},
+        {QT_TR_NOOP("&File"), "actionClose", QT_TR_NOOP("&Close"), QKeySequence(Qt::CTRL | Qt::Key_W), &AppDelegate::closePhoto},
+        {QT_TR_NOOP("&File"), "actionSave", QT_TR_NOOP("&Save"), QKeySequence::Save, &AppDelegate::save},
+        {QT_TR_NOOP("&File"), "actionSaveAs", QT_TR_NOOP("Save &As..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
          &AppDelegate::saveAs},
-        {"&File", "actionExportAll", "&Export All With These Settings\u2026", QKeySequence(), &AppDelegate::exportAll},
-        {"&File", "actionQuit", "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), &AppDelegate::quit},
-        {"&Edit", "actionUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), &AppDelegate::undo},
-        {"&Edit", "actionRedo", "&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &AppDelegate::redo},
-        {"&Mask", "actionClearMask", "&Clear Mask", QKeySequence(), &AppDelegate::clearMask},
-        {"&Mask", "actionInvertMask", "&Invert Mask", QKeySequence(Qt::CTRL | Qt::Key_I), &AppDelegate::invertMask},
-        {"&Mask", "actionHideMaskOverlay", "&Hide Mask Overlay", QKeySequence(Qt::CTRL | Qt::Key_M),
+        {QT_TR_NOOP("&File"), "actionExportAll", QT_TR_NOOP("&Export All With These Settings\u2026"), QKeySequence(), &AppDelegate::exportAll},
+        {QT_TR_NOOP("&File"), "actionQuit", QT_TR_NOOP("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), &AppDelegate::quit},
+        {QT_TR_NOOP("&Edit"), "actionUndo", QT_TR_NOOP("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), &AppDelegate::undo},
+        {QT_TR_NOOP("&Edit"), "actionRedo", QT_TR_NOOP("&Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &AppDelegate::redo},
+        {QT_TR_NOOP("&Mask"), "actionClearMask", QT_TR_NOOP("&Clear Mask"), QKeySequence(), &AppDelegate::clearMask},
+        {QT_TR_NOOP("&Mask"), "actionInvertMask", QT_TR_NOOP("&Invert Mask"), QKeySequence(Qt::CTRL | Qt::Key_I), &AppDelegate::invertMask},
+        {QT_TR_NOOP("&Mask"), "actionHideMaskOverlay", QT_TR_NOOP("&Hide Mask Overlay"), QKeySequence(Qt::CTRL | Qt::Key_M),
          &AppDelegate::toggleMaskOverlay},
-        {"&View", "actionFullScreen", "&Full Screen", QKeySequence(Qt::Key_F11), &AppDelegate::toggleFullScreen},
-        {"&View", "actionLooks", "&Looks", QKeySequence(Qt::Key_L), &AppDelegate::toggleLooks},
-        {"&Help", "actionHelp", "Tonelift &Help", QKeySequence::HelpContents, &AppDelegate::showHelp},
-        {"&Help", "actionRateUs", "&Rate Us", QKeySequence(), &AppDelegate::rateUs},
-        {"&Help", "actionMorePhotoTools", "More Photo Tools\u2026", QKeySequence(), &AppDelegate::showPromotionWindow},
-        {"&Help", "actionAbout", "&About Tonelift", QKeySequence(), &AppDelegate::showAbout},
+        {QT_TR_NOOP("&View"), "actionFullScreen", QT_TR_NOOP("&Full Screen"), QKeySequence(Qt::Key_F11), &AppDelegate::toggleFullScreen},
+        {QT_TR_NOOP("&View"), "actionLooks", QT_TR_NOOP("&Looks"), QKeySequence(Qt::Key_L), &AppDelegate::toggleLooks},
+        {QT_TR_NOOP("&Help"), "actionHelp", QT_TR_NOOP("Tonelift &Help"), QKeySequence::HelpContents, &AppDelegate::showHelp},
+        {QT_TR_NOOP("&Help"), "actionRateUs", QT_TR_NOOP("&Rate Us"), QKeySequence(), &AppDelegate::rateUs},
+        {QT_TR_NOOP("&Help"), "actionMorePhotoTools", QT_TR_NOOP("More Photo Tools\u2026"), QKeySequence(), &AppDelegate::showPromotionWindow},
+        {QT_TR_NOOP("&Help"), "actionAbout", QT_TR_NOOP("&About Tonelift"), QKeySequence(), &AppDelegate::showAbout},
     };
     QMenu* current = nullptr;
     for (const Item& item : items) {
-        if (!current || current->title() != QLatin1String(item.menu)) {
-            current = mainMenu_->addMenu(item.menu);
+        if (!current || current->title() != tr(item.menu)) {
+            current = mainMenu_->addMenu(tr(item.menu));
             current->setObjectName(QString("menu") + QString(item.menu).remove('&'));
         }
-        QAction* action = current->addAction(item.title);
+        QAction* action = current->addAction(tr(item.title));
         action->setObjectName(item.name);
         action->setShortcut(item.shortcut);
         connect(action, &QAction::triggered, this, item.action);
@@ -191,7 +191,7 @@ QMenuBar* AppDelegate::buildMainMenu()
             || QLatin1String(item.name) == QLatin1String("actionExportAll"))
             current->addSeparator();
         if (QLatin1String(item.name) == QLatin1String("actionOpen")) {
-            recentMenu_ = current->addMenu(QStringLiteral("Open &Recent"));
+            recentMenu_ = current->addMenu(tr("Open &Recent"));
             recentMenu_->setObjectName("menuOpenRecent");
             connect(recentMenu_, &QMenu::aboutToShow, this, &AppDelegate::fillRecentMenu);
         }
@@ -340,18 +340,18 @@ void AppDelegate::fillRecentMenu()
     if (!missing.isEmpty()) {
         recentMenu_->addSeparator();
         QAction* note = recentMenu_->addAction(missing.size() == 1
-                                                   ? QStringLiteral("%1 is gone and was removed").arg(QFileInfo(missing.first()).fileName())
-                                                   : QStringLiteral("%1 photos that are gone were removed").arg(missing.size()));
+                                                   ? tr("%1 is gone and was removed").arg(QFileInfo(missing.first()).fileName())
+                                                   : tr("%1 photos that are gone were removed").arg(missing.size()));
         note->setObjectName("actionRecentPruned");
         note->setEnabled(false);
     }
     if (photos.isEmpty() && missing.isEmpty()) {
-        QAction* none = recentMenu_->addAction(QStringLiteral("No Recent Photos"));
+        QAction* none = recentMenu_->addAction(tr("No Recent Photos"));
         none->setEnabled(false);
     }
     if (!photos.isEmpty()) {
         recentMenu_->addSeparator();
-        QAction* clear = recentMenu_->addAction(QStringLiteral("&Clear Menu"));
+        QAction* clear = recentMenu_->addAction(tr("&Clear Menu"));
         clear->setObjectName("actionClearRecent");
         connect(clear, &QAction::triggered, this, [this] { remembered_->clearRecentPhotos(); });
     }
@@ -365,8 +365,8 @@ void AppDelegate::openRecentPhoto(const QString& path)
     if (!QFileInfo(path).isFile()) {
         // Gone since the menu was filled.
         remembered_->pruneMissingRecentPhotos();
-        screen->dialogs().showAlertWithTitle(QStringLiteral("Can't open image file"),
-                                             QStringLiteral("%1 is no longer there; it was removed from Open Recent.")
+        screen->dialogs().showAlertWithTitle(tr("Can't open image file"),
+                                             tr("%1 is no longer there; it was removed from Open Recent.")
                                                  .arg(QFileInfo(path).fileName()));
         return;
     }
@@ -389,7 +389,7 @@ void AppDelegate::leaveFullScreen()
 
 void AppDelegate::showAbout()
 {
-    aboutPresenter_(QString::fromLatin1(AboutBox::kTitle), AboutBox::text());
+    aboutPresenter_(tr(AboutBox::kTitle), AboutBox::text());
 }
 
 void AppDelegate::showHelp()

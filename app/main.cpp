@@ -1,10 +1,12 @@
 #include "app/app_delegate.h"
 #include "app/main_win_controller.h"
 #include "app/main_window.h"
+#include "controls/accessible_controls.h"
 #include "flow/temporary_folder.h"
 #include "help/tonelift_help.h"
 #include "resources/resource_names.h"
 #include "screen/main_screen_view_controller.h"
+#include "translations/translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -89,8 +91,10 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     describe(app);
+    ToneliftTranslations::install(app);
     QApplication::setDesktopFileName(TONELIFT_APP_ID);
     QApplication::setWindowIcon(QIcon(ToneliftResources::applicationIconPath()));
+    AccessibleControls::install();
     // Made at start so crashed runs' scratch folders are swept and a signal
     // takes this one with it.
     privateTemporaryFolder();

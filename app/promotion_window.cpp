@@ -23,38 +23,38 @@ QList<PromotedApp> promotedApps()
 {
     return {
         {"darktable", "org.darktable.Darktable",
-         "A photo workflow and raw developer: a library of your shots on a light table, and a darkroom that "
+         QT_TRANSLATE_NOOP("PromotionWindow", "A photo workflow and raw developer: a library of your shots on a light table, and a darkroom that "
          "develops raw files without touching the originals. Scene-referred tone mapping, masks and styles "
-         "carry a look across a whole series.",
+         "carry a look across a whole series."),
          {"org.darktable.Darktable", "org.darktable.darktable", "darktable"}},
         {"RawTherapee", "com.rawtherapee.RawTherapee",
-         "A raw converter with fine control over demosaicing, noise reduction, colour and tone. Profiles "
+         QT_TRANSLATE_NOOP("PromotionWindow", "A raw converter with fine control over demosaicing, noise reduction, colour and tone. Profiles "
          "apply the same development to many photos at once, and a batch queue works through them in the "
-         "background.",
+         "background."),
          {"com.rawtherapee.RawTherapee", "rawtherapee"}},
         {"GIMP", "org.gimp.GIMP",
-         "The GNU Image Manipulation Program: layers, masks, selections, retouching and painting tools for "
-         "everything from removing a dust spot to composing a poster from several photos.",
+         QT_TRANSLATE_NOOP("PromotionWindow", "The GNU Image Manipulation Program: layers, masks, selections, retouching and painting tools for "
+         "everything from removing a dust spot to composing a poster from several photos."),
          {"org.gimp.GIMP", "gimp"}},
         {"digiKam", "org.kde.digikam",
-         "A photo manager for large collections: albums, tags, ratings, face recognition and map search, "
-         "with metadata editing and a batch queue for renaming and converting.",
+         QT_TRANSLATE_NOOP("PromotionWindow", "A photo manager for large collections: albums, tags, ratings, face recognition and map search, "
+         "with metadata editing and a batch queue for renaming and converting."),
          {"org.kde.digikam", "digikam"}},
         {"Shotwell", "org.gnome.Shotwell",
-         "A simple photo organiser for the GNOME desktop: imports from cameras, sorts by event and date, and "
-         "has quick fixes such as crop, straighten, red-eye and auto-enhance.",
+         QT_TRANSLATE_NOOP("PromotionWindow", "A simple photo organiser for the GNOME desktop: imports from cameras, sorts by event and date, and "
+         "has quick fixes such as crop, straighten, red-eye and auto-enhance."),
          {"org.gnome.Shotwell", "shotwell"}},
         {"gThumb", "org.gnome.gThumb",
-         "A fast image viewer and browser that also edits: colour curves, resizing, lossless JPEG rotation "
-         "and a slideshow, with folders and catalogues to keep things in order.",
+         QT_TRANSLATE_NOOP("PromotionWindow", "A fast image viewer and browser that also edits: colour curves, resizing, lossless JPEG rotation "
+         "and a slideshow, with folders and catalogues to keep things in order."),
          {"org.gnome.gThumb", "gthumb"}},
         {"Hugin", "net.sourceforge.Hugin",
-         "A panorama stitcher: it finds the control points between overlapping photos, corrects the lens "
-         "and blends the series into one seamless picture, also for bracketed exposures.",
+         QT_TRANSLATE_NOOP("PromotionWindow", "A panorama stitcher: it finds the control points between overlapping photos, corrects the lens "
+         "and blends the series into one seamless picture, also for bracketed exposures."),
          {"net.sourceforge.Hugin", "hugin"}},
         {"Krita", "org.kde.krita",
-         "A painting program for illustrators and photo painters, with brush engines, layers, filters and "
-         "HDR canvases, built with and for artists.",
+         QT_TRANSLATE_NOOP("PromotionWindow", "A painting program for illustrators and photo painters, with brush engines, layers, filters and "
+         "HDR canvases, built with and for artists."),
          {"org.kde.krita", "krita"}},
     };
 }
@@ -81,7 +81,7 @@ PromotionWindow::PromotionWindow(QSettings& settings, std::function<bool(const Q
     : QDialog(parent), settings_(settings), opener_(std::move(opener)), arrOurApps_(std::move(apps))
 {
     setObjectName(QStringLiteral("windowPromotion"));
-    setWindowTitle(QStringLiteral("More Photo Tools"));
+    setWindowTitle(tr("More Photo Tools"));
     setMinimumSize(520, 340);
 
     imgViewAppLogo_ = new QLabel(this);
@@ -117,12 +117,12 @@ PromotionWindow::PromotionWindow(QSettings& settings, std::function<bool(const Q
     pages->addStretch();
     connect(control_, &QButtonGroup::idClicked, this, &PromotionWindow::pageControlDidSelectPageAtIndex);
 
-    auto* open = new QPushButton(QStringLiteral("Show in Software Centre"), this);
+    auto* open = new QPushButton(tr("Show in Software Centre"), this);
     open->setObjectName(QStringLiteral("btnOpenSuggestedApp"));
     connect(open, &QPushButton::clicked, this, &PromotionWindow::openSuggestedApp);
-    btnCheckDontShow_ = new QCheckBox(QStringLiteral("Don't show this again"), this);
+    btnCheckDontShow_ = new QCheckBox(tr("Don't show this again"), this);
     btnCheckDontShow_->setObjectName(QStringLiteral("btnCheckDontShow"));
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    auto* close = new QPushButton(tr("Close"), this);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* header = new QHBoxLayout;
@@ -175,7 +175,7 @@ void PromotionWindow::pageControlDidSelectPageAtIndex(int index)
     selectedRecommendedAppIndex_ = index;
     const PromotedApp& app = arrOurApps_[index];
     lblAppName_->setText(app.appName);
-    lblAppDesc_->setText(app.desc);
+    lblAppDesc_->setText(tr(app.desc.toUtf8().constData()));
     imgViewAppLogo_->setPixmap(appIcon(app, imgViewAppLogo_->width()));
     if (QAbstractButton* dot = control_->button(index))
         dot->setChecked(true);

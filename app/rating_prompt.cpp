@@ -1,5 +1,6 @@
 #include "app/rating_prompt.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -91,11 +92,11 @@ bool openAddressOrSay(QWidget* window, const QUrl& url, const std::function<bool
     if (opener && opener(url))
         return true;
     // Not modal for the program: the person reads it and carries on.
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Can't open address"),
-                                QStringLiteral("Can't open address"), QMessageBox::Ok, window);
+    auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("RatingPrompt", "Can't open address"),
+                                QCoreApplication::translate("RatingPrompt", "Can't open address"), QMessageBox::Ok, window);
     box->setObjectName(QStringLiteral("cantOpenAddress"));
     box->setInformativeText(
-        QStringLiteral("No program on this desktop opens %1. A software centre (GNOME Software or KDE Discover) "
+        QCoreApplication::translate("RatingPrompt", "No program on this desktop opens %1. A software centre (GNOME Software or KDE Discover) "
                        "opens store pages, a web browser opens web pages.")
             .arg(url.toString()));
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -106,12 +107,12 @@ bool openAddressOrSay(QWidget* window, const QUrl& url, const std::function<bool
 
 void askToRate(QWidget* window, const std::function<void(bool yes)>& answer)
 {
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), QString::fromLatin1(RatingPrompt::kTitle),
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), QCoreApplication::translate("RatingPrompt", RatingPrompt::kTitle),
                                 QMessageBox::NoButton, window);
     box->setObjectName(QStringLiteral("winRateUs"));
-    box->setInformativeText(QString::fromLatin1(RatingPrompt::kMessage));
-    QPushButton* yes = box->addButton(QString::fromLatin1(RatingPrompt::kYes), QMessageBox::AcceptRole);
-    box->addButton(QString::fromLatin1(RatingPrompt::kNo), QMessageBox::RejectRole);
+    box->setInformativeText(QCoreApplication::translate("RatingPrompt", RatingPrompt::kMessage));
+    QPushButton* yes = box->addButton(QCoreApplication::translate("RatingPrompt", RatingPrompt::kYes), QMessageBox::AcceptRole);
+    box->addButton(QCoreApplication::translate("RatingPrompt", RatingPrompt::kNo), QMessageBox::RejectRole);
     box->setDefaultButton(yes);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);

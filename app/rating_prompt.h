@@ -17,10 +17,10 @@ public:
     static constexpr char kOpenedCountKey[] = "appOpenedCount";
     static constexpr char kVersionKey[] = "appVersion";
     static constexpr char kNotShowPromotionKey[] = "notShowPromotionWindow";
-    static constexpr char kTitle[] = "Rate Us";
-    static constexpr char kMessage[] = "If you enjoy using our app, would you like to rate us on app store?";
-    static constexpr char kYes[] = "YES";
-    static constexpr char kNo[] = "NO";
+    static constexpr char kTitle[] = QT_TRANSLATE_NOOP("RatingPrompt", "Rate Us");
+    static constexpr char kMessage[] = QT_TRANSLATE_NOOP("RatingPrompt", "If you enjoy using our app, would you like to rate us on app store?");
+    static constexpr char kYes[] = QT_TRANSLATE_NOOP("RatingPrompt", "YES");
+    static constexpr char kNo[] = QT_TRANSLATE_NOOP("RatingPrompt", "NO");
 
     using UrlOpener = std::function<bool(const QUrl&)>;
 

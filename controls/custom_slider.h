@@ -61,4 +61,16 @@ class CustomSlider : public QSlider {
     Q_OBJECT
 public:
     explicit CustomSlider(QWidget* parent = nullptr);
+
+    // How many integer steps make one unit the person sees (1 by default): a
+    // screen reader hears value() / valueScale().
+    void setValueScale(double scale) { valueScale_ = scale > 0 ? scale : 1.0; }
+    double valueScale() const { return valueScale_; }
+
+    // A value set by an assistive technology, as a finished change (the same
+    // as a key step); integer steps.
+    virtual void setValueFromAssistant(int value) { setValue(value); }
+
+private:
+    double valueScale_ = 1.0;
 };

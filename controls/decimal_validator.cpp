@@ -4,8 +4,9 @@ namespace {
 
 enum class Scan { Number, Prefix, Invalid };
 
-// One decimal number, optionally after leading blanks: [+-]? (digits [. digits?] | . digits).
-// Prefix: a text that only lacks digits to become one ("-", "+.", ".").
+// One decimal number, optionally after leading blanks: [+-]? (digits [. digits?] | . digits),
+// the mark a point or a comma. Prefix: a text that only lacks digits to become
+// one ("-", "+.", ".", ",").
 Scan scanDecimal(const QString& text)
 {
     int i = 0;
@@ -21,7 +22,7 @@ Scan scanDecimal(const QString& text)
         ++i;
         ++digits;
     }
-    if (i < n && text[i] == QLatin1Char('.')) {
+    if (i < n && (text[i] == QLatin1Char('.') || text[i] == QLatin1Char(','))) {
         ++i;
         while (i < n && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9')) {
             ++i;

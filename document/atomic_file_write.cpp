@@ -3,6 +3,7 @@
 #include "document/reason.h"
 #include "platform/interrupt_cleanup.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -70,17 +71,17 @@ bool AtomicFileWrite::open(QString* error)
     discard();
     const QFileInfo info(destination_);
     if (info.isDir()) {
-        setReason(error, QStringLiteral("'%1' is a folder").arg(destination_));
+        setReason(error, QCoreApplication::translate("AtomicFileWrite", "'%1' is a folder").arg(destination_));
         return false;
     }
     const QString folder = info.absolutePath();
     if (!QFileInfo(folder).isDir()) {
-        setReason(error, QStringLiteral("folder '%1' does not exist").arg(folder));
+        setReason(error, QCoreApplication::translate("AtomicFileWrite", "folder '%1' does not exist").arg(folder));
         return false;
     }
     // Renaming would replace a read-only file; treat it as the person's "keep this".
     if (info.exists() && ::access(QFile::encodeName(destination_).constData(), W_OK) != 0) {
-        setReason(error, QStringLiteral("'%1' is read-only").arg(destination_));
+        setReason(error, QCoreApplication::translate("AtomicFileWrite", "'%1' is read-only").arg(destination_));
         return false;
     }
     removeLeftovers(folder);
@@ -96,7 +97,7 @@ bool AtomicFileWrite::open(QString* error)
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            setReason(error, QStringLiteral("cannot write into folder '%1': %2").arg(folder, systemErrorText()));
+            setReason(error, QCoreApplication::translate("AtomicFileWrite", "cannot write into folder '%1': %2").arg(folder, systemErrorText()));
             return false;
         }
         // Held until the file is renamed or removed: a later sweep leaves it alone.
@@ -110,14 +111,14 @@ bool AtomicFileWrite::open(QString* error)
         ticket_ = interrupt_cleanup::remember(name.toStdString());
         return true;
     }
-    setReason(error, QStringLiteral("cannot make a temporary file in '%1'").arg(folder));
+    setReason(error, QCoreApplication::translate("AtomicFileWrite", "cannot make a temporary file in '%1'").arg(folder));
     return false;
 }
 
 bool AtomicFileWrite::commit(QString* error, bool durable)
 {
     if (temporaryPath_.isEmpty()) {
-        setReason(error, QStringLiteral("nothing was written"));
+        setReason(error, QCoreApplication::translate("AtomicFileWrite", "nothing was written"));
         return false;
     }
     const QByteArray from = QFile::encodeName(temporaryPath_);
@@ -130,7 +131,7 @@ bool AtomicFileWrite::commit(QString* error, bool durable)
             synced = false;
     }
     if (!synced || ::rename(from.constData(), to.constData()) != 0) {
-        setReason(error, QStringLiteral("cannot write '%1': %2").arg(destination_, systemErrorText()));
+        setReason(error, QCoreApplication::translate("AtomicFileWrite", "cannot write '%1': %2").arg(destination_, systemErrorText()));
         discard();
         return false;
     }

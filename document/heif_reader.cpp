@@ -3,6 +3,7 @@
 #include "document/reason.h"
 #include "engine/pixel_limit.h"
 
+#include <QCoreApplication>
 #include <QColorSpace>
 
 #include <libheif/heif.h>
@@ -24,7 +25,7 @@ using Handle = std::unique_ptr<heif_image_handle, HandleRelease>;
 QString messageOf(const heif_error& error)
 {
     const QString message = QString::fromUtf8(error.message).trimmed();
-    return message.isEmpty() ? QStringLiteral("not a readable HEIF file") : message;
+    return message.isEmpty() ? QCoreApplication::translate("PictureReasons", "not a readable HEIF file") : message;
 }
 
 // The metadata blocks of one kind ("Exif", or "mime" of a content type), the first that reads.
@@ -138,7 +139,7 @@ HeifPicture readHeifPicture(const QByteArray& bytes, HeifParts parts, QString* r
     HeifPicture picture;
     Context context(heif_context_alloc());
     if (!context) {
-        setReason(reason, QStringLiteral("not enough memory"));
+        setReason(reason, QCoreApplication::translate("PictureReasons", "not enough memory"));
         return picture;
     }
     // The decoded picture owns its own pixels, so the bytes need only outlive the context.
@@ -159,11 +160,11 @@ HeifPicture readHeifPicture(const QByteArray& bytes, HeifParts parts, QString* r
     // The handle's size is the one shown, after the file's rotation.
     const QSize size(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary));
     if (size.width() <= 0 || size.height() <= 0) {
-        setReason(reason, QStringLiteral("the picture has no pixels"));
+        setReason(reason, QCoreApplication::translate("PictureReasons", "the picture has no pixels"));
         return picture;
     }
     if (qint64(size.width()) * size.height() > tonelift::maxPixels()) {
-        setReason(reason, QStringLiteral("the picture has %1 x %2 pixels, more than the %3 this program opens")
+        setReason(reason, QCoreApplication::translate("PictureReasons", "the picture has %1 x %2 pixels, more than the %3 this program opens")
                               .arg(size.width())
                               .arg(size.height())
                               .arg(tonelift::maxPixels()));
@@ -188,7 +189,7 @@ HeifPicture readHeifPicture(const QByteArray& bytes, HeifParts parts, QString* r
         const int height = heif_image_get_height(decoded, heif_channel_interleaved);
         if (!plane || width <= 0 || height <= 0) {
             heif_image_release(decoded);
-            setReason(reason, QStringLiteral("the picture has no pixels"));
+            setReason(reason, QCoreApplication::translate("PictureReasons", "the picture has no pixels"));
             return picture;
         }
         // The image owns libheif's buffer: no copy of a 12-megapixel picture.

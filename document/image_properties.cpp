@@ -6,6 +6,7 @@
 #include "document/picture_writer.h"
 #include "document/reason.h"
 
+#include <QCoreApplication>
 #include <QColorSpace>
 #include <QFile>
 
@@ -297,7 +298,7 @@ ImageMetadata ImageMetadata::readFromBytes(const QByteArray& bytes, QString* err
     try {
         const auto* data = reinterpret_cast<const Exiv2::byte*>(bytes.constData());
         if (isFilm(Exiv2::ImageFactory::getType(data, long(bytes.size())))) {
-            setReason(error, QStringLiteral("not a picture"));
+            setReason(error, QCoreApplication::translate("PictureReasons", "not a picture"));
             return metadata;
         }
         auto image =

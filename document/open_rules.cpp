@@ -4,6 +4,7 @@
 #include "document/picture_loader.h"
 #include "document/picture_source.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -87,7 +88,7 @@ bool isPathInTrash(const QString& path)
 
 OpenAlert trashAlert()
 {
-    return {QStringLiteral("Can't Process"), QString()};
+    return {QCoreApplication::translate("OpenRules", "Can't Process"), QString()};
 }
 
 bool isCorruptPictureFile(const QString& path)
@@ -100,24 +101,24 @@ QString unreadableFileMessage(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return QStringLiteral(" There is no file \"%1\".").arg(path);
+        return QCoreApplication::translate("OpenRules", " There is no file \"%1\".").arg(path);
     if (info.isDir())
-        return QStringLiteral(" \"%1\" is a folder, not a photo.").arg(info.fileName());
+        return QCoreApplication::translate("OpenRules", " \"%1\" is a folder, not a photo.").arg(info.fileName());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral(" The file \"%1\" cannot be read: %2.").arg(info.fileName(), file.errorString());
+        return QCoreApplication::translate("OpenRules", " The file \"%1\" cannot be read: %2.").arg(info.fileName(), file.errorString());
     return QString();
 }
 
 OpenValidation validateFileToOpen(const QString& path)
 {
-    const QString title = QStringLiteral("Can't open image file");
+    const QString title = QCoreApplication::translate("OpenRules", "Can't open image file");
     if (const QString unreadable = unreadableFileMessage(path); !unreadable.isEmpty())
         return {false, {title, unreadable}};
     if (isCorruptPictureFile(path))
-        return {false, {title, QStringLiteral(" Selected file is either damaged or not supported by application.")}};
+        return {false, {title, QCoreApplication::translate("OpenRules", " Selected file is either damaged or not supported by application.")}};
     if (!isReadablePictureExtension(QFileInfo(path).suffix()))
-        return {false, {title, QStringLiteral(" File format not supported")}};
+        return {false, {title, QCoreApplication::translate("OpenRules", " File format not supported")}};
     return {true, {}};
 }
 
@@ -132,7 +133,7 @@ OpenGateDecision openGateDecision(bool hasLastExportedImage, bool isPictureOpen)
 
 QString saveChangesText(const QString& openFileName)
 {
-    return QStringLiteral("Do you want to save the changes made to the image \"%1\"? "
+    return QCoreApplication::translate("OpenRules", "Do you want to save the changes made to the image \"%1\"? "
                           "Your changes will be lost if you don't save them.")
         .arg(openFileName);
 }

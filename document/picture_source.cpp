@@ -12,6 +12,7 @@
 #include "document/reason.h"
 #include "engine/pixel_limit.h"
 
+#include <QCoreApplication>
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
@@ -93,7 +94,7 @@ QString sizeProblem(QSize size)
 {
     if (!size.isValid() || qint64(size.width()) * size.height() <= tonelift::maxPixels())
         return QString();
-    return QStringLiteral("the picture has %1 x %2 pixels, more than the %3 this program opens")
+    return QCoreApplication::translate("PictureReasons", "the picture has %1 x %2 pixels, more than the %3 this program opens")
         .arg(size.width())
         .arg(size.height())
         .arg(tonelift::maxPixels());
@@ -131,7 +132,7 @@ QString damageProblem(const PictureSource& source, const QImage& decoded)
     const double share = decodedShare(decoded);
     if (share >= kLeastDecodedShare)
         return QString();
-    return QStringLiteral("the file is damaged: its picture data ends in the first %1% of the picture")
+    return QCoreApplication::translate("PictureReasons", "the file is damaged: its picture data ends in the first %1% of the picture")
         .arg(qMax(1, qRound(share * 100 + 0.5)));
 }
 
@@ -192,7 +193,7 @@ Picture finishedPicture(const QImage& decoded, const QByteArray& iccProfile, QSt
 {
     Picture picture(inPictureFormat(matchedToSrgb(decoded, iccProfile)));
     if (picture.isNull())
-        setReason(reason, QStringLiteral("not enough memory for the picture"));
+        setReason(reason, QCoreApplication::translate("PictureReasons", "not enough memory for the picture"));
     return picture;
 }
 
@@ -220,7 +221,7 @@ Picture qtPictureUpright(const PictureSource& source, const ImageMetadata& metad
         return Picture();
     }
     if (image.width() <= 0 || image.height() <= 0) {
-        setReason(reason, QStringLiteral("the picture has no pixels"));
+        setReason(reason, QCoreApplication::translate("PictureReasons", "the picture has no pixels"));
         return Picture();
     }
     const QString damage = damageProblem(source, image);
@@ -268,7 +269,7 @@ Picture rawPictureUpright(const PictureSource& source, QString* reason)
     }
     Picture picture(developed);
     if (picture.isNull())
-        setReason(reason, QStringLiteral("not enough memory for the picture"));
+        setReason(reason, QCoreApplication::translate("PictureReasons", "not enough memory for the picture"));
     return picture;
 }
 
@@ -289,11 +290,11 @@ std::optional<PictureSource> PictureSource::read(const QString& path, QString* r
 {
     const QFileInfo info(path);
     if (!info.exists()) {
-        setReason(reason, QStringLiteral("no such file"));
+        setReason(reason, QCoreApplication::translate("PictureReasons", "no such file"));
         return std::nullopt;
     }
     if (!info.isFile()) {
-        setReason(reason, QStringLiteral("not a file"));
+        setReason(reason, QCoreApplication::translate("PictureReasons", "not a file"));
         return std::nullopt;
     }
     QFile file(path);
@@ -305,7 +306,7 @@ std::optional<PictureSource> PictureSource::read(const QString& path, QString* r
     try {
         bytes = file.readAll();
     } catch (const std::bad_alloc&) {
-        setReason(reason, QStringLiteral("not enough memory for the file"));
+        setReason(reason, QCoreApplication::translate("PictureReasons", "not enough memory for the file"));
         return std::nullopt;
     }
     if (file.error() != QFileDevice::NoError) {

@@ -4,6 +4,7 @@
 #include "document/reason.h"
 #include "document/webp_container.h"
 
+#include <QCoreApplication>
 #include <QColorSpace>
 #include <QFile>
 #include <QBuffer>
@@ -157,7 +158,7 @@ bool writeGif(const QImage& rgb, const QString& path, QString* error)
 {
     const int width = rgb.width(), height = rgb.height();
     if (width > 65535 || height > 65535) {
-        setReason(error, QStringLiteral("GIF holds at most 65535 x 65535 pixels"));
+        setReason(error, QCoreApplication::translate("PictureWriter", "GIF holds at most 65535 x 65535 pixels"));
         return false;
     }
     const size_t count = size_t(width) * size_t(height);
@@ -176,7 +177,7 @@ bool writeGif(const QImage& rgb, const QString& path, QString* error)
     if (GifQuantizeBuffer(unsigned(width), unsigned(height), &colorCount, red.data(), green.data(), blue.data(),
                           indices.data(), palette)
         == GIF_ERROR) {
-        setReason(error, QStringLiteral("could not reduce the picture to 256 colours"));
+        setReason(error, QCoreApplication::translate("PictureWriter", "could not reduce the picture to 256 colours"));
         return false;
     }
 
@@ -224,7 +225,7 @@ bool writeScratchPng(const QImage& opaqueRgba, const QString& path, QString* err
         cv::cvtColor(view, bgr, cv::COLOR_RGBA2BGR);
         std::vector<uchar> bytes;
         if (!cv::imencode(".png", bgr, bytes)) {
-            setReason(error, QStringLiteral("the PNG encoder refused the picture"));
+            setReason(error, QCoreApplication::translate("PictureWriter", "the PNG encoder refused the picture"));
             return false;
         }
         return writeBytes(QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())), path, error);
@@ -243,7 +244,7 @@ bool writeJpeg2000(const QImage& rgb, const QString& path, QString* error)
         cv::cvtColor(view, bgr, cv::COLOR_RGB2BGR);
         std::vector<uchar> bytes;
         if (!cv::imencode(".jp2", bgr, bytes)) {
-            setReason(error, QStringLiteral("the JPEG 2000 encoder refused the picture"));
+            setReason(error, QCoreApplication::translate("PictureWriter", "the JPEG 2000 encoder refused the picture"));
             return false;
         }
         return writeBytes(QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())), path, error);
@@ -380,7 +381,7 @@ SaveResult saveImageInSelectedFormat(const ImageFormat& format, const QString& p
 {
     SaveResult result;
     if (bitmap.isNull()) {
-        result.error = QStringLiteral("there is no picture to save");
+        result.error = QCoreApplication::translate("PictureWriter", "there is no picture to save");
         return result;
     }
     if (format.logLine)
@@ -397,7 +398,7 @@ SaveResult saveImageInSelectedFormat(const ImageFormat& format, const QString& p
     if (metadata && format.fileType == ImageFileType::Png) {
         fileOptions.pngIccProfile = metadata->iccProfile();
         if (!fileOptions.pngIccProfile.isEmpty() && !QColorSpace::fromIccProfile(fileOptions.pngIccProfile).isValid())
-            result.warnings.append(QStringLiteral("the colour profile could not be copied into the PNG"));
+            result.warnings.append(QCoreApplication::translate("PictureWriter", "the colour profile could not be copied into the PNG"));
     }
 
     // WebP, HEIC and AVIF: the blocks go in while the file is made (exiv2
@@ -421,10 +422,10 @@ SaveResult saveImageInSelectedFormat(const ImageFormat& format, const QString& p
             // way (a full disk) can leave it cut short. Written again without.
             if (!encodeImageFile(bitmap, file.temporaryPath(), format.fileType, fileOptions, &result.error))
                 return result;
-            result.warnings.append(QStringLiteral("the metadata could not be copied: %1").arg(metadataError));
+            result.warnings.append(QCoreApplication::translate("PictureWriter", "the metadata could not be copied: %1").arg(metadataError));
         }
     } catch (const std::bad_alloc&) {
-        result.error = QStringLiteral("not enough memory to write the picture");
+        result.error = QCoreApplication::translate("PictureWriter", "not enough memory to write the picture");
         return result;
     } catch (const std::exception& e) {
         result.error = QString::fromLocal8Bit(e.what()).simplified();
@@ -440,7 +441,7 @@ bool encodeImageFile(const QImage& bitmap, const QString& path, ImageFileType ty
                      QString* error)
 {
     if (bitmap.isNull()) {
-        setReason(error, QStringLiteral("there is no picture to write"));
+        setReason(error, QCoreApplication::translate("PictureWriter", "there is no picture to write"));
         return false;
     }
     // Sixteen bits per channel: TIFF and PNG hold them, opaque.
@@ -463,7 +464,7 @@ bool encodeImageFile(const QImage& bitmap, const QString& path, ImageFileType ty
         (type == ImageFileType::Png || type == ImageFileType::Tiff || type == ImageFileType::Webp) && !opaque;
     QImage pixels = keepsAlpha ? rgba.convertToFormat(QImage::Format_RGBA8888) : flattenedRgb(rgba);
     if (pixels.isNull()) {
-        setReason(error, QStringLiteral("not enough memory for the picture"));
+        setReason(error, QCoreApplication::translate("PictureWriter", "not enough memory for the picture"));
         return false;
     }
     // The writers would embed the profile Qt read; the caller copies the source's.

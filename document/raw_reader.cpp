@@ -3,6 +3,7 @@
 #include "document/reason.h"
 #include "engine/pixel_limit.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <libraw.h>
@@ -50,12 +51,12 @@ bool openRaw(RawProcessor& processor, const QByteArray& bytes, QString* reason)
     // LibRaw only reads the buffer, though its signature does not say so.
     const int opened = processor.raw->open_buffer(const_cast<char*>(bytes.constData()), size_t(bytes.size()));
     if (opened != LIBRAW_SUCCESS) {
-        setReason(reason, QStringLiteral("not a camera RAW file this program reads (%1)").arg(libRawReason(opened)));
+        setReason(reason, QCoreApplication::translate("PictureReasons", "not a camera RAW file this program reads (%1)").arg(libRawReason(opened)));
         return false;
     }
     const libraw_image_sizes_t& sizes = processor.raw->imgdata.sizes;
     if (sizes.width == 0 || sizes.height == 0) {
-        setReason(reason, QStringLiteral("the picture has no pixels"));
+        setReason(reason, QCoreApplication::translate("PictureReasons", "the picture has no pixels"));
         return false;
     }
     return true;
@@ -97,7 +98,7 @@ QImage developWithLibRaw(const QByteArray& bytes, QString* reason, RawDevelopmen
     const libraw_image_sizes_t& sizes = raw.imgdata.sizes;
     // Checked before anything is unpacked: a small file may claim a huge sensor.
     if (int64_t(sizes.width) * sizes.height > tonelift::maxPixels()) {
-        setReason(reason, QStringLiteral("the picture is %1 x %2 pixels, more than this program opens")
+        setReason(reason, QCoreApplication::translate("PictureReasons", "the picture is %1 x %2 pixels, more than this program opens")
                               .arg(sizes.width)
                               .arg(sizes.height));
         return QImage();
@@ -117,8 +118,8 @@ QImage developWithLibRaw(const QByteArray& bytes, QString* reason, RawDevelopmen
         status = LIBRAW_IO_ERROR;
     if (status != LIBRAW_SUCCESS) {
         setReason(reason, processor.dataError
-                              ? QStringLiteral("the RAW data is cut short or damaged")
-                              : QStringLiteral("the RAW data cannot be developed (%1)").arg(libRawReason(status)));
+                              ? QCoreApplication::translate("PictureReasons", "the RAW data is cut short or damaged")
+                              : QCoreApplication::translate("PictureReasons", "the RAW data cannot be developed (%1)").arg(libRawReason(status)));
         return QImage();
     }
 
@@ -128,7 +129,7 @@ QImage developWithLibRaw(const QByteArray& bytes, QString* reason, RawDevelopmen
         raw.dcraw_make_mem_image(&made), &LibRaw::dcraw_clear_mem);
     if (!developed || made != LIBRAW_SUCCESS || developed->type != LIBRAW_IMAGE_BITMAP || developed->colors != 3
         || developed->bits != bits) {
-        setReason(reason, QStringLiteral("the RAW data cannot be developed (%1)").arg(libRawReason(made)));
+        setReason(reason, QCoreApplication::translate("PictureReasons", "the RAW data cannot be developed (%1)").arg(libRawReason(made)));
         return QImage();
     }
     raw.recycle();  // the working buffers go before the picture is copied out
@@ -153,7 +154,7 @@ QImage developWithLibRaw(const QByteArray& bytes, QString* reason, RawDevelopmen
         }
     }
     if (image.isNull())
-        setReason(reason, QStringLiteral("not enough memory for the picture"));
+        setReason(reason, QCoreApplication::translate("PictureReasons", "not enough memory for the picture"));
     return image;
 }
 

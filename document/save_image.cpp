@@ -8,6 +8,8 @@
 #include "document/opened_photo.h"
 #include "document/photo_file.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 bool takesDeepPixels(const ImageFormat& format)
@@ -36,7 +38,7 @@ SaveResult saveAtSize(const QString& path, const Picture& picture, QSizeF target
 {
     if (picture.isNull()) {
         SaveResult result;
-        result.error = QStringLiteral("there is no picture to save");
+        result.error = QCoreApplication::translate("PictureWriter", "there is no picture to save");
         return result;
     }
     if (target.width() <= 0 || target.height() <= 0)

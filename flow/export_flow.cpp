@@ -6,6 +6,7 @@
 #include "document/save_image.h"
 #include "flow/quoted_path.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -58,7 +59,7 @@ QString destinationProblem(const QString& path)
 {
     const QFileInfo info(path);
     if (info.isDir())
-        return QStringLiteral("it is a folder");
+        return QCoreApplication::translate("ExportFlow", "it is a folder");
     // The system's own words, as the person's file manager would say them.
     const QByteArray folder = QFile::encodeName(info.absolutePath());
     struct stat status;
@@ -79,7 +80,7 @@ RunResult runExport(const OpenedPhoto& photo, const SettingObject& settings, con
         return result;
     result.picture = mask(result.picture, photo);
     if (result.picture.isNull())
-        result.error = QStringLiteral("the mask gave no picture for %1").arg(photo.file().fileName());
+        result.error = QCoreApplication::translate("ExportFlow", "the mask gave no picture for %1").arg(photo.file().fileName());
     return result;
 }
 
@@ -88,31 +89,31 @@ ExportResult exportPhoto(const ExportRequest& request, const QString& temporaryF
     ExportResult result;
     const ImageFormat* format = request.format ? request.format : saveFormatForType(QFileInfo(request.destination).suffix());
     if (!format) {
-        result.error = QStringLiteral("cannot write %1: unknown picture type (use %2)")
+        result.error = QCoreApplication::translate("ExportFlow", "cannot write %1: unknown picture type (use %2)")
                            .arg(quotedPath(request.destination), savableTypesText());
         return result;
     }
     // The source is never written, whatever the destination's spelling.
     if (isSameFile(request.source, request.destination)) {
-        result.error = QStringLiteral("cannot write %1: it is the picture being read").arg(quotedPath(request.destination));
+        result.error = QCoreApplication::translate("ExportFlow", "cannot write %1: it is the picture being read").arg(quotedPath(request.destination));
         return result;
     }
     const QString problem = destinationProblem(request.destination);
     if (!problem.isEmpty()) {
-        result.error = QStringLiteral("cannot write %1: %2").arg(quotedPath(request.destination), problem);
+        result.error = QCoreApplication::translate("ExportFlow", "cannot write %1: %2").arg(quotedPath(request.destination), problem);
         return result;
     }
 
     QString reason;
     const std::optional<OpenedPhoto> photo = OpenedPhoto::open(request.source, &reason);
     if (!photo) {
-        result.error = QStringLiteral("cannot read picture %1: %2").arg(quotedPath(request.source), reason);
+        result.error = QCoreApplication::translate("ExportFlow", "cannot read picture %1: %2").arg(quotedPath(request.source), reason);
         return result;
     }
     report(request, "load");
 
     if (temporaryFolder.isEmpty()) {
-        result.error = QStringLiteral("cannot make a private temporary folder in the system's temporary folder");
+        result.error = QCoreApplication::translate("ExportFlow", "cannot make a private temporary folder in the system's temporary folder");
         return result;
     }
     RunResult enhanced;
@@ -121,13 +122,13 @@ ExportResult exportPhoto(const ExportRequest& request, const QString& temporaryF
     try {
         enhanced = runExport(*photo, request.settings, temporaryFolder, request.mask, request.route);
     } catch (const std::bad_alloc&) {
-        enhanced = RunResult::failure(QStringLiteral("not enough memory"));
+        enhanced = RunResult::failure(QCoreApplication::translate("ExportFlow", "not enough memory"));
     } catch (const cv::Exception& e) {
-        enhanced = RunResult::failure(e.code == cv::Error::StsNoMem ? QStringLiteral("not enough memory")
+        enhanced = RunResult::failure(e.code == cv::Error::StsNoMem ? QCoreApplication::translate("ExportFlow", "not enough memory")
                                                                     : QString::fromStdString(e.err));
     }
     if (!enhanced.ok()) {
-        result.error = QStringLiteral("the enhancement gave no picture for %1: %2").arg(quotedPath(request.source), enhanced.error);
+        result.error = QCoreApplication::translate("ExportFlow", "the enhancement gave no picture for %1: %2").arg(quotedPath(request.source), enhanced.error);
         return result;
     }
     report(request, "engine and adjustments");
@@ -141,7 +142,7 @@ ExportResult exportPhoto(const ExportRequest& request, const QString& temporaryF
     const SaveResult saved = saveEnhancedImageInDirectoryPath(request.destination, enhanced.picture, *photo, *format, choices);
     result.warnings = saved.warnings;
     if (!saved.saved) {
-        result.error = QStringLiteral("cannot write %1: %2").arg(quotedPath(request.destination), saved.error);
+        result.error = QCoreApplication::translate("ExportFlow", "cannot write %1: %2").arg(quotedPath(request.destination), saved.error);
         return result;
     }
     report(request, "write");

@@ -4,6 +4,7 @@
 #include "flow/quoted_path.h"
 #include "flow/settings_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -80,7 +81,7 @@ std::optional<Look> readLookFile(const QString& path, QString* reason)
     // A JSON object of other keys is some other program's file, not an empty look.
     if (!holdsSettingsKeys(bytes)) {
         if (reason)
-            *reason = QStringLiteral("%1 holds no Tonelift settings").arg(quotedPath(path));
+            *reason = QCoreApplication::translate("LooksStore", "%1 holds no Tonelift settings").arg(quotedPath(path));
         return std::nullopt;
     }
     Look look;
@@ -100,7 +101,7 @@ bool writeLookFile(const QString& path, const QString& title, const SettingObjec
     const QByteArray bytes = settingsFileBytes(settings, title);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
         if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(quotedPath(path), file.errorString());
+            *error = QCoreApplication::translate("LooksStore", "cannot write %1: %2").arg(quotedPath(path), file.errorString());
         return false;
     }
     file.close();
@@ -152,7 +153,7 @@ std::optional<Look> LooksStore::find(const QString& name, QString* error) const
     if (std::optional<Look> own = findOwn(name.trimmed()))
         return own;
     if (error)
-        *error = QStringLiteral("no look named '%1'").arg(name);
+        *error = QCoreApplication::translate("LooksStore", "no look named '%1'").arg(name);
     return std::nullopt;
 }
 
@@ -160,14 +161,14 @@ QString LooksStore::nameProblem(const QString& name)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
-        return QStringLiteral("a look needs a name");
+        return QCoreApplication::translate("LooksStore", "a look needs a name");
     if (trimmed.size() > kLongestLookName)
-        return QStringLiteral("a look's name is at most %1 characters").arg(kLongestLookName);
+        return QCoreApplication::translate("LooksStore", "a look's name is at most %1 characters").arg(kLongestLookName);
     for (const QChar c : trimmed)
         if (!c.isPrint())
-            return QStringLiteral("a look's name cannot hold control characters");
+            return QCoreApplication::translate("LooksStore", "a look's name cannot hold control characters");
     if (isBuiltInName(trimmed))
-        return QStringLiteral("'%1' is the name of a built-in look").arg(trimmed);
+        return QCoreApplication::translate("LooksStore", "'%1' is the name of a built-in look").arg(trimmed);
     return QString();
 }
 
@@ -193,7 +194,7 @@ QString LooksStore::save(const QString& name, const SettingObject& settings, QSt
     }
     if (!QDir().mkpath(folder_)) {
         if (error)
-            *error = QStringLiteral("cannot make the looks folder %1").arg(quotedPath(folder_));
+            *error = QCoreApplication::translate("LooksStore", "cannot make the looks folder %1").arg(quotedPath(folder_));
         return QString();
     }
     const QString title = name.trimmed();
@@ -207,13 +208,13 @@ bool LooksStore::rename(const QString& oldName, const QString& newName, QString*
     const std::optional<Look> look = findOwn(oldName);
     if (!look) {
         if (error)
-            *error = QStringLiteral("no own look named '%1'").arg(oldName);
+            *error = QCoreApplication::translate("LooksStore", "no own look named '%1'").arg(oldName);
         return false;
     }
     const QString title = newName.trimmed();
     QString problem = nameProblem(title);
     if (problem.isEmpty() && !sameName(title, look->name) && findOwn(title))
-        problem = QStringLiteral("there is already a look named '%1'").arg(title);
+        problem = QCoreApplication::translate("LooksStore", "there is already a look named '%1'").arg(title);
     if (!problem.isEmpty()) {
         if (error)
             *error = problem;
@@ -233,13 +234,13 @@ bool LooksStore::remove(const QString& name, QString* error) const
     const std::optional<Look> look = findOwn(name);
     if (!look) {
         if (error)
-            *error = QStringLiteral("no own look named '%1'").arg(name);
+            *error = QCoreApplication::translate("LooksStore", "no own look named '%1'").arg(name);
         return false;
     }
     QFile file(look->path);
     if (!file.remove()) {
         if (error)
-            *error = QStringLiteral("cannot delete %1: %2").arg(quotedPath(look->path), file.errorString());
+            *error = QCoreApplication::translate("LooksStore", "cannot delete %1: %2").arg(quotedPath(look->path), file.errorString());
         return false;
     }
     return true;

@@ -9,6 +9,7 @@
 #include "controls/highlight_button.h"
 #include "controls/image_button.h"
 #include "controls/mouse_hover_button.h"
+#include "controls/switch_button.h"
 #include "screen/main_screen_view.h"
 
 #include <QAbstractButton>
@@ -32,39 +33,6 @@ void makeMomentary(ImageButton* button)
             button->setState(false);
     });
 }
-
-// An on/off switch drawn as a pill with a knob.
-class SwitchButton : public QAbstractButton {
-public:
-    explicit SwitchButton(QWidget* parent) : QAbstractButton(parent)
-    {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        FocusRing::watch();
-        setFixedSize(30, 16);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor track = isChecked() ? accentColor() : QColor(78, 78, 78);
-        if (!isEnabled())
-            track = track.darker(170);
-        p.setPen(Qt::NoPen);
-        p.setBrush(track);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-        const qreal d = r.height() - 4;
-        const qreal x = isChecked() ? r.right() - 2 - d : r.left() + 2;
-        p.setBrush(isEnabled() ? QColor(240, 240, 240) : QColor(130, 130, 130));
-        p.drawEllipse(QRectF(x, r.top() + 2, d, d));
-        if (FocusRing::shows(this))
-            FocusRing::draw(p, QRectF(rect()), r.height() / 2);
-    }
-};
 
 class FactoryPanelMaker : public PanelControlMaker {
 public:
@@ -105,7 +73,7 @@ public:
     {
         ImageButton* button = ControlFactory::makeImageButton(name, "reset", parent);
         button->setFixedSize(22, 22);
-        button->setToolTip("Reset this section");
+        button->setToolTip(QCoreApplication::translate("ControlFactory", "Reset this section"));
         return button;
     }
 };
@@ -158,7 +126,9 @@ ImageButton* makeWindowButton(const QString& name, const QString& pictureBase, Q
 
 CustomButton* makeSegmentButton(const QString& name, const QString& title, QWidget* parent)
 {
-    auto* button = new CustomButton(title, parent);
+    auto* button = new CustomButton(QCoreApplication::translate("Segment", title.toUtf8().constData()), parent);
+    // The pictures are named after the English title.
+    button->setProperty("picture", title);
     button->setObjectName(name);
     button->setCheckable(true);
     button->setAutoExclusive(true);
@@ -175,7 +145,7 @@ CustomButton* makeSegmentButton(const QString& name, const QString& title, QWidg
 void styleSegment(CustomButton* button, bool selected, bool rounded)
 {
     button->setLayerBackgroundColor(selected ? accentColor() : QColor(Qt::transparent));
-    button->setImageName(button->text() + (selected ? "_icon_sel" : "_icon_normal"));
+    button->setImageName(button->property("picture").toString() + (selected ? "_icon_sel" : "_icon_normal"));
     button->setLayerBorderColor(QColor(52, 52, 52));
     button->setLayerBorderWidth(1);
     button->setLayerCornerRadius(rounded ? 1 : 0);

@@ -73,11 +73,11 @@ QString ExportController::saveFailureMessage(const QString& reason)
     };
     if (says(ENOSPC, "No space left on device") || says(EDQUOT, "Disk quota exceeded")
         || says(EFBIG, "File too large"))
-        return QString::fromLatin1(kDiskFull);
+        return tr(kDiskFull);
     if (reason.isEmpty() || says(EACCES, "Permission denied") || says(EPERM, "Operation not permitted")
         || says(EROFS, "Read-only file system"))
-        return QString::fromLatin1(kDestinationDenied);
-    return QStringLiteral("\n The file could not be written: %1").arg(reason);
+        return tr(kDestinationDenied);
+    return tr("\n The file could not be written: %1").arg(reason);
 }
 
 bool ExportController::sourceExists(const QString& path)
@@ -117,12 +117,12 @@ QStringList ExportController::shareEntries(const HandlerCheck& hasHandler)
     QStringList entries;
     // Mail needs a mail client behind xdg-email; without the tool there is nothing to offer.
     if (!QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty())
-        entries.append(QString::fromLatin1(kShareEmail));
-    entries << QString::fromLatin1(kShareCopy);
+        entries.append(tr(kShareEmail));
+    entries << tr(kShareCopy);
     if (hasHandler && hasHandler(QStringLiteral("image/jpeg")))
-        entries << QString::fromLatin1(kShareViewer);
+        entries << tr(kShareViewer);
     if (hasHandler && hasHandler(QStringLiteral("inode/directory")))
-        entries << QString::fromLatin1(kShareFolder);
+        entries << tr(kShareFolder);
     return entries;
 }
 
@@ -130,11 +130,11 @@ bool ExportController::sourceUsable(const QString& title)
 {
     const QString source = session_.path();
     if (!sourceExists(source)) {
-        dialogs_.showAlertWithTitle(title, QString::fromLatin1(kSourceMissing));
+        dialogs_.showAlertWithTitle(title, tr(kSourceMissing));
         return false;
     }
     if (isLockedFile(source)) {
-        dialogs_.showAlertWithTitle(title, QString::fromLatin1(kSourceLocked));
+        dialogs_.showAlertWithTitle(title, tr(kSourceLocked));
         return false;
     }
     return true;
@@ -160,7 +160,7 @@ void ExportController::save(const Request& request, QAbstractButton* sender)
     formats_ = formatsSupportedForSourceExtension(source.suffix());
     const QString proposed = proposedSavePath(source.filePath(), formats_.value(0), lastSaveFolder_);
     dialogs_.offerSixteenBits(hasDeepPixels(session_.path()));
-    const SavePanelResult chosen = dialogs_.savePanel(QString::fromLatin1(kSaveTitle), labelsForFormats(formats_), proposed);
+    const SavePanelResult chosen = dialogs_.savePanel(tr(kSaveTitle), labelsForFormats(formats_), proposed);
     if (sender)
         sender->setChecked(false);
     if (!chosen.accepted()) {
@@ -176,7 +176,7 @@ void ExportController::save(const Request& request, QAbstractButton* sender)
     lossless_ = chosen.lossless;
     sixteenBits_ = chosen.sixteenBits;
     exportSize_ = ExportSize{chosen.longEdge, chosen.scalePercent};
-    if (!sourceUsable(QString::fromLatin1(kCantSave))) {
+    if (!sourceUsable(tr(kCantSave))) {
         photoWaitsForSave_ = false;
         closeAfterSave_.reset();
         return;
@@ -223,8 +223,8 @@ void ExportController::startFullSizeRun(const Request& request)
     std::shared_ptr<const OpenedPhoto> photo = session_.photo();
     emit fullSizeRunStarted();
     const qint64 pixels = qint64(photo->picture().pixelWidth()) * photo->picture().pixelHeight();
-    emit fullSizeRunDescribed(sharing_ ? QStringLiteral("Preparing to share\u2026")
-                                       : QStringLiteral("Saving %1\u2026").arg(QFileInfo(destination_).fileName()),
+    emit fullSizeRunDescribed(sharing_ ? tr("Preparing to share\u2026")
+                                       : tr("Saving %1\u2026").arg(QFileInfo(destination_).fileName()),
                               estimatedProgressCompletionTime(pixels, session_.pixelsProcessRate()));
     lastExportedImage_ = Picture();
     const bool started = queue_.start(
@@ -303,7 +303,7 @@ bool ExportController::writeResult(const QString& path, const Picture& picture)
     } else {
         if (!saved.error.isEmpty())
             qWarning().noquote() << "saving" << path << "failed:" << saved.error;
-        dialogs_.showAlertWithTitle(QString::fromLatin1(kCantSave), saveFailureMessage(saved.error));
+        dialogs_.showAlertWithTitle(tr(kCantSave), saveFailureMessage(saved.error));
     }
 
     if (closeAfterSave_) {
@@ -337,7 +337,7 @@ void ExportController::share(const Request& request)
 {
     if (!session_.isOpen() || queue_.isRunning())
         return;
-    if (!sourceUsable(QString::fromLatin1(kCantShare)))
+    if (!sourceUsable(tr(kCantShare)))
         return;
     if (hasKeptResult()) {
         showShareMenu(lastExportedImage_);
@@ -375,27 +375,27 @@ bool ExportController::writeSharedFile()
 
 void ExportController::shareTo(const QString& entry)
 {
-    const QString title = QString::fromLatin1(kCantShare);
-    if (entry == QLatin1String(kShareCopy)) {
+    const QString title = tr(kCantShare);
+    if (entry == tr(kShareCopy)) {
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setImage(lastExportedImage_.image());
         return;
     }
     if (!writeSharedFile()) {
-        dialogs_.showAlertWithTitle(title, QStringLiteral("\n The picture could not be written to the temporary folder"));
+        dialogs_.showAlertWithTitle(title, tr("\n The picture could not be written to the temporary folder"));
         return;
     }
-    if (entry == QLatin1String(kShareEmail)) {
+    if (entry == tr(kShareEmail)) {
         if (!QProcess::startDetached(QStringLiteral("xdg-email"), {QStringLiteral("--attach"), sharedFilePath_}))
-            dialogs_.showAlertWithTitle(title, QStringLiteral("\n No mail program could be started"));
-    } else if (entry == QLatin1String(kShareViewer)) {
+            dialogs_.showAlertWithTitle(title, tr("\n No mail program could be started"));
+    } else if (entry == tr(kShareViewer)) {
         if (!dialogs_.openUrl(QUrl::fromLocalFile(sharedFilePath_)))
-            dialogs_.showAlertWithTitle(title, QStringLiteral("\n No picture viewer is set up on this desktop"));
-    } else if (entry == QLatin1String(kShareFolder)) {
+            dialogs_.showAlertWithTitle(title, tr("\n No picture viewer is set up on this desktop"));
+    } else if (entry == tr(kShareFolder)) {
         // The saved file's folder, or the photo's own while nothing was saved;
         // never the private scratch folder.
         const QString shown = QFileInfo::exists(savedPath_) ? savedPath_ : session_.path();
         if (!dialogs_.openUrl(QUrl::fromLocalFile(QFileInfo(shown).absolutePath())))
-            dialogs_.showAlertWithTitle(title, QStringLiteral("\n No file manager is set up on this desktop"));
+            dialogs_.showAlertWithTitle(title, tr("\n No file manager is set up on this desktop"));
     }
 }

@@ -33,23 +33,23 @@ public:
         ExportPictureHook mask;
     };
 
-    static constexpr char kSaveTitle[] = "Save Image";
-    static constexpr char kCantSave[] = "Can't save image file";
-    static constexpr char kCantShare[] = "Can't share image file";
-    static constexpr char kSourceMissing[] = "\n This photo is not available at source location";
-    static constexpr char kSourceLocked[] = "\n Access denied to source file";
-    static constexpr char kDestinationDenied[] = "\n Access denied to destination folder";
-    static constexpr char kDiskFull[] = "\n The disk is full: free some space or save to another disk";
+    static constexpr char kSaveTitle[] = QT_TRANSLATE_NOOP("ExportController", "Save Image");
+    static constexpr char kCantSave[] = QT_TRANSLATE_NOOP("ExportController", "Can't save image file");
+    static constexpr char kCantShare[] = QT_TRANSLATE_NOOP("ExportController", "Can't share image file");
+    static constexpr char kSourceMissing[] = QT_TRANSLATE_NOOP("ExportController", "\n This photo is not available at source location");
+    static constexpr char kSourceLocked[] = QT_TRANSLATE_NOOP("ExportController", "\n Access denied to source file");
+    static constexpr char kDestinationDenied[] = QT_TRANSLATE_NOOP("ExportController", "\n Access denied to destination folder");
+    static constexpr char kDiskFull[] = QT_TRANSLATE_NOOP("ExportController", "\n The disk is full: free some space or save to another disk");
 
     // The alert's text for a save that failed with `reason` (the writer's,
     // ending in the system's own words): a full disk says so, a permission
     // problem is access denied, anything else gives the reason.
     static QString saveFailureMessage(const QString& reason);
 
-    static constexpr char kShareEmail[] = "Email";
-    static constexpr char kShareCopy[] = "Copy Image";
-    static constexpr char kShareViewer[] = "Open in Default Viewer";
-    static constexpr char kShareFolder[] = "Show in Folder";
+    static constexpr char kShareEmail[] = QT_TRANSLATE_NOOP("ExportController", "Email");
+    static constexpr char kShareCopy[] = QT_TRANSLATE_NOOP("ExportController", "Copy Image");
+    static constexpr char kShareViewer[] = QT_TRANSLATE_NOOP("ExportController", "Open in Default Viewer");
+    static constexpr char kShareFolder[] = QT_TRANSLATE_NOOP("ExportController", "Show in Folder");
 
     // The session holds the photo that is saved; it outlives the controller.
     ExportController(const PreviewSession& session, Dialogs& dialogs, QObject* parent = nullptr);

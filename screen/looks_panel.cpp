@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace {
@@ -41,7 +43,7 @@ QPushButton:hover { background: #404040; }
 QPushButton:disabled { color: rgba(255,255,255,70); background: #2a2a2a; border-color: #333333; }
 )";
 
-const QStringList kLookFileFilters = {QStringLiteral("Looks (*.json)")};
+QStringList lookFileFilters() { return {LooksPanel::tr("Looks (*.json)")}; }
 
 // The same picture whether or not its look is selected: the view's tint of a
 // selected icon would change the look's colours.
@@ -51,6 +53,23 @@ QIcon iconOf(const QPixmap& pixmap)
     icon.addPixmap(pixmap, QIcon::Normal);
     icon.addPixmap(pixmap, QIcon::Selected);
     return icon;
+}
+
+// The thumbnail centred on a card of the icon's size, at the screen's pixel
+// ratio: every item keeps one size (a thumbnail of another shape would move
+// its title and leave the old one drawn), and on a high-density screen the
+// picture is drawn from its own pixels rather than scaled up.
+QIcon thumbnailIcon(const QImage& thumbnail, qreal ratio)
+{
+    QPixmap card(QSize(kIconWidth, kIconHeight) * ratio);
+    card.setDevicePixelRatio(ratio);
+    card.fill(Qt::transparent);
+    QPainter painter(&card);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF fitted = QSizeF(thumbnail.size()).scaled(kIconWidth, kIconHeight, Qt::KeepAspectRatio);
+    painter.drawImage(QRectF(QPointF((kIconWidth - fitted.width()) / 2, (kIconHeight - fitted.height()) / 2), fitted),
+                      thumbnail);
+    return iconOf(card);
 }
 
 // A grey card in the thumbnail's place until it is drawn.
@@ -77,7 +96,7 @@ bool sameAdjustments(const PanelValues& a, const PanelValues& b)
 
 LooksPanel::LooksPanel(PanelController& panel, Dialogs& dialogs, std::function<bool()> canApply,
                        const QString& looksFolder, QWidget* parent)
-    : QDockWidget(QStringLiteral("Looks"), parent),
+    : QDockWidget(tr("Looks"), parent),
       panel_(panel),
       dialogs_(dialogs),
       canApply_(std::move(canApply)),
@@ -89,7 +108,7 @@ LooksPanel::LooksPanel(PanelController& panel, Dialogs& dialogs, std::function<b
         return QInputDialog::getText(this, title, label, QLineEdit::Normal, text);
     };
     confirm_ = [this](const QString& question) {
-        return QMessageBox::question(this, QStringLiteral("Looks"), question) == QMessageBox::Yes;
+        return QMessageBox::question(this, tr("Looks"), question) == QMessageBox::Yes;
     };
 
     auto* body = new QWidget(this);
@@ -113,15 +132,15 @@ LooksPanel::LooksPanel(PanelController& panel, Dialogs& dialogs, std::function<b
     layout->addWidget(list_, 1);
 
     auto* buttons = new QGridLayout;
-    auto* saveButton = new QPushButton(QStringLiteral("Save Current as Look\u2026"), body);
+    auto* saveButton = new QPushButton(tr("Save Current as Look\u2026"), body);
     saveButton->setObjectName(QStringLiteral("btnSaveLook"));
-    renameButton_ = new QPushButton(QStringLiteral("Rename\u2026"), body);
+    renameButton_ = new QPushButton(tr("Rename\u2026"), body);
     renameButton_->setObjectName(QStringLiteral("btnRenameLook"));
-    deleteButton_ = new QPushButton(QStringLiteral("Delete"), body);
+    deleteButton_ = new QPushButton(tr("Delete"), body);
     deleteButton_->setObjectName(QStringLiteral("btnDeleteLook"));
-    auto* importButton = new QPushButton(QStringLiteral("Import\u2026"), body);
+    auto* importButton = new QPushButton(tr("Import\u2026"), body);
     importButton->setObjectName(QStringLiteral("btnImportLook"));
-    exportButton_ = new QPushButton(QStringLiteral("Export\u2026"), body);
+    exportButton_ = new QPushButton(tr("Export\u2026"), body);
     exportButton_->setObjectName(QStringLiteral("btnExportLook"));
     buttons->addWidget(saveButton, 0, 0, 1, 2);
     buttons->addWidget(renameButton_, 1, 0);
@@ -183,7 +202,7 @@ void LooksPanel::fillList()
             list_->setCurrentItem(item);
     }
     for (const LooksStore::Unreadable& file : unreadable_) {
-        auto* item = new QListWidgetItem(QStringLiteral("%1 (unreadable)").arg(QFileInfo(file.path).fileName()), list_);
+        auto* item = new QListWidgetItem(tr("%1 (unreadable)").arg(QFileInfo(file.path).fileName()), list_);
         item->setToolTip(file.reason);
         item->setFlags(Qt::NoItemFlags);
     }
@@ -203,7 +222,7 @@ void LooksPanel::showThumbnail(int index, const Picture& thumbnail)
 {
     if (index < 0 || index >= list_->count() || index >= int(looks_.size()) || thumbnail.isNull())
         return;
-    list_->item(index)->setIcon(iconOf(QPixmap::fromImage(thumbnail.image())));
+    list_->item(index)->setIcon(thumbnailIcon(thumbnail.image(), std::max<qreal>(1, list_->devicePixelRatioF())));
 }
 
 void LooksPanel::applyLook(int row)
@@ -227,9 +246,9 @@ bool LooksPanel::panelShowsAppliedLook() const
 QString LooksPanel::statusText() const
 {
     if (appliedName_.isEmpty())
-        return QStringLiteral("Click a look to start from it.");
-    return panelShowsAppliedLook() ? QStringLiteral("Look: %1").arg(appliedName_)
-                                   : QStringLiteral("Look: %1 (modified)").arg(appliedName_);
+        return tr("Click a look to start from it.");
+    return panelShowsAppliedLook() ? tr("Look: %1").arg(appliedName_)
+                                   : tr("Look: %1 (modified)").arg(appliedName_);
 }
 
 void LooksPanel::refreshMarks()
@@ -242,7 +261,7 @@ void LooksPanel::refreshMarks()
         QFont font = item->font();
         font.setBold(applied);
         item->setFont(font);
-        item->setText(applied ? (modified ? name + QStringLiteral(" (modified)") : QStringLiteral("\u2713 ") + name) : name);
+        item->setText(applied ? (modified ? name + tr(" (modified)") : QStringLiteral("\u2713 ") + name) : name);
     }
     status_->setText(statusText());
 }
@@ -279,14 +298,14 @@ void LooksPanel::saveCurrentAsLook()
 {
     // An own look just applied is offered again, to keep changes to it.
     const QString offered = ownLookNamed(appliedName_) ? appliedName_ : QString();
-    const QString name = askText_(QStringLiteral("Save Current as Look"), QStringLiteral("Name of the look:"), offered);
+    const QString name = askText_(tr("Save Current as Look"), tr("Name of the look:"), offered);
     if (name.trimmed().isEmpty())
         return;
-    if (ownLookNamed(name) && !confirm_(QStringLiteral("Replace the look \u201c%1\u201d?").arg(name.trimmed())))
+    if (ownLookNamed(name) && !confirm_(tr("Replace the look \u201c%1\u201d?").arg(name.trimmed())))
         return;
     QString error;
     if (store_.save(name, panel_.currentSettings(), &error).isEmpty()) {
-        complain(QStringLiteral("Can't save the look"), error);
+        complain(tr("Can't save the look"), error);
         return;
     }
     appliedName_ = name.trimmed();
@@ -300,12 +319,12 @@ void LooksPanel::renameSelectedLook()
     if (!look || look->origin != Look::Origin::Own)
         return;
     const QString oldName = look->name;
-    const QString name = askText_(QStringLiteral("Rename Look"), QStringLiteral("New name:"), oldName);
+    const QString name = askText_(tr("Rename Look"), tr("New name:"), oldName);
     if (name.trimmed().isEmpty() || name.trimmed() == oldName)
         return;
     QString error;
     if (!store_.rename(oldName, name, &error)) {
-        complain(QStringLiteral("Can't rename the look"), error);
+        complain(tr("Can't rename the look"), error);
         return;
     }
     if (appliedName_ == oldName)
@@ -319,11 +338,11 @@ void LooksPanel::deleteSelectedLook()
     if (!look || look->origin != Look::Origin::Own)
         return;
     const QString name = look->name;
-    if (!confirm_(QStringLiteral("Delete the look \u201c%1\u201d?").arg(name)))
+    if (!confirm_(tr("Delete the look \u201c%1\u201d?").arg(name)))
         return;
     QString error;
     if (!store_.remove(name, &error)) {
-        complain(QStringLiteral("Can't delete the look"), error);
+        complain(tr("Can't delete the look"), error);
         return;
     }
     if (appliedName_ == name)
@@ -333,12 +352,12 @@ void LooksPanel::deleteSelectedLook()
 
 void LooksPanel::importLooks()
 {
-    const QString path = dialogs_.openPanel(QStringLiteral("Import Look"), kLookFileFilters);
+    const QString path = dialogs_.openPanel(tr("Import Look"), lookFileFilters());
     if (path.isEmpty())
         return;
     QString error;
     if (store_.importFile(path, &error).isEmpty()) {
-        complain(QStringLiteral("Can't import the look"), error);
+        complain(tr("Can't import the look"), error);
         return;
     }
     reloadLooks();
@@ -350,10 +369,10 @@ void LooksPanel::exportSelectedLook()
     if (!look)
         return;
     const QString name = look->name;
-    const SavePanelResult chosen = dialogs_.savePanel(QStringLiteral("Export Look"), kLookFileFilters, name + QStringLiteral(".json"));
+    const SavePanelResult chosen = dialogs_.savePanel(tr("Export Look"), lookFileFilters(), name + QStringLiteral(".json"));
     if (chosen.path.isEmpty())
         return;
     QString error;
     if (!store_.exportLook(name, chosen.path, &error))
-        complain(QStringLiteral("Can't export the look"), error);
+        complain(tr("Can't export the look"), error);
 }

@@ -15,6 +15,7 @@
 #include "screen/screen_style.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <algorithm>
 #include <QDialog>
 #include <QFrame>
@@ -101,6 +102,7 @@ void buildMainArea(MainScreenView& v)
 
     v.vwImageContainer = new QWidget(v.vwPreviewContainer);
     v.vwImageContainer->setObjectName("vwImageContainer");
+    v.vwImageContainer->setAccessibleName(QCoreApplication::translate("MainScreenView", "Preview"));
     v.imgPreviewPhoto = new QLabel(v.vwImageContainer);
     v.imgPreviewPhoto->setObjectName("imgPreviewPhoto");
     v.imgPreviewPhoto->setScaledContents(true);
@@ -120,9 +122,9 @@ void buildMainArea(MainScreenView& v)
     v.txtAddPhoto->setTextFormat(Qt::RichText);
     const QStringList formats = openedPictureLabels();
     v.txtAddPhoto->setText(
-        "<div style='font-size:20px; font-weight:600; color:#ffffff;'>Drop a photo here</div>"
-        "<div style='margin-top:10px; color:rgba(255,255,255,150);'>or click <b style='color:rgb(222,150,20);'>"
-        "Open</b> (Ctrl+O) to choose one</div>"
+        "<div style='font-size:20px; font-weight:600; color:#ffffff;'>" + QCoreApplication::translate("MainScreenView", "Drop a photo here") + "</div>"
+        "<div style='margin-top:10px; color:rgba(255,255,255,150);'>"
+        + QCoreApplication::translate("MainScreenView", "or click <b style='color:rgb(222,150,20);'>Open</b> (Ctrl+O) to choose one") + "</div>"
         "<div style='margin-top:16px; font-size:11px; color:rgba(255,255,255,140);'>"
         + formats.join(" &middot; ") + "</div>");
 
@@ -146,10 +148,10 @@ void buildBottomBar(MainScreenView& v)
     v.txtFileInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(v.txtFileInfo, 1);
 
-    v.btnFullImg = makeSegmentButton("btnFullImg", "Full", v.vwBottom);
-    v.btnDrawMask = makeSegmentButton("btnDrawMask", "Mask", v.vwBottom);
-    v.btnFullImg->setToolTip("Apply to the whole picture");
-    v.btnDrawMask->setToolTip("Apply through a painted mask");
+    v.btnFullImg = makeSegmentButton("btnFullImg", QT_TRANSLATE_NOOP("Segment", "Full"), v.vwBottom);
+    v.btnDrawMask = makeSegmentButton("btnDrawMask", QT_TRANSLATE_NOOP("Segment", "Mask"), v.vwBottom);
+    v.btnFullImg->setToolTip(QCoreApplication::translate("MainScreenView", "Apply to the whole picture"));
+    v.btnDrawMask->setToolTip(QCoreApplication::translate("MainScreenView", "Apply through a painted mask"));
     for (CustomButton* b : {v.btnFullImg, v.btnDrawMask}) {
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         b->setFixedWidth(74);
@@ -159,8 +161,8 @@ void buildBottomBar(MainScreenView& v)
 
     v.btnPaint = makeToolButton("btnPaint", v.vwBottom);
     v.btnEraser = makeToolButton("btnEraser", v.vwBottom);
-    v.btnPaint->setToolTip("Paint");
-    v.btnEraser->setToolTip("Erase");
+    v.btnPaint->setToolTip(QCoreApplication::translate("MainScreenView", "Paint"));
+    v.btnEraser->setToolTip(QCoreApplication::translate("MainScreenView", "Erase"));
     setToolButtonPictures(v.btnPaint, "brush_selected", "brush_selected");
     setToolButtonPictures(v.btnEraser, "eraser", "eraser_select");
     row->addWidget(v.btnPaint);
@@ -177,22 +179,24 @@ void buildBottomBar(MainScreenView& v)
         MainScreenView::BrushControl* control;
     };
     const BrushRow brushRows[] = {
-        {"Size", "lblBrushDiameter", "sliderBrushDiameter", "txtBrushDiameter", 2, 200, 40, "Brush size",
+        {QT_TRANSLATE_NOOP("MainScreenView", "Size"), "lblBrushDiameter", "sliderBrushDiameter", "txtBrushDiameter", 2, 200, 40, QT_TRANSLATE_NOOP("MainScreenView", "Brush size"),
          &v.brushDiameter},
-        {"Hardness", "lblBrushHardness", "sliderBrushHardness", "txtBrushHardness", 0, 100, 80, "Brush hardness",
+        {QT_TRANSLATE_NOOP("MainScreenView", "Hardness"), "lblBrushHardness", "sliderBrushHardness", "txtBrushHardness", 0, 100, 80, QT_TRANSLATE_NOOP("MainScreenView", "Brush hardness"),
          &v.brushHardness},
     };
     for (const BrushRow& b : brushRows) {
         if (&b != brushRows)
             row->addSpacing(10);
         MainScreenView::BrushControl& c = *b.control;
-        c.label = makeLabel(b.labelName, b.label, v.vwBottom);
+        c.label = makeLabel(b.labelName, QCoreApplication::translate("MainScreenView", b.label), v.vwBottom);
         c.label->setProperty("role", "brush");
         c.slider = makeSlider(b.slider, b.minimum, b.maximum, b.value, v.vwBottom);
-        c.slider->setToolTip(b.toolTip);
+        c.slider->setToolTip(QCoreApplication::translate("MainScreenView", b.toolTip));
+        c.slider->setAccessibleName(c.slider->toolTip());
         c.slider->setFixedWidth(76);
         c.field = makeTextField(b.field, v.vwBottom);
         c.field->setFixedWidth(42);
+        c.field->setAccessibleName(c.slider->toolTip());
         c.field->setText(QString::number(int(b.value)));
         row->addWidget(c.label);
         row->addWidget(c.slider);
@@ -284,16 +288,16 @@ MainScreenView buildMainScreenView(MouseHoverButtonDelegate* hoverDelegate)
     shadow->setBlurRadius(10);
     shadow->setColor(QColor(0, 0, 0, int(0.6 * 255)));
     v.vwPreviewContainer->setGraphicsEffect(shadow);
-    v.btnTogglePreview->setToolTip("Show original (hold)");
-    v.btnAddPhoto->setToolTip("Open Image");
-    v.btnExport->setToolTip("Save");
-    v.btnShareService->setToolTip("Share");
-    v.btnPreviousStep->setToolTip("Undo");
-    v.btnNextStep->setToolTip("Redo");
-    v.btnResetSteps->setToolTip("Reset");
-    v.btnCloseWindow->setToolTip("Close");
-    v.btnMinimizeWindow->setToolTip("Minimise");
-    v.btnZoomWindow->setToolTip("Full Screen");
+    v.btnTogglePreview->setToolTip(QCoreApplication::translate("MainScreenView", "Show original (hold)"));
+    v.btnAddPhoto->setToolTip(QCoreApplication::translate("MainScreenView", "Open Image"));
+    v.btnExport->setToolTip(QCoreApplication::translate("MainScreenView", "Save"));
+    v.btnShareService->setToolTip(QCoreApplication::translate("MainScreenView", "Share"));
+    v.btnPreviousStep->setToolTip(QCoreApplication::translate("MainScreenView", "Undo"));
+    v.btnNextStep->setToolTip(QCoreApplication::translate("MainScreenView", "Redo"));
+    v.btnResetSteps->setToolTip(QCoreApplication::translate("MainScreenView", "Reset"));
+    v.btnCloseWindow->setToolTip(QCoreApplication::translate("MainScreenView", "Close"));
+    v.btnMinimizeWindow->setToolTip(QCoreApplication::translate("MainScreenView", "Minimise"));
+    v.btnZoomWindow->setToolTip(QCoreApplication::translate("MainScreenView", "Full Screen"));
     // The colour-filter tooltips come with the panel table.
     return v;
 }
@@ -339,7 +343,7 @@ void MainScreenView::showEmptyState()
 {
     txtAddPhoto->show();
     scrollViewSetting->verticalScrollBar()->setValue(0);
-    txtFileInfo->setText("No photo open");
+    txtFileInfo->setText(QCoreApplication::translate("MainScreenView", "No photo open"));
     vwPreviewContainer->hide();
     vwSidebarSetting->hide();
     vwSidebarBackdrop->show();

@@ -112,7 +112,7 @@ void MainScreenViewController::wireSignals()
         enterRunningMode();
         progress_->showStrip(estimate);
         export_->clearLastExportedImage();
-        v_.lblNewImgProgressbar->setText(QStringLiteral("Processing..."));
+        v_.lblNewImgProgressbar->setText(tr("Processing..."));
     });
     connect(&session_, &PreviewSession::runFinished, this, &MainScreenViewController::showRunOutcome);
 
@@ -305,7 +305,7 @@ void MainScreenViewController::openPhoto()
     emit openPanelRequested();
     if (isRunning_ || isLoadingPhoto_)
         return;
-    const QStringList paths = dialogs_.openPanelForPhotos(QStringLiteral("Open Image"), openPanelNameFilters());
+    const QStringList paths = dialogs_.openPanelForPhotos(tr("Open Image"), openPanelNameFilters());
     v_.btnAddPhoto->setChecked(false);
     if (paths.isEmpty())
         return;
@@ -382,9 +382,9 @@ void MainScreenViewController::loadPhoto(const QString& path)
             preview_->refitFileInfo();
         else
             v_.showEmptyState();
-        dialogs_.showAlertWithTitle(QStringLiteral("Can't open image file"),
-                                    QStringLiteral(" The file \"%1\" cannot be opened: %2.")
-                                        .arg(QFileInfo(path).fileName(), reason.isEmpty() ? QStringLiteral("unknown reason") : reason));
+        dialogs_.showAlertWithTitle(tr("Can't open image file"),
+                                    tr(" The file \"%1\" cannot be opened: %2.")
+                                        .arg(QFileInfo(path).fileName(), reason.isEmpty() ? tr("unknown reason") : reason));
         endOpen();
         openNextWaitingPath();
         return;
@@ -436,12 +436,12 @@ void MainScreenViewController::showRunOutcome(bool ok)
     else
         finishRun(Picture());
     if (!ok) {
-        dialogs_.showAlertWithTitle(QStringLiteral("Can't enhance image"),
-                                    QStringLiteral("The picture could not be enhanced: %1.").arg(session_.lastError()));
+        dialogs_.showAlertWithTitle(tr("Can't enhance image"),
+                                    tr("The picture could not be enhanced: %1.").arg(session_.lastError()));
     }
     const QString warning = session_.takeDamageWarning();
     if (!warning.isEmpty())
-        dialogs_.showAlertWithTitle(QStringLiteral("The photo is damaged"), warning);
+        dialogs_.showAlertWithTitle(tr("The photo is damaged"), warning);
 }
 
 void MainScreenViewController::endOpen()

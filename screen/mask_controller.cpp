@@ -1,5 +1,6 @@
 #include "screen/mask_controller.h"
 
+#include "adjust/panel/panel_rows.h"
 #include "adjust/panel/panel_slider.h"
 #include "adjust/chain.h"
 #include "adjust/mask_blend.h"
@@ -58,7 +59,7 @@ MaskController::MaskController(MainScreenView& view, QObject* parent) : QObject(
         connect(field, &QLineEdit::editingFinished, slider, [slider, field] {
             // An emptied or unreadable field keeps the previous value.
             bool readable = false;
-            const double typed = field->text().toDouble(&readable);
+            const double typed = panelNumber(field->text(), &readable);
             if (readable)
                 slider->setDoubleValue(std::clamp(typed, slider->minValue(), slider->maxValue()));
             field->setText(QString::number(int(slider->doubleValue())));

@@ -5,6 +5,7 @@
 #include "document/open_rules.h"
 #include "document/picture_loader.h"
 
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
 
@@ -13,7 +14,7 @@ QStringList openPanelNameFilters()
     QStringList patterns;
     for (const QString& suffix : openedPictureExtensions())
         patterns << QStringLiteral("*.") + suffix << QStringLiteral("*.") + suffix.toUpper();
-    return {QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' ')))};
+    return {QCoreApplication::translate("PhotoSources", "Images (%1)").arg(patterns.join(QLatin1Char(' ')))};
 }
 
 bool handlePhotoDrop(QEvent* event, QStringList* dropped)

@@ -8,6 +8,7 @@
 #include "document/preview_fit.h"
 #include "screen/main_screen_view.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
@@ -57,6 +58,7 @@ void PreviewPresenter::fitPhoto(const OpenedPhoto& photo, const Picture& shownRe
         v_.vwDenoisedPreview->setGeometry(v_.vwImageContainer->rect());
         showPictureAt(v_.imgFilteredImgVW, Picture(result), fit.imageFrame.topLeft(), ratio);
     }
+    describePreview();
 }
 
 Picture PreviewPresenter::previewInput(const OpenedPhoto& photo) const
@@ -88,6 +90,7 @@ void PreviewPresenter::showResult(const Picture& result, const Picture& before)
     v_.touchDrawvw->raise();
     v_.imgFilteredImgVW->show();
     v_.vwDenoisedPreview->show();
+    describePreview();
 }
 
 void PreviewPresenter::showLiveFrame(const Picture& frame, const Picture& before)
@@ -123,6 +126,7 @@ void PreviewPresenter::showFileInfo(const PhotoFile& file)
     infoSizes_ = imageInfoText(file).mid(infoName_.size());
     v_.txtFileInfo->setToolTip(infoName_);
     refitFileInfo();
+    describePreview();
 }
 
 void PreviewPresenter::refitFileInfo()
@@ -140,6 +144,7 @@ void PreviewPresenter::mouseEnteredOnButton()
     strokesHidden_ = !v_.touchDrawvw->isHidden();
     v_.vwDenoisedPreview->hide();
     v_.touchDrawvw->hide();
+    describePreview();
 }
 
 void PreviewPresenter::mouseExitedFromButton()
@@ -149,4 +154,21 @@ void PreviewPresenter::mouseExitedFromButton()
     if (strokesHidden_)
         v_.touchDrawvw->show();
     resultHidden_ = strokesHidden_ = false;
+    describePreview();
+}
+
+QString PreviewPresenter::previewDescription() const
+{
+    if (infoName_.isEmpty())
+        return QString();
+    return v_.vwDenoisedPreview->isHidden()
+               ? QCoreApplication::translate("PreviewPresenter", "%1, original").arg(infoName_)
+               : QCoreApplication::translate("PreviewPresenter", "%1, result").arg(infoName_);
+}
+
+void PreviewPresenter::describePreview()
+{
+    const QString description = previewDescription();
+    if (v_.vwImageContainer->accessibleDescription() != description)
+        v_.vwImageContainer->setAccessibleDescription(description);
 }

@@ -48,8 +48,13 @@ public:
     void mouseEnteredOnButton() override;
     void mouseExitedFromButton() override;
 
+    // What a screen reader hears of the preview: the photo's name and whether
+    // the original or the result is on screen.
+    QString previewDescription() const;
+
 private:
     qreal devicePixelRatio() const;
+    void describePreview();
 
     MainScreenView& v_;
     QSizeF fittedSize_;

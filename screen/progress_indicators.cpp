@@ -73,7 +73,7 @@ void ProgressIndicators::showFullSizeRun(const QString& text, double estimateSec
 void ProgressIndicators::showOpening(QWidget* window, const QString& fileName, int delayMs,
                                      std::function<void()> load)
 {
-    const QString text = QStringLiteral("Opening %1\u2026").arg(fileName);
+    const QString text = tr("Opening %1\u2026").arg(fileName);
     v_.txtAddPhoto->hide();
     v_.txtFileInfo->setText(text);
     v_.lblNewImgProgressbar->setText(text);

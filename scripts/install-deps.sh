@@ -14,6 +14,8 @@ packages=(
   openbox xdotool python3
   desktop-file-utils appstream
   dpkg-dev lintian man-db
+  at-spi2-core python3-pyatspi dbus
+  qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include "adjust/panel/panel_slider.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -72,11 +73,17 @@ private:
 
 void addRow(QGridLayout* grid, int line, const PanelRow& row, QWidget* parent, PanelControlMaker& maker)
 {
-    QLabel* label = maker.makeLabel(row.labelName, row.labelText, parent);
+    QLabel* label = maker.makeLabel(row.labelName, QCoreApplication::translate("PanelRows", row.labelText), parent);
     PanelSlider* slider = maker.makeSlider(row.sliderName, row.minimum, row.maximum, row.defaultValue, parent);
     QLineEdit* field = maker.makeTextField(row.textFieldName, panelRowDecimals(row), parent);
     field->setText(formatPanelValue(row, row.defaultValue));
     new FieldFitter(field, {formatPanelValue(row, row.minimum), formatPanelValue(row, row.maximum)});
+    // A screen reader names the slider and its field by the row's label.
+    slider->setAccessibleName(label->text());
+    field->setAccessibleName(label->text());
+    // Several groups have an "Amount": the group tells them apart.
+    slider->setAccessibleDescription(parent->accessibleName());
+    field->setAccessibleDescription(parent->accessibleName());
     grid->addWidget(label, line, 0);
     grid->addWidget(slider, line, 1);
     grid->addWidget(field, line, 2);
@@ -106,7 +113,7 @@ QWidget* buildColorFilterGroup(QWidget* section, PanelControlMaker& maker)
     segmentLayout->setSpacing(0);
     for (const ColorFilterButton& info : colorFilterButtons()) {
         QAbstractButton* button = maker.makeSegmentButton(info.name, info.title, segment);
-        button->setToolTip(info.toolTip);
+        button->setToolTip(QCoreApplication::translate("PanelRows", info.toolTip));
         button->setProperty("tag", info.tag);
         button->installEventFilter(new TitleFitter(button));
         segmentLayout->addWidget(button, 1);
@@ -116,6 +123,7 @@ QWidget* buildColorFilterGroup(QWidget* section, PanelControlMaker& maker)
     for (const ColorFilterButton& info : colorFilterButtons()) {
         auto* box = new QWidget(section);
         box->setObjectName(info.boxName);
+        box->setAccessibleName(QCoreApplication::translate("Segment", info.title));
         QGridLayout* grid = makeGrid(box);
         int line = 0;
         for (const PanelRow& row : panelRows()) {
@@ -169,13 +177,13 @@ void build(QWidget* settingsView, PanelControlMaker& maker)
             blockReset = nullptr;
             blockTitles.clear();
         }
-        blockTitles << QString::fromUtf8(group.headingText);
+        blockTitles << QCoreApplication::translate("PanelRows", group.headingText);
 
         auto* header = new QWidget(settingsView);
         header->setObjectName(QString("vwHeader_%1").arg(group.sectionViewName));
         auto* headerLayout = new QHBoxLayout(header);
         headerLayout->setContentsMargins(0, joinsBlock ? 6 : 12, 0, 4);
-        QLabel* heading = maker.makeHeading(group.headingName, group.headingText, header);
+        QLabel* heading = maker.makeHeading(group.headingName, QCoreApplication::translate("PanelRows", group.headingText), header);
         if (joinsBlock)
             heading->setProperty("role", "subheading");
         headerLayout->addWidget(heading);
@@ -186,10 +194,11 @@ void build(QWidget* settingsView, PanelControlMaker& maker)
             headerLayout->addWidget(blockReset);
         }
         if (blockReset)
-            blockReset->setToolTip(QString("Reset %1").arg(blockTitles.join(QStringLiteral(" and "))));
+            blockReset->setToolTip(QCoreApplication::translate("AdjustmentPanel", "Reset %1").arg(blockTitles.join(QCoreApplication::translate("AdjustmentPanel", " and "))));
 
         auto* section = new QWidget(settingsView);
         section->setObjectName(group.sectionViewName);
+        section->setAccessibleName(QCoreApplication::translate("PanelRows", group.headingText));
         if (group.id == kGroupColorFilter) {
             buildColorFilterGroup(section, maker);
         } else {
@@ -201,8 +210,10 @@ void build(QWidget* settingsView, PanelControlMaker& maker)
             }
             if (group.id == kGroupHdr) {
                 for (const PanelSwitch& info : panelSwitches()) {
-                    grid->addWidget(maker.makeLabel(info.labelName, info.labelText, section), line, 0, 1, 2);
+                    QLabel* label = maker.makeLabel(info.labelName, QCoreApplication::translate("PanelRows", info.labelText), section);
+                    grid->addWidget(label, line, 0, 1, 2);
                     QAbstractButton* check = maker.makeSwitch(info.name, section);
+                    check->setAccessibleName(label->text());
                     check->setChecked(info.defaultValue);
                     grid->addWidget(check, line++, 2, Qt::AlignRight);
                 }

@@ -73,7 +73,7 @@ QStringList texts(const PanelValues& values)
 TypedPanelValue typedValue(const PanelRow& row, const QString& typed)
 {
     TypedPanelValue result;
-    float v = typed.trimmed().toFloat();
+    float v = float(panelNumber(typed));
     if (v < row.minimum)
         v = row.minimum;
     else if (v > row.maximum)

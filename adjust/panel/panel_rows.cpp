@@ -1,19 +1,22 @@
 #include "adjust/panel/panel_rows.h"
 
+#include <QLocale>
+#include <QtGlobal>
+
 #include <algorithm>
 
 const std::vector<PanelGroup>& panelGroups()
 {
     static const std::vector<PanelGroup> groups = {
-        {kGroupHdr, "vwHdrSettingOptions", "lblSmartEnhancement", "HDR", 0, "btnResetHdrSettings"},
-        {kGroupTone, "vwSmartToneSettingOptions", "lblToneAdjust", "Tone", 2, "btnResetToneSettings"},
+        {kGroupHdr, "vwHdrSettingOptions", "lblSmartEnhancement", QT_TRANSLATE_NOOP("PanelRows", "HDR"), 0, "btnResetHdrSettings"},
+        {kGroupTone, "vwSmartToneSettingOptions", "lblToneAdjust", QT_TRANSLATE_NOOP("PanelRows", "Tone"), 2, "btnResetToneSettings"},
         // Reset section 2 covers this group too, so it has no button of its own.
-        {kGroupRadiance, "vwImageRadianceSettingOptions", "lblRadialAdjust", "Light & Detail", -1, ""},
-        {kGroupColor, "vwColorSettingOptions", "lblColorAdjust", "Color", 3, "btnResetColorSettings"},
-        {kGroupColorFilter, "vwColorFilterSettingOptions", "lblColorFilter", "Color Mixer", 1,
+        {kGroupRadiance, "vwImageRadianceSettingOptions", "lblRadialAdjust", QT_TRANSLATE_NOOP("PanelRows", "Light & Detail"), -1, ""},
+        {kGroupColor, "vwColorSettingOptions", "lblColorAdjust", QT_TRANSLATE_NOOP("PanelRows", "Color"), 3, "btnResetColorSettings"},
+        {kGroupColorFilter, "vwColorFilterSettingOptions", "lblColorFilter", QT_TRANSLATE_NOOP("PanelRows", "Color Mixer"), 1,
          "btnResetColorFilterSettings"},
-        {kGroupVignette, "vwVignetteSettingOptions", "lblVignetteHeading", "Vignette", 4, "btnResetVignetteSettings"},
-        {kGroupDenoise, "vwDenoiseSettingOptions", "lblDenoiseHeading", "Noise Reduction", 5,
+        {kGroupVignette, "vwVignetteSettingOptions", "lblVignetteHeading", QT_TRANSLATE_NOOP("PanelRows", "Vignette"), 4, "btnResetVignetteSettings"},
+        {kGroupDenoise, "vwDenoiseSettingOptions", "lblDenoiseHeading", QT_TRANSLATE_NOOP("PanelRows", "Noise Reduction"), 5,
          "btnResetDenoiseSettings"},
     };
     return groups;
@@ -27,6 +30,13 @@ const std::vector<PanelGroup>& panelGroups()
     {"slider" #Colour "Color" #Kind, "txt" #Colour "Color" #Kind, "lbl" #Colour "Color" #Kind, #Colour,           \
      &SettingObject::colour##Kind, &SettingObject::set##Colour##Kind, "%.0f", 0, 1, -100, 100, kGroupColorFilter, \
      mode, nullptr}
+
+// The colour names the colour rows' labels are made from, for the translators.
+[[maybe_unused]] const char* const kColourNames[] = {
+    QT_TRANSLATE_NOOP("PanelRows", "Red"),    QT_TRANSLATE_NOOP("PanelRows", "Green"),
+    QT_TRANSLATE_NOOP("PanelRows", "Blue"),   QT_TRANSLATE_NOOP("PanelRows", "Yellow"),
+    QT_TRANSLATE_NOOP("PanelRows", "Cyan"),   QT_TRANSLATE_NOOP("PanelRows", "Violet"),
+};
 
 #define COLOR_ROWS(Kind, mode)                                                                                    \
     COLOR_ROW(Red, red, Kind, mode), COLOR_ROW(Green, green, Kind, mode), COLOR_ROW(Blue, blue, Kind, mode),      \
@@ -61,43 +71,43 @@ std::vector<PanelSwitch> withPanelDefaults(std::vector<PanelSwitch> switches)
 const std::vector<PanelRow>& panelRows()
 {
     static const std::vector<PanelRow> rows = withPanelDefaults({
-        ROW("sliderHDRAmount", "txtHdrAmount", "lblAmount", "Amount", hdrAmount, setHdrAmount, "%.0f", 0, 10,
+        ROW("sliderHDRAmount", "txtHdrAmount", "lblAmount", QT_TRANSLATE_NOOP("PanelRows", "Amount"), hdrAmount, setHdrAmount, "%.0f", 0, 10,
             100, kGroupHdr),
-        ROW("sliderContrast", "txtContrast", "lblContrast", "Contrast", contrast, setContrast, "%.0f",
+        ROW("sliderContrast", "txtContrast", "lblContrast", QT_TRANSLATE_NOOP("PanelRows", "Contrast"), contrast, setContrast, "%.0f",
             2, -100, 100, kGroupTone),
-        ROW("sliderHighlights", "txtHighlights", "lblHighlights", "Highlights", highlights,
+        ROW("sliderHighlights", "txtHighlights", "lblHighlights", QT_TRANSLATE_NOOP("PanelRows", "Highlights"), highlights,
             setHighlights, "%.0f", 2, 0, 100, kGroupTone),
-        ROW("sliderShadows", "txtShadows", "lblShadows", "Shadows", shadows, setShadows, "%.0f", 2,
+        ROW("sliderShadows", "txtShadows", "lblShadows", QT_TRANSLATE_NOOP("PanelRows", "Shadows"), shadows, setShadows, "%.0f", 2,
             -100, 100, kGroupTone),
-        ROW("sliderExposure", "txtExposure", "lblExposure", "Exposure", exposure, setExposure, "%.0f", 2,
+        ROW("sliderExposure", "txtExposure", "lblExposure", QT_TRANSLATE_NOOP("PanelRows", "Exposure"), exposure, setExposure, "%.0f", 2,
             -50, 50, kGroupRadiance),
-        ROW("sliderBrightness", "txtBrightness", "lblBrightness", "Brightness", brightness,
+        ROW("sliderBrightness", "txtBrightness", "lblBrightness", QT_TRANSLATE_NOOP("PanelRows", "Brightness"), brightness,
             setBrightness, "%.2lf", 2, -100, 100, kGroupRadiance),
-        ROW("sliderSharpen", "txtSharpen", "lblSharpness", "Sharpness", sharpness, setSharpness,
+        ROW("sliderSharpen", "txtSharpen", "lblSharpness", QT_TRANSLATE_NOOP("PanelRows", "Sharpness"), sharpness, setSharpness,
             "%.0f", 2, 0, 100, kGroupRadiance),
-        ROW("sliderGlow", "txtGlow", "lblGlow", "Glow", glow, setGlow, "%.0f", 2, 0, 100,
+        ROW("sliderGlow", "txtGlow", "lblGlow", QT_TRANSLATE_NOOP("PanelRows", "Glow"), glow, setGlow, "%.0f", 2, 0, 100,
             kGroupRadiance),
-        ROW("sliderSoftness", "txtSoftness", "lblSoftness", "Softness", softness, setSoftness, "%.0f", 2,
+        ROW("sliderSoftness", "txtSoftness", "lblSoftness", QT_TRANSLATE_NOOP("PanelRows", "Softness"), softness, setSoftness, "%.0f", 2,
             0, 100, kGroupRadiance),
-        ROW("sliderTemp", "txtTemp", "lblTemperature", "Temperature", temperature, setTemperature, "%.0f", 3, -100,
+        ROW("sliderTemp", "txtTemp", "lblTemperature", QT_TRANSLATE_NOOP("PanelRows", "Temperature"), temperature, setTemperature, "%.0f", 3, -100,
             100, kGroupColor),
-        ROW("sliderTint", "txtTint", "lblTint", "Tint", tint, setTint, "%.0f", 3, -50, 50,
+        ROW("sliderTint", "txtTint", "lblTint", QT_TRANSLATE_NOOP("PanelRows", "Tint"), tint, setTint, "%.0f", 3, -50, 50,
             kGroupColor),
-        ROW("sliderVibrance", "txtVibrance", "lblVibrance", "Vibrance", vibrance, setVibrance, "%.0f", 3,
+        ROW("sliderVibrance", "txtVibrance", "lblVibrance", QT_TRANSLATE_NOOP("PanelRows", "Vibrance"), vibrance, setVibrance, "%.0f", 3,
             -100, 100, kGroupColor),
-        ROW("sliderGamma", "txtGamma", "lblGamma", "Gamma", gamma, setGamma, "%.0f", 3, -20, 25,
+        ROW("sliderGamma", "txtGamma", "lblGamma", QT_TRANSLATE_NOOP("PanelRows", "Gamma"), gamma, setGamma, "%.0f", 3, -20, 25,
             kGroupColor),
-        ROW("sliderHue", "txtHue", "lblHue", "Hue", hue, setHue, "%.0f", 3, -180, 180, kGroupColor),
-        ROW("sliderSaturation", "txtSaturation", "lblSaturation", "Saturation", saturation, setSaturation,
+        ROW("sliderHue", "txtHue", "lblHue", QT_TRANSLATE_NOOP("PanelRows", "Hue"), hue, setHue, "%.0f", 3, -180, 180, kGroupColor),
+        ROW("sliderSaturation", "txtSaturation", "lblSaturation", QT_TRANSLATE_NOOP("PanelRows", "Saturation"), saturation, setSaturation,
             "%.0f", 3, 0, 100, kGroupColor),
         COLOR_ROWS(Hue, kColorFilterHue),
         COLOR_ROWS(Saturation, kColorFilterSaturation),
         COLOR_ROWS(Luminance, kColorFilterLuminance),
-        ROW("sliderVignetteAmount", "txtVignetteAmount", "lblVignetteAmount", "Amount", vignette,
+        ROW("sliderVignetteAmount", "txtVignetteAmount", "lblVignetteAmount", QT_TRANSLATE_NOOP("PanelRows", "Amount"), vignette,
             setVignette, "%.0f", 4, -100, 100, kGroupVignette),
-        ROW("sliderVignetteSize", "txtVignetteSize", "lblVignetteSize", "Size", vignetteSize,
+        ROW("sliderVignetteSize", "txtVignetteSize", "lblVignetteSize", QT_TRANSLATE_NOOP("PanelRows", "Size"), vignetteSize,
             setVignetteSize, "%.0f", 4, 0, 100, kGroupVignette),
-        ROW("sliderDenoise", "txtDenoise", "lblDenoise", "Amount", denoise, setDenoise, "%.03f", 5,
+        ROW("sliderDenoise", "txtDenoise", "lblDenoise", QT_TRANSLATE_NOOP("PanelRows", "Amount"), denoise, setDenoise, "%.03f", 5,
             0, 20, kGroupDenoise),
     });
     return rows;
@@ -110,9 +120,9 @@ const std::vector<PanelRow>& panelRows()
 const std::vector<PanelSwitch>& panelSwitches()
 {
     static const std::vector<PanelSwitch> switches = withPanelDefaults({
-        {"checkColorEnhance", "lblColorEnhancement", "Color Correction", &SettingObject::applyColorCorrection,
+        {"checkColorEnhance", "lblColorEnhancement", QT_TRANSLATE_NOOP("PanelRows", "Color Correction"), &SettingObject::applyColorCorrection,
          &SettingObject::setApplyColorCorrection, false /* from the record */, 0},
-        {"checkContrastEnhance", "lblContrastEnhancement", "Contrast Enhancement",
+        {"checkContrastEnhance", "lblContrastEnhancement", QT_TRANSLATE_NOOP("PanelRows", "Contrast Enhancement"),
          &SettingObject::applyContrastCorrection, &SettingObject::setApplyContrastCorrection, false, 0},
     });
     return switches;
@@ -121,10 +131,10 @@ const std::vector<PanelSwitch>& panelSwitches()
 const std::vector<ColorFilterButton>& colorFilterButtons()
 {
     static const std::vector<ColorFilterButton> buttons = {
-        {"btnColorFilterHue", "Hue", "Adjust Hue", kColorFilterHue, "boxColorFilterHue"},
-        {"btnColorFilterSaturation", "Saturation", "Adjust Saturation", kColorFilterSaturation,
+        {"btnColorFilterHue", QT_TRANSLATE_NOOP("Segment", "Hue"), QT_TRANSLATE_NOOP("PanelRows", "Adjust Hue"), kColorFilterHue, "boxColorFilterHue"},
+        {"btnColorFilterSaturation", QT_TRANSLATE_NOOP("Segment", "Saturation"), QT_TRANSLATE_NOOP("PanelRows", "Adjust Saturation"), kColorFilterSaturation,
          "boxColorFilterSaturation"},
-        {"btnColorFilterLuminance", "Luminance", "Adjust Luminance", kColorFilterLuminance,
+        {"btnColorFilterLuminance", QT_TRANSLATE_NOOP("Segment", "Luminance"), QT_TRANSLATE_NOOP("PanelRows", "Adjust Luminance"), kColorFilterLuminance,
          "boxColorFilterLuminance"},
     };
     return buttons;
@@ -155,7 +165,18 @@ const PanelRow* panelRowForKey(const QString& key)
 
 QString formatPanelValue(const PanelRow& row, double value)
 {
-    return QString::asprintf(row.textFormat, value);
+    QString text = QString::asprintf(row.textFormat, value);
+    const QString mark = QLocale().decimalPoint();
+    if (mark != QLatin1String("."))
+        text.replace(QLatin1Char('.'), mark);
+    return text;
+}
+
+double panelNumber(const QString& typed, bool* ok)
+{
+    QString text = typed.trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    return text.toDouble(ok);
 }
 
 int panelRowDecimals(const PanelRow& row)

@@ -80,7 +80,12 @@ const PanelRow* panelRowForTextField(const QString& textFieldName);
 // valid for the field when it lies in [row->minimum, row->maximum].
 const PanelRow* panelRowForKey(const QString& key);
 
-// The slider's value as its text field shows it.
+// The slider's value as its text field shows it, with the locale's decimal
+// mark (QLocale()).
 QString formatPanelValue(const PanelRow& row, double value);
+
+// A number typed into a field: the decimal mark may be a point or a comma,
+// whatever the locale. Sets *ok to whether the text is a number.
+double panelNumber(const QString& typed, bool* ok = nullptr);
 // Number of decimals the row's text format shows.
 int panelRowDecimals(const PanelRow& row);

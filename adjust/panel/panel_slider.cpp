@@ -10,6 +10,7 @@ PanelSlider::PanelSlider(QWidget* parent) : CustomSlider(parent)
 {
     setSingleStep(int(kScale));
     setPageStep(int(10 * kScale));
+    setValueScale(kScale);
 }
 
 void PanelSlider::setDoubleRange(double minimum, double maximum)
@@ -20,6 +21,14 @@ void PanelSlider::setDoubleRange(double minimum, double maximum)
 void PanelSlider::setDoubleValue(double value)
 {
     setValue(int(std::lround(value * kScale)));
+}
+
+void PanelSlider::setValueFromAssistant(int value)
+{
+    const int before = this->value();
+    setValue(value);
+    if (this->value() != before && !isSliderDown())
+        emit valueCommitted();
 }
 
 void PanelSlider::mousePressEvent(QMouseEvent* event)

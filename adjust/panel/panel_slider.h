@@ -30,6 +30,9 @@ public:
     // Whether a wheel turn over the slider would move it.
     bool takesWheel() const { return hasFocus() || clickedSinceEnter_; }
 
+    // Committed at once, as a key step is.
+    void setValueFromAssistant(int value) override;
+
 signals:
     void valueCommitted();
 

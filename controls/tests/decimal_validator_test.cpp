@@ -35,7 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DecimalCase{".5", A}, DecimalCase{"7.", A}, DecimalCase{" 12", A},
                       DecimalCase{"12 ", X}, DecimalCase{"1.2.3", X}, DecimalCase{"1e5", X},
                       DecimalCase{"abc", X}, DecimalCase{"--1", X}, DecimalCase{"1-", X},
-                      DecimalCase{"-", I}, DecimalCase{".", I}, DecimalCase{"-.", I}));
+                      DecimalCase{"-", I}, DecimalCase{".", I}, DecimalCase{"-.", I},
+                      // Either decimal mark, whatever the locale.
+                      DecimalCase{"12,5", A}, DecimalCase{",5", A}, DecimalCase{"-,", I},
+                      DecimalCase{"1,2.3", X}, DecimalCase{"1,2,3", X}));
 
 TEST(DecimalInput, FieldKeepsOnlyTheValidPrefixOfTyping)
 {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QEvent>
@@ -177,7 +178,7 @@ SavePanelResult QtDialogs::savePanel(const QString& title, const QStringList& na
     auto* value = new QLabel(quality);
     const auto showValue = [value](int v) { value->setText(QString::number(v / 100.0, 'f', 2)); };
     QObject::connect(slider, &QSlider::valueChanged, value, showValue);
-    row->addWidget(new QLabel(QStringLiteral("Quality:"), quality));
+    row->addWidget(new QLabel(QCoreApplication::translate("QtDialogs", "Quality:"), quality));
     row->addWidget(slider, 1);
     row->addWidget(value);
 
@@ -298,20 +299,20 @@ void QtDialogs::showAlertWithTitle(const QString& title, const QString& message)
     QMessageBox alert(QMessageBox::Warning, title, title, QMessageBox::Ok, window_);
     alert.setObjectName(QStringLiteral("alert"));
     alert.setInformativeText(message);
-    alert.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    alert.button(QMessageBox::Ok)->setText(QCoreApplication::translate("QtDialogs", "OK"));
     prepareBox(alert, window_);
     alert.exec();
 }
 
 SaveChangesAnswer QtDialogs::saveChangesSheet(const QString& message)
 {
-    QMessageBox sheet(QMessageBox::Warning, QStringLiteral("Save Changes"), message, QMessageBox::NoButton, window_);
+    QMessageBox sheet(QMessageBox::Warning, QCoreApplication::translate("QtDialogs", "Save Changes"), message, QMessageBox::NoButton, window_);
     sheet.setObjectName(QStringLiteral("saveChangesSheet"));
     // One order on every desktop and for every question (Close, Quit, opening
     // another photo): buttons of one role keep the order they were added in.
-    QPushButton* dontSave = sheet.addButton(QStringLiteral("Don't Save"), QMessageBox::ActionRole);
-    QPushButton* cancel = sheet.addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
-    QPushButton* save = sheet.addButton(QStringLiteral("Save"), QMessageBox::ActionRole);
+    QPushButton* dontSave = sheet.addButton(QCoreApplication::translate("QtDialogs", "Don't Save"), QMessageBox::ActionRole);
+    QPushButton* cancel = sheet.addButton(QCoreApplication::translate("QtDialogs", "Cancel"), QMessageBox::ActionRole);
+    QPushButton* save = sheet.addButton(QCoreApplication::translate("QtDialogs", "Save"), QMessageBox::ActionRole);
     prepareBox(sheet, window_);
     sheet.setDefaultButton(save);
     sheet.setEscapeButton(cancel);

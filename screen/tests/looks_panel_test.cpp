@@ -104,6 +104,26 @@ TEST_F(LooksPanelTest, ThumbnailsOfEveryLookAreDrawnAfterThePhotoOpens)
     EXPECT_EQ(looks->list()->count(), int(builtInLooks().size()));
 }
 
+// A wide photo's thumbnails sit on cards of the icon's size, so every look
+// keeps its title in one place (a smaller icon would move it and leave the
+// old title drawn).
+TEST_F(LooksPanelTest, ThumbnailsOfAnyShapeKeepTheIconsSize)
+{
+    QImage wide(QSize(600, 200), QImage::Format_RGB888);
+    wide.fill(QColor(90, 120, 160));
+    ASSERT_TRUE(wide.save(photo, "JPEG", 92));
+    ASSERT_TRUE(openAndWaitForThumbnails());
+    const QSize iconSize = looks->list()->iconSize();
+    for (int row = 0; row < looks->list()->count(); ++row) {
+        const QIcon icon = looks->list()->item(row)->icon();
+        EXPECT_EQ(icon.actualSize(iconSize), iconSize) << row;
+        // The picture fills the card's width, centred top to bottom.
+        const QImage card = icon.pixmap(iconSize).toImage();
+        EXPECT_EQ(qAlpha(card.pixel(iconSize.width() / 2, 2)), 0) << row;
+        EXPECT_EQ(qAlpha(card.pixel(iconSize.width() / 2, iconSize.height() / 2)), 255) << row;
+    }
+}
+
 // A click is one history step; Undo takes it back and the look shows as modified.
 TEST_F(LooksPanelTest, AClickAppliesALookAsOneUndoableStep)
 {

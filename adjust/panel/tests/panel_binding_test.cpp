@@ -1,5 +1,7 @@
 #include "adjust/panel/panel_binding.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,6 +28,8 @@ TEST(PanelBinding, TypedValuesAreClampedAndFormatted)
         {"txtDenoise", "0.0123", 0.0123f, "0.012"},
         {"txtDenoise", "-3", 0, "0.000"},
         {"txtContrast", "abc", 0, "0"},  // not a number reads as 0, inside the range
+        {"txtBrightness", "0,256", 0.256f, "0.26"},  // a comma is a decimal mark too
+        {"txtDenoise", " 1,5 ", 1.5f, "1.500"},
     };
     for (const auto& c : cases) {
         const PanelRow* row = panelRowForTextField(c.field);
@@ -34,6 +38,25 @@ TEST(PanelBinding, TypedValuesAreClampedAndFormatted)
         EXPECT_FLOAT_EQ(typed.value, c.value) << c.field << " " << c.typed;
         EXPECT_EQ(typed.text, c.shown) << c.field << " " << c.typed;
     }
+}
+
+// The fields show the locale's decimal mark and read either mark.
+TEST(PanelBinding, FieldsFollowTheLocalesDecimalMark)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const PanelRow* brightness = panelRowForTextField("txtBrightness");
+    const PanelRow* amount = panelRowForTextField("txtHdrAmount");
+    ASSERT_TRUE(brightness && amount);
+    EXPECT_EQ(formatPanelValue(*brightness, -0.5), "-0,50");
+    EXPECT_EQ(formatPanelValue(*amount, 42), "42");
+    for (const char* typed : {"0,25", "0.25"}) {
+        const TypedPanelValue value = PanelBinding::typedValue(*brightness, typed);
+        EXPECT_FLOAT_EQ(value.value, 0.25f) << typed;
+        EXPECT_EQ(value.text, "0,25") << typed;
+    }
+    QLocale::setDefault(before);
+    EXPECT_EQ(formatPanelValue(*brightness, -0.5), "-0.50");
 }
 
 TEST(PanelBinding, RecordRoundTripAndSnapshotFlags)
