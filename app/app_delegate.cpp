@@ -8,6 +8,7 @@
 #include "app/remembered_state.h"
 #include "platform/dialogs.h"
 #include "screen/export_controller.h"
+#include "screen/look_closely.h"
 #include "screen/looks_panel.h"
 #include "screen/main_screen_view_controller.h"
 #include "screen/mask_controller.h"
@@ -131,6 +132,9 @@ void AppDelegate::openMainWindow()
 {
     if (!windowController_) {
         windowController_ = std::make_unique<MainWinController>(buildMainMenu());
+        // View: zoom, histogram, clipping and the split view, after Full Screen and Looks.
+        windowController_->mainScreenViewController()->lookClosely().addActionsTo(
+            mainMenu_->findChild<QMenu*>("menuView"));
         addWindowKeys();
         setupRememberedState();
     }

@@ -84,6 +84,9 @@ public:
     HiddenPaintCanvas& paintViewForHidden() { return hidden_; }
     PaintControl& paintControl() { return paintControl_; }
     const Picture& maskPicture() const { return maskPicture_; }
+    // What the export hook blends through, as a key: 0 in full-image mode,
+    // else the mask picture's identity (a new blend makes a new one).
+    qint64 maskKey() const { return !isMasking() ? 0 : maskPicture_ ? maskPicture_.image().cacheKey() : -1; }
     const Picture& enhancedPicture() const { return enhanced_; }
     // The export hook for the current mode: the mask blend in mask mode, none otherwise.
     ExportPictureHook exportMaskHook();

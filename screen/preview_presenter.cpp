@@ -57,6 +57,8 @@ void PreviewPresenter::fitPhoto(const OpenedPhoto& photo, const Picture& shownRe
         v_.vwDenoisedPreview->setGeometry(v_.vwImageContainer->rect());
         showPictureAt(v_.imgFilteredImgVW, Picture(result), fit.imageFrame.topLeft(), ratio);
     }
+    if (listener_.fitted)
+        listener_.fitted();
 }
 
 Picture PreviewPresenter::previewInput(const OpenedPhoto& photo) const
@@ -88,6 +90,8 @@ void PreviewPresenter::showResult(const Picture& result, const Picture& before)
     v_.touchDrawvw->raise();
     v_.imgFilteredImgVW->show();
     v_.vwDenoisedPreview->show();
+    if (listener_.resultShown)
+        listener_.resultShown(shown);
 }
 
 void PreviewPresenter::showLiveFrame(const Picture& frame, const Picture& before)
@@ -108,6 +112,8 @@ void PreviewPresenter::showLiveFrame(const Picture& frame, const Picture& before
     v_.touchDrawvw->raise();
     v_.imgFilteredImgVW->show();
     v_.vwDenoisedPreview->show();
+    if (listener_.resultShown)
+        listener_.resultShown(frame);
 }
 
 QString PreviewPresenter::fittedFileInfo(const QString& fileName, const QString& sizes, const QFontMetrics& metrics,
@@ -131,7 +137,15 @@ void PreviewPresenter::refitFileInfo()
         return;
     QLabel* label = v_.txtFileInfo;
     const int width = label->contentsRect().width() - 2 * label->margin() - label->indent();
-    label->setText(fittedFileInfo(infoName_, infoSizes_, label->fontMetrics(), width));
+    label->setText(fittedFileInfo(infoName_, infoSizes_ + zoomText_, label->fontMetrics(), width));
+}
+
+void PreviewPresenter::setZoomText(const QString& text)
+{
+    if (text == zoomText_)
+        return;
+    zoomText_ = text;
+    refitFileInfo();
 }
 
 void PreviewPresenter::mouseEnteredOnButton()
@@ -140,6 +154,8 @@ void PreviewPresenter::mouseEnteredOnButton()
     strokesHidden_ = !v_.touchDrawvw->isHidden();
     v_.vwDenoisedPreview->hide();
     v_.touchDrawvw->hide();
+    if (listener_.compareChanged)
+        listener_.compareChanged(true);
 }
 
 void PreviewPresenter::mouseExitedFromButton()
@@ -149,4 +165,6 @@ void PreviewPresenter::mouseExitedFromButton()
     if (strokesHidden_)
         v_.touchDrawvw->show();
     resultHidden_ = strokesHidden_ = false;
+    if (listener_.compareChanged)
+        listener_.compareChanged(false);
 }
