@@ -1,6 +1,13 @@
 #include "flow/full_size_render.h"
 
+#include "flow/preview_session.h"
 #include "flow/temporary_folder.h"
+
+bool FullSizeRender::Key::operator==(const Key& other) const
+{
+    return photo == other.photo && maskKey == other.maskKey
+           && refreshStageFor(settings, other.settings) == RefreshStage::MaskBlendOnly;
+}
 
 FullSizeRender::FullSizeRender(QObject* parent)
     : QObject(parent),

@@ -27,10 +27,9 @@ public:
         std::shared_ptr<const OpenedPhoto> photo;
         SettingObject settings = SettingObject::panelDefaults();
         qint64 maskKey = 0;
-        bool operator==(const Key& other) const
-        {
-            return photo == other.photo && maskKey == other.maskKey && settings == other.settings;
-        }
+        // The same pixels: the same photo and mask, and settings that differ
+        // at most in what changes no pixel (a snapshot's name and time).
+        bool operator==(const Key& other) const;
     };
     // The render itself; tests count or slow it.
     using Work = std::function<RunResult(const OpenedPhoto& photo, const SettingObject& settings,

@@ -23,7 +23,9 @@
 LookClosely::LookClosely(MainScreenViewController& screen, MainScreenView& view)
     : QObject(&screen), screen_(screen), v_(view)
 {
-    zoomed_ = new ZoomedPreview(v_.vwImageContainer);
+    // Beside the preview container, not in it: the container's drop shadow
+    // would render the whole container again for every frame drawn inside.
+    zoomed_ = new ZoomedPreview(v_.vwMainContainer);
     zoomed_->hide();
     zoomed_->setPaintTarget(screen_.maskController().paintViewWidget(), [this] {
         const MaskController& mask = screen_.maskController();
@@ -241,8 +243,14 @@ void LookClosely::followFit()
         mapping.zoomAbout(before.zoom(), QPointF());
         mapping.setCentre(before.centre());
     }
-    zoomed_->setGeometry(v_.vwImageContainer->rect());
+    placeOverPreview();
     refresh();
+}
+
+void LookClosely::placeOverPreview()
+{
+    // The image container fills the preview container: the view's points are the container's.
+    zoomed_->setGeometry(QRect(v_.vwPreviewContainer->geometry().topLeft(), v_.vwImageContainer->size()));
 }
 
 bool LookClosely::zoomedIn() const
@@ -272,7 +280,7 @@ void LookClosely::refresh()
         zoomed_->setFullResult(full);
         zoomed_->setBusy(zoomedIn() && !full && render.isRunning());
         if (zoomed_->isHidden()) {
-            zoomed_->setGeometry(v_.vwImageContainer->rect());
+            placeOverPreview();
             zoomed_->show();
         }
         // Over the preview pictures and the paint view, which the screen raises after each result.

@@ -55,6 +55,7 @@ private:
     void resultShown(const Picture& shown);
     // The photo, the area's size or the fit changed.
     void followFit();
+    void placeOverPreview();
     // Shows or hides the zoomed view, hands it the pictures, the busy mark
     // and the information bar's zoom.
     void refresh();

@@ -23,7 +23,7 @@ constexpr double kWheelZoomPerNotch = 1.25;
 // Points of panning for one notch of the wheel.
 constexpr double kWheelPanPerNotch = 60.0;
 // How close to the divider a press takes it.
-constexpr double kDividerGrip = 6.0;
+constexpr double kDividerGrip = 12.0;
 
 } // namespace
 

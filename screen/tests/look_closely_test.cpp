@@ -126,7 +126,7 @@ TEST_F(LookingClosely, DraggingPansAndTheWheelAndDoubleClickZoom)
     EXPECT_TRUE(mapping.isFit());
     EXPECT_TRUE(zoomed().isHidden());
     // On the fitted preview a double click zooms to 100 % at the clicked point.
-    QWidget* container = zoomed().parentWidget();
+    auto* container = window.findChild<QWidget*>("vwImageContainer");
     const QPointF clicked(container->width() / 2.0 + 40, container->height() / 2.0);
     const QPointF photoPoint = mapping.viewToPhoto(clicked);
     QTest::mouseDClick(container, Qt::LeftButton, Qt::NoModifier, clicked.toPoint());
