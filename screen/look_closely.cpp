@@ -56,6 +56,8 @@ LookClosely::LookClosely(MainScreenViewController& screen, MainScreenView& view)
 
     // Double click and Ctrl+wheel on the fitted preview, before the zoomed view shows.
     v_.vwImageContainer->installEventFilter(this);
+    // The view follows the preview container's place, and leaves with it (a closed photo).
+    v_.vwPreviewContainer->installEventFilter(this);
     // Space held over the preview pans with the brush.
     qApp->installEventFilter(this);
     makeActions();
@@ -272,7 +274,8 @@ void LookClosely::refresh()
     if (session.photo().get() != photo_)
         followFit();
     const ViewMapping& mapping = zoomed_->mapping();
-    const bool open = session.isOpen() && previewResult_ && mapping.isValid() && !screen_.isLoadingPhoto();
+    const bool open = session.isOpen() && previewResult_ && mapping.isValid() && !screen_.isLoadingPhoto()
+                      && !v_.vwPreviewContainer->isHidden();
     const bool shown = open && (!mapping.isFit() || split_ || clipping_);
     if (shown) {
         FullSizeRender& render = screen_.exportController().fullSizeRender();
@@ -318,6 +321,12 @@ bool LookClosely::eventFilter(QObject* watched, QEvent* event)
     if (!zoomed_)
         return QObject::eventFilter(watched, event);
     const QEvent::Type type = event->type();
+    if (watched == v_.vwPreviewContainer) {
+        if (type == QEvent::Move || type == QEvent::Resize)
+            placeOverPreview();
+        else if (type == QEvent::Hide || type == QEvent::Show)
+            QMetaObject::invokeMethod(this, &LookClosely::refresh, Qt::QueuedConnection);
+    }
     if (watched == v_.vwImageContainer && zoomed_->isHidden() && previewResult_) {
         if (type == QEvent::MouseButtonDblClick) {
             auto* click = static_cast<QMouseEvent*>(event);

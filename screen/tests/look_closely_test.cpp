@@ -137,6 +137,15 @@ TEST_F(LookingClosely, DraggingPansAndTheWheelAndDoubleClickZoom)
     EXPECT_DOUBLE_EQ(mapping.zoom(), 0.67);
     closely().action("actionZoomToFit")->trigger();
     EXPECT_TRUE(mapping.isFit());
+
+    // A closed photo takes the zoomed view with it.
+    closely().zoomTo(2.0);
+    ASSERT_TRUE(zoomed().isVisible());
+    dialogs.saveChangesAnswer = SaveChangesAnswer::DontSave;
+    controller.closePhoto();
+    ASSERT_FALSE(controller.session().isOpen());
+    QTRY_VERIFY(zoomed().isHidden());
+    EXPECT_TRUE(window.findChild<QLabel*>("txtFileInfo")->text() == "No photo open");
 }
 
 TEST_F(LookingClosely, TheBrushPaintsUnderThePointerAt200Percent)
