@@ -272,7 +272,9 @@ void ZoomedPreview::forwardToPaintView(QEvent::Type type, QMouseEvent* event)
 
 void ZoomedPreview::followPointer(QPointF point)
 {
-    const bool onPhoto = mapping_.imageRect().contains(point);
+    // The paint view hears the pointer's crossings only while it takes the mouse (Mask mode).
+    const bool onPhoto = mapping_.imageRect().contains(point) && paintView_
+                         && !paintView_->testAttribute(Qt::WA_TransparentForMouseEvents);
     if (onPhoto != pointerOnPhoto_ && paintView_) {
         pointerOnPhoto_ = onPhoto;
         if (onPhoto) {
