@@ -157,6 +157,7 @@ TEST_F(LookingClosely, TheBrushPaintsUnderThePointerAt200Percent)
     const QPoint start(200, 150);
     const QPoint end(260, 150);
     const QPointF expectedStart = zoomed().mapping().viewToPreview(start);
+    QSignalSpy ready(&render(), &FullSizeRender::resultReady);
     QTest::mouseMove(&zoomed(), start);
     QTest::mousePress(&zoomed(), Qt::LeftButton, Qt::NoModifier, start);
     QTest::mouseMove(&zoomed(), end);
@@ -169,6 +170,20 @@ TEST_F(LookingClosely, TheBrushPaintsUnderThePointerAt200Percent)
     EXPECT_NEAR(first.start().x() * paint.frameSize().width(), expectedStart.x(), 1.0);
     EXPECT_NEAR(first.start().y() * paint.frameSize().height(), expectedStart.y(), 1.0);
     EXPECT_EQ(zoomed().mapping().zoom(), 2.0);  // painting does not pan
+    // The stroke's blend is in, then the full size through the new mask.
+    ASSERT_TRUE(ready.wait(20000));
+    EXPECT_TRUE(zoomed().showsFullResult());
+    EXPECT_EQ(render().resultFor(controller.exportController().keyFor(
+                  {controller.panel().currentSettings(), {}, mask.maskKey()})).image().size(),
+              QSize(1600, 1200));
+    // Save through the same mask writes that result.
+    const int renders = render().renders();
+    dialogs.savePanelAnswer.path = folder.filePath("leuven-masked.png");
+    QSignalSpy saved(&controller.exportController(), &ExportController::imageSaved);
+    controller.save();
+    ASSERT_TRUE(saved.count() > 0 || saved.wait(20000));
+    EXPECT_EQ(render().renders(), renders);
+    ASSERT_TRUE(waitUntilIdle());
 
     // Space held: the same drag pans instead.
     zoomed().setPanKeyHeld(true);
