@@ -279,7 +279,8 @@ void LookClosely::refresh()
     const bool shown = open && (!mapping.isFit() || split_ || clipping_);
     if (shown) {
         FullSizeRender& render = screen_.exportController().fullSizeRender();
-        const Picture full = zoomedIn() ? render.resultFor(currentKey()) : Picture();
+        // A kept full-size result also serves below 100 % where the preview would be stretched.
+        const Picture full = render.resultFor(currentKey());
         zoomed_->setFullResult(full);
         zoomed_->setBusy(zoomedIn() && !full && render.isRunning());
         if (zoomed_->isHidden()) {

@@ -57,7 +57,11 @@ void ZoomedPreview::setFullResult(const Picture& fullResult)
 
 bool ZoomedPreview::showsFullResult() const
 {
-    return fullResult_ && mapping_.zoom() >= 1.0 - 1e-9;
+    // At 100 % and above, and below wherever the preview's pixels would be stretched.
+    if (!fullResult_)
+        return false;
+    return mapping_.zoom() >= 1.0 - 1e-9
+           || (previewResult_ && mapping_.imageRect().width() * devicePixelRatioF() > previewResult_.pixelWidth() + 1);
 }
 
 const Picture& ZoomedPreview::shownResult() const

@@ -32,7 +32,8 @@ public:
     void setPreviewResult(const Picture& previewResult);
     void setFullResult(const Picture& fullResult);
     const Picture& previewResult() const { return previewResult_; }
-    // The picture drawn for the result now: the full-size one at 100 % and above when ready.
+    // The picture drawn for the result now: the full-size one when it is ready,
+    // at 100 % and above or wherever the preview would be stretched.
     const Picture& shownResult() const;
     bool showsFullResult() const;
     void setShowsOriginal(bool original);
