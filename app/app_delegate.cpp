@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "screen/batch_export_controller.h"
 #include "screen/export_controller.h"
+#include "screen/look_closely.h"
 #include "screen/looks_panel.h"
 #include "screen/main_screen_view_controller.h"
 #include "screen/mask_controller.h"
@@ -132,6 +133,9 @@ void AppDelegate::openMainWindow()
 {
     if (!windowController_) {
         windowController_ = std::make_unique<MainWinController>(buildMainMenu());
+        // View: zoom, histogram, clipping and the split view, after Full Screen and Looks.
+        windowController_->mainScreenViewController()->lookClosely().addActionsTo(
+            mainMenu_->findChild<QMenu*>("menuView"));
         addWindowKeys();
         setupRememberedState();
         // Export All is there while a batch is chosen and none is under way.

@@ -37,6 +37,20 @@ Q_LOGGING_CATEGORY(lcExport, "tonelift.export", QtInfoMsg)
 ExportController::ExportController(const PreviewSession& session, Dialogs& dialogs, QObject* parent)
     : QObject(parent), session_(session), dialogs_(dialogs)
 {
+    connect(&fullSize_, &FullSizeRender::finished, this,
+            [this](const FullSizeRender::Key& key, const RunResult& result) {
+                if (!waitingFor_ || !(*waitingFor_ == key))
+                    return;
+                waitingFor_.reset();
+                if (result.ok())
+                    exportSource_ = key.photo;
+                fullSizeRunFinished(result);
+            });
+}
+
+FullSizeRender::Key ExportController::keyFor(const Request& request) const
+{
+    return {session_.photo(), request.settings, request.maskKey};
 }
 
 ExportController::~ExportController() = default;
@@ -151,7 +165,7 @@ bool ExportController::hasKeptResult() const
 
 void ExportController::save(const Request& request, QAbstractButton* sender)
 {
-    if (!session_.isOpen() || queue_.isRunning()) {
+    if (!session_.isOpen() || isRunning()) {
         if (sender)
             sender->setChecked(false);
         return;
@@ -227,23 +241,15 @@ void ExportController::startFullSizeRun(const Request& request)
                                        : tr("Saving %1\u2026").arg(QFileInfo(destination_).fileName()),
                               estimatedProgressCompletionTime(pixels, session_.pixelsProcessRate()));
     lastExportedImage_ = Picture();
-    const bool started = queue_.start(
-        [photo, request]() -> RunResult {
-            const QString folder = privateTemporaryFolder();
-            if (folder.isEmpty())
-                return RunResult::failure(QStringLiteral("no private temporary folder"));
-            return runExport(*photo, request.settings, folder, request.mask);
-        },
-        [this, photo](const RunResult& result) {
-            if (result.ok())
-                exportSource_ = photo;
-            fullSizeRunFinished(result);
-        });
-    if (!started) {
-        sharing_ = false;
-        closeAfterSave_.reset();
-        emit fullSizeRunEnded();
+    // The background render of these settings is reused: kept, or waited for.
+    const FullSizeRender::Key key = keyFor(request);
+    if (const Picture kept = fullSize_.resultFor(key)) {
+        exportSource_ = photo;
+        QTimer::singleShot(0, this, [this, kept] { fullSizeRunFinished(RunResult{kept, QString()}); });
+        return;
     }
+    waitingFor_ = key;
+    fullSize_.request(key, request.mask);
 }
 
 void ExportController::fullSizeRunFinished(const RunResult& result)
@@ -335,7 +341,7 @@ void ExportController::openWaitingPhoto()
 
 void ExportController::share(const Request& request)
 {
-    if (!session_.isOpen() || queue_.isRunning())
+    if (!session_.isOpen() || isRunning())
         return;
     if (!sourceUsable(tr(kCantShare)))
         return;

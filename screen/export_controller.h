@@ -3,6 +3,7 @@
 #include "adjust/setting_object.h"
 #include "document/opened_photo.h"
 #include "flow/export_flow.h"
+#include "flow/full_size_render.h"
 #include "flow/run_queue.h"
 #include "platform/picture.h"
 
@@ -31,6 +32,8 @@ public:
     struct Request {
         SettingObject settings = SettingObject::panelDefaults();
         ExportPictureHook mask;
+        // The mask's identity (MaskController::maskKey): what the full-size result is kept for.
+        qint64 maskKey = 0;
     };
 
     static constexpr char kSaveTitle[] = QT_TRANSLATE_NOOP("ExportController", "Save Image");
@@ -123,8 +126,12 @@ public:
     }
 
     // Blocks until a full-size run under way has delivered (closing, tests).
-    void waitForFullSizeRun() { queue_.waitForCurrentRun(); }
-    bool isRunning() const { return queue_.isRunning(); }
+    void waitForFullSizeRun() { fullSize_.waitForCurrentRun(); }
+    bool isRunning() const { return waitingFor_.has_value(); }
+    // The full-size render Save and Share wait for; the zoomed view starts it
+    // in the background, so a save with unchanged settings writes its result.
+    FullSizeRender& fullSizeRender() { return fullSize_; }
+    FullSizeRender::Key keyFor(const Request& request) const;
 
 signals:
     // A full-size run starts; the screen goes into running mode.
@@ -153,7 +160,9 @@ private:
 
     const PreviewSession& session_;
     Dialogs& dialogs_;
-    RunQueue queue_;
+    FullSizeRender fullSize_;
+    // The render a save or share waits for.
+    std::optional<FullSizeRender::Key> waitingFor_;
 
     QStringList formats_;
     QString chosenType_;

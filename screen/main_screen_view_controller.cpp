@@ -9,6 +9,7 @@
 #include "screen/control_factory.h"
 #include "screen/export_controller.h"
 #include "screen/live_preview.h"
+#include "screen/look_closely.h"
 #include "screen/looks_panel.h"
 #include "screen/mask_controller.h"
 #include "screen/panel_controller.h"
@@ -70,6 +71,7 @@ QWidget* MainScreenViewController::view()
     preview_ = std::make_unique<PreviewPresenter>(v_);
     v_.btnTogglePreview->setDelegate(preview_.get());
     live_ = new LivePreview(*this, session_, *panel_, *mask_, *preview_, this);
+    closely_ = new LookClosely(*this, v_);
     looks_ = new LooksPanel(*panel_, dialogs_, [this] {
         return session_.isOpen() && !isRunning_ && !isLoadingPhoto_ && !session_.isRunning();
     }, LooksStore::defaultFolder(), view_);
@@ -219,7 +221,7 @@ void MainScreenViewController::installInWindow(QMainWindow* window)
 
 ExportController::Request MainScreenViewController::exportRequest() const
 {
-    return {panel_->currentSettings(), mask_->exportMaskHook()};
+    return {panel_->currentSettings(), mask_->exportMaskHook(), mask_->maskKey()};
 }
 
 bool MainScreenViewController::mayCloseNow(ExportController::AfterSave then)

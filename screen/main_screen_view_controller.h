@@ -14,6 +14,7 @@
 class BatchExportController;
 class Dialogs;
 class LivePreview;
+class LookClosely;
 class LooksPanel;
 class MaskController;
 class PanelController;
@@ -83,6 +84,7 @@ public:
     WindowControls& windowControls() const { return *windowControls_; }
     // The looks panel; docked beside the adjustment panel by installInWindow().
     LooksPanel* looksPanel() const { return looks_; }
+    LookClosely& lookClosely() const { return *closely_; }
     // The after picture on screen.
     const Picture& shownResult() const { return shownResult_; }
     PreviewPresenter& preview() const { return *preview_; }
@@ -131,6 +133,7 @@ private:
     WindowControls* windowControls_ = nullptr;
     LooksPanel* looks_ = nullptr;
     LivePreview* live_ = nullptr;
+    LookClosely* closely_ = nullptr;
     PhotoSources* sources_ = nullptr;
     std::unique_ptr<PreviewPresenter> preview_;
 

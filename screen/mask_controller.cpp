@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QEvent>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
@@ -477,6 +478,22 @@ void MaskController::show(const Picture& picture, uint64_t generation, bool whil
         emit paintingPictureReady(picture);
     else
         emit pictureReady(picture);
+}
+
+qint64 MaskController::maskKey() const
+{
+    if (!isMasking())
+        return 0;
+    if (!maskPicture_)
+        return -1;
+    const QImage& mask = maskPicture_.image();
+    if (mask.cacheKey() != hashedMask_) {
+        hashedMask_ = mask.cacheKey();
+        const size_t hash = qHashBits(mask.constBits(), size_t(mask.sizeInBytes()), size_t(mask.width()));
+        // Positive and odd: never 0 or -1, the keys of no mask.
+        maskHash_ = qint64((hash | 1u) & 0x7fffffffffffffffu);
+    }
+    return maskHash_;
 }
 
 ExportPictureHook MaskController::exportMaskHook()

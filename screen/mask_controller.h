@@ -85,6 +85,9 @@ public:
     HiddenPaintCanvas& paintViewForHidden() { return hidden_; }
     PaintControl& paintControl() { return paintControl_; }
     const Picture& maskPicture() const { return maskPicture_; }
+    // What the export hook blends through, as a key: 0 in full-image mode,
+    // else a hash of the mask's pixels (the same strokes give the same key).
+    qint64 maskKey() const;
     const Picture& enhancedPicture() const { return enhanced_; }
     // The export hook for the current mode: the mask blend in mask mode, none otherwise.
     ExportPictureHook exportMaskHook();
@@ -135,6 +138,9 @@ private:
     Picture enhanced_;
     Picture sourcePicture_;
     Picture maskPicture_;
+    // maskKey() of the mask picture with this cache key.
+    mutable qint64 hashedMask_ = 0;
+    mutable qint64 maskHash_ = 0;
     BlendFunction blend_ = blendWithMask;
 
     // Every blend and every unmasked show takes the next number; a result

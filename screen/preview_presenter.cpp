@@ -59,6 +59,8 @@ void PreviewPresenter::fitPhoto(const OpenedPhoto& photo, const Picture& shownRe
         showPictureAt(v_.imgFilteredImgVW, Picture(result), fit.imageFrame.topLeft(), ratio);
     }
     describePreview();
+    if (listener_.fitted)
+        listener_.fitted();
 }
 
 Picture PreviewPresenter::previewInput(const OpenedPhoto& photo) const
@@ -91,6 +93,8 @@ void PreviewPresenter::showResult(const Picture& result, const Picture& before)
     v_.imgFilteredImgVW->show();
     v_.vwDenoisedPreview->show();
     describePreview();
+    if (listener_.resultShown)
+        listener_.resultShown(shown);
 }
 
 void PreviewPresenter::showLiveFrame(const Picture& frame, const Picture& before)
@@ -111,6 +115,8 @@ void PreviewPresenter::showLiveFrame(const Picture& frame, const Picture& before
     v_.touchDrawvw->raise();
     v_.imgFilteredImgVW->show();
     v_.vwDenoisedPreview->show();
+    if (listener_.resultShown)
+        listener_.resultShown(frame);
 }
 
 QString PreviewPresenter::fittedFileInfo(const QString& fileName, const QString& sizes, const QFontMetrics& metrics,
@@ -135,7 +141,15 @@ void PreviewPresenter::refitFileInfo()
         return;
     QLabel* label = v_.txtFileInfo;
     const int width = label->contentsRect().width() - 2 * label->margin() - label->indent();
-    label->setText(fittedFileInfo(infoName_, infoSizes_, label->fontMetrics(), width));
+    label->setText(fittedFileInfo(infoName_, infoSizes_ + zoomText_, label->fontMetrics(), width));
+}
+
+void PreviewPresenter::setZoomText(const QString& text)
+{
+    if (text == zoomText_)
+        return;
+    zoomText_ = text;
+    refitFileInfo();
 }
 
 void PreviewPresenter::mouseEnteredOnButton()
@@ -145,6 +159,8 @@ void PreviewPresenter::mouseEnteredOnButton()
     v_.vwDenoisedPreview->hide();
     v_.touchDrawvw->hide();
     describePreview();
+    if (listener_.compareChanged)
+        listener_.compareChanged(true);
 }
 
 void PreviewPresenter::mouseExitedFromButton()
@@ -155,6 +171,8 @@ void PreviewPresenter::mouseExitedFromButton()
         v_.touchDrawvw->show();
     resultHidden_ = strokesHidden_ = false;
     describePreview();
+    if (listener_.compareChanged)
+        listener_.compareChanged(false);
 }
 
 QString PreviewPresenter::previewDescription() const

@@ -6,6 +6,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
+
 class OpenedPhoto;
 class PhotoFile;
 class QFontMetrics;
@@ -45,6 +47,17 @@ public:
     static QString fittedFileInfo(const QString& fileName, const QString& sizes, const QFontMetrics& metrics,
                                   int width);
 
+    // Who follows what the preview shows (the zoomed view, the histogram):
+    // each result or live frame drawn, the compare button's original, a new fit.
+    struct Listener {
+        std::function<void(const Picture& shown)> resultShown;
+        std::function<void(bool showsOriginal)> compareChanged;
+        std::function<void()> fitted;
+    };
+    void setListener(Listener listener) { listener_ = std::move(listener); }
+    // The zoom, shown in the information bar after the sizes.
+    void setZoomText(const QString& text);
+
     void mouseEnteredOnButton() override;
     void mouseExitedFromButton() override;
 
@@ -61,6 +74,8 @@ private:
     qint64 shownBeforeKey_ = 0; // the before picture now on screen
     QString infoName_;
     QString infoSizes_;
+    QString zoomText_;
+    Listener listener_;
     // What the compare button hid, shown again when the pointer leaves it.
     bool resultHidden_ = false;
     bool strokesHidden_ = false;

@@ -142,7 +142,8 @@ TEST_F(OpenFlow, DialogOpenShowsTheSameEnhancedPreviewAsTheCommandLineRender)
     EXPECT_EQ(after->geometry(), before->geometry());
     EXPECT_EQ(after->size(), rendered.size());
     EXPECT_TRUE(window.findChild<QLabel*>("txtFileInfo")->text().startsWith("harbour.jpg  "));
-    EXPECT_TRUE(window.findChild<QLabel*>("txtFileInfo")->text().endsWith("|  480 x 360 "));
+    // The sizes, then the zoom.
+    EXPECT_TRUE(window.findChild<QLabel*>("txtFileInfo")->text().contains("|  480 x 360  |  Fit ("));
 }
 
 TEST_F(OpenFlow, OpenGateAsksAboutTheFirstPhotoThenCancelsOrOpensTheSecond)

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "flow/full_size_render.h"
+#include "platform/picture.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class HistogramView;
+class MainScreenViewController;
+class QAction;
+class QMenu;
+class ZoomedPreview;
+struct MainScreenView;
+
+// Looking closely at the result: zoom and pan (fit, 100 %, 200 % and the
+// steps between; Ctrl+wheel about the pointer, a double click toggling fit
+// and 100 %, dragging, the wheel, Space with the brush), the full-size result
+// at 100 % and above (rendered in the background by the export's own render
+// once a preview is in, so Save reuses it), the histogram above the panel,
+// the clipping overlay and the split before/after view. The View menu's
+// entries are its actions.
+class LookClosely : public QObject {
+    Q_OBJECT
+public:
+    LookClosely(MainScreenViewController& screen, MainScreenView& view);
+    ~LookClosely() override;
+
+    // Fit, 100 %, 200 %, Zoom In, Zoom Out, then Histogram, Show Clipping and
+    // Split Before/After, with their keys.
+    void addActionsTo(QMenu* menu);
+    QAction* action(const char* name) const;
+
+    void zoomToFit();
+    // Zooms about the area's centre; 1 is 100 %.
+    void zoomTo(double zoom);
+    void zoomIn();
+    void zoomOut();
+    void setHistogramShown(bool shown);
+    void setClippingShown(bool shown);
+    void setSplit(bool split);
+    bool isClippingShown() const { return clipping_; }
+    bool isSplit() const { return split_; }
+
+    ZoomedPreview& zoomedPreview() const;
+    HistogramView& histogram() const;
+    // The information bar's zoom ("Fit (21 %)", "100 %").
+    QString zoomText() const;
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void makeActions();
+    void resultShown(const Picture& shown);
+    // The photo, the area's size or the fit changed.
+    void followFit();
+    void placeOverPreview();
+    // Shows or hides the zoomed view, hands it the pictures, the busy mark
+    // and the information bar's zoom.
+    void refresh();
+    // The full-size render, when the view is at 100 % or above and the screen rests.
+    void requestFullSize();
+    FullSizeRender::Key currentKey() const;
+    bool zoomedIn() const;
+
+    MainScreenViewController& screen_;
+    MainScreenView& v_;
+    QPointer<ZoomedPreview> zoomed_;
+    QPointer<HistogramView> histogram_;
+    std::vector<QAction*> actions_;
+    const OpenedPhoto* photo_ = nullptr;
+    Picture previewResult_;
+    bool clipping_ = false;
+    bool split_ = false;
+    bool histogramShown_ = true;
+};
