@@ -3,6 +3,7 @@
 #include "document/raw_reader.h"
 #include "document/reason.h"
 
+#include <QCoreApplication>
 #include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
@@ -142,7 +143,7 @@ QImage readDeepPicture(const QString& path, QString* reason)
             return QImage();
         }
         if (!isDeepFormat(image.format())) {
-            setReason(reason, QStringLiteral("the picture has 8 bits per channel"));
+            setReason(reason, QCoreApplication::translate("PictureReasons", "the picture has 8 bits per channel"));
             return QImage();
         }
         // As the working picture: in sRGB.

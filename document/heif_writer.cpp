@@ -1,5 +1,7 @@
 #include "document/heif_writer.h"
 
+#include <QCoreApplication>
+
 #include "document/reason.h"
 
 #include <libheif/heif.h>
@@ -35,7 +37,7 @@ bool failed(const heif_error& result, QString* error)
     if (result.code == heif_error_Ok)
         return false;
     const QString message = QString::fromUtf8(result.message).trimmed();
-    setReason(error, message.isEmpty() ? QStringLiteral("the HEIF encoder refused the picture") : message);
+    setReason(error, message.isEmpty() ? QCoreApplication::translate("PictureReasons", "the HEIF encoder refused the picture") : message);
     return true;
 }
 
@@ -56,7 +58,7 @@ QByteArray encodeHeif(const QImage& rgb888, HeifCodec codec, int quality, const 
                       QString* error, QStringList* warnings)
 {
     if (rgb888.format() != QImage::Format_RGB888 || rgb888.isNull()) {
-        setReason(error, QStringLiteral("there is no picture to write"));
+        setReason(error, QCoreApplication::translate("PictureReasons", "there is no picture to write"));
         return {};
     }
     const std::unique_ptr<heif_context, HeifContextFree> context(heif_context_alloc());
@@ -77,7 +79,7 @@ QByteArray encodeHeif(const QImage& rgb888, HeifCodec codec, int quality, const 
     int stride = 0;
     uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
     if (!plane) {
-        setReason(error, QStringLiteral("not enough memory for the picture"));
+        setReason(error, QCoreApplication::translate("PictureReasons", "not enough memory for the picture"));
         return {};
     }
     for (int y = 0; y < height; ++y)
@@ -92,7 +94,7 @@ QByteArray encodeHeif(const QImage& rgb888, HeifCodec codec, int quality, const 
                .code
                != heif_error_Ok
         && warnings)
-        warnings->append(QStringLiteral("the colour profile could not be copied"));
+        warnings->append(QCoreApplication::translate("PictureReasons", "the colour profile could not be copied"));
     heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
     nclx->color_primaries = heif_color_primaries_ITU_R_BT_709_5;
     nclx->transfer_characteristics = heif_transfer_characteristic_IEC_61966_2_1;
@@ -115,13 +117,13 @@ QByteArray encodeHeif(const QImage& rgb888, HeifCodec codec, int quality, const 
                    .code
                != heif_error_Ok
         && warnings)
-        warnings->append(QStringLiteral("the Exif metadata could not be copied"));
+        warnings->append(QCoreApplication::translate("PictureReasons", "the Exif metadata could not be copied"));
     if (!metadata.xmp.isEmpty()
         && heif_context_add_XMP_metadata(context.get(), handle.get(), metadata.xmp.constData(), int(metadata.xmp.size()))
                    .code
                != heif_error_Ok
         && warnings)
-        warnings->append(QStringLiteral("the XMP metadata could not be copied"));
+        warnings->append(QCoreApplication::translate("PictureReasons", "the XMP metadata could not be copied"));
 
     QByteArray file;
     heif_writer writer{};

@@ -88,7 +88,7 @@ bool writeWithQt(const QImage& image, const QString& path, const char* format, c
     if (type == ImageFileType::Webp) {
         const QByteArray file = webpWithMetadata(encoded.data(), image.size(), options.embedded);
         if (file.isEmpty()) {
-            setReason(error, QStringLiteral("the WebP encoder gave no file"));
+            setReason(error, QCoreApplication::translate("PictureReasons", "the WebP encoder gave no file"));
             return false;
         }
         return writeBytes(file, path, error);
@@ -448,7 +448,7 @@ bool encodeImageFile(const QImage& bitmap, const QString& path, ImageFileType ty
     if (bitmap.depth() == 64 && (type == ImageFileType::Tiff || type == ImageFileType::Png)) {
         QImage deep = bitmap.convertToFormat(QImage::Format_RGBX64);
         if (deep.isNull()) {
-            setReason(error, QStringLiteral("not enough memory for the picture"));
+            setReason(error, QCoreApplication::translate("PictureReasons", "not enough memory for the picture"));
             return false;
         }
         deep.setColorSpace(type == ImageFileType::Png && !options.pngIccProfile.isEmpty()

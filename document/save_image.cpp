@@ -28,7 +28,7 @@ QImage deepPicture(const QImage& sized, const Picture& working, const ImageForma
     const QImage source = readDeepPicture(choices.deepSource, &reason);
     const QImage deep = deepResult(source, working.image(), sized);
     if (deep.isNull())
-        warnings->append(QStringLiteral("written at 8 bits: the 16-bit picture could not be made%1")
+        warnings->append(QCoreApplication::translate("PictureReasons", "written at 8 bits: the 16-bit picture could not be made%1")
                              .arg(reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason)));
     return deep;
 }
@@ -58,7 +58,7 @@ SaveResult saveAtSize(const QString& path, const Picture& picture, QSizeF target
         pixels = downscaledForExport(pixels, exportPixelSize(pixels.size(), choices.size));
         if (pixels.isNull()) {
             SaveResult result;
-            result.error = QStringLiteral("not enough memory to scale the picture");
+            result.error = QCoreApplication::translate("PictureReasons", "not enough memory to scale the picture");
             return result;
         }
     }

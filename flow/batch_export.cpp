@@ -4,6 +4,7 @@
 #include "flow/quoted_path.h"
 #include "flow/temporary_folder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -175,10 +176,10 @@ private:
         // By the files' identity, so no spelling, symbolic or hard link lets a batch overwrite an input.
         const auto isOutput = [&output](const QString& input) { return isSameFile(input, output); };
         if (std::any_of(request_.inputs.begin(), request_.inputs.end(), isOutput))
-            return QStringLiteral("cannot write %1: it is one of the inputs").arg(quotedPath(output));
+            return QCoreApplication::translate("BatchExport", "cannot write %1: it is one of the inputs").arg(quotedPath(output));
         for (int earlier = 0; earlier < index; ++earlier)
             if (outputKeys_[earlier] == outputKeys_[index] && outcomes_[earlier].state == BatchPhotoOutcome::State::Saved)
-                return QStringLiteral("cannot write %1: an earlier input of this batch was written there").arg(quotedPath(output));
+                return QCoreApplication::translate("BatchExport", "cannot write %1: an earlier input of this batch was written there").arg(quotedPath(output));
         return QString();
     }
 
@@ -212,12 +213,12 @@ private:
 
 QString BatchSummary::text() const
 {
-    QString line = total == 1 ? QStringLiteral("%1 of 1 photo saved").arg(saved)
-                              : QStringLiteral("%1 of %2 photos saved").arg(saved).arg(total);
+    QString line = total == 1 ? QCoreApplication::translate("BatchExport", "%1 of 1 photo saved").arg(saved)
+                              : QCoreApplication::translate("BatchExport", "%1 of %2 photos saved").arg(saved).arg(total);
     if (failed > 0)
-        line += QStringLiteral("; %1 failed").arg(failed);
+        line += QCoreApplication::translate("BatchExport", "; %1 failed").arg(failed);
     if (notStarted > 0)
-        line += QStringLiteral("; %1 not started (cancelled)").arg(notStarted);
+        line += QCoreApplication::translate("BatchExport", "; %1 not started (cancelled)").arg(notStarted);
     return line + QLatin1Char('.');
 }
 
@@ -234,9 +235,9 @@ QString batchOutputPath(const QString& input, const QString& outDir, const QStri
 QString batchRequestProblem(const BatchRequest& request)
 {
     if (!request.format.isEmpty() && !saveFormatForType(request.format))
-        return QStringLiteral("unknown picture type '%1'").arg(request.format);
+        return QCoreApplication::translate("BatchExport", "unknown picture type '%1'").arg(request.format);
     if (!QFileInfo(request.outDir).isDir())
-        return QStringLiteral("cannot write into %1: no such folder").arg(quotedPath(request.outDir));
+        return QCoreApplication::translate("BatchExport", "cannot write into %1: no such folder").arg(quotedPath(request.outDir));
     return QString();
 }
 

@@ -4,6 +4,7 @@
 #include "screen/main_screen_view_controller.h"
 #include "screen/panel_controller.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -14,7 +15,7 @@
 
 namespace {
 
-const QString kExportAllTitle = QStringLiteral("Export All With These Settings");
+const char* const kExportAllTitle = QT_TRANSLATE_NOOP("BatchExportController", "Export All With These Settings");
 
 } // namespace
 
@@ -34,7 +35,7 @@ void BatchExportController::photosChosen(const QStringList& paths)
         screen_.openThroughGate(paths.constFirst());
     if (paths.size() < 2)
         return;
-    const QString message = QStringLiteral("%1 photos were chosen. Edit the first and apply its settings to all?")
+    const QString message = QCoreApplication::translate("BatchExportController", "%1 photos were chosen. Edit the first and apply its settings to all?")
                                 .arg(paths.size());
     switch (screen_.dialogs().severalPhotosSheet(message)) {
     case SeveralPhotosAnswer::EditFirstApplyToAll:
@@ -56,7 +57,7 @@ void BatchExportController::exportAll()
 {
     if (!canExportAll())
         return;
-    const QString folder = screen_.dialogs().folderPanel(kExportAllTitle);
+    const QString folder = screen_.dialogs().folderPanel(QCoreApplication::translate("BatchExportController", kExportAllTitle));
     if (folder.isEmpty())
         return;
     BatchRequest request;
@@ -66,7 +67,7 @@ void BatchExportController::exportAll()
     request.each.settings = screen_.panel().currentSettings();
     const QString problem = batchRequestProblem(request);
     if (!problem.isEmpty()) {
-        screen_.dialogs().showAlertWithTitle(QStringLiteral("Can't export the photos"), problem + QLatin1Char('.'));
+        screen_.dialogs().showAlertWithTitle(QCoreApplication::translate("BatchExportController", "Can't export the photos"), problem + QLatin1Char('.'));
         return;
     }
     folder_ = folder;
@@ -83,7 +84,7 @@ void BatchExportController::showProgressWindow(int total)
         // clicks whatever sheet the main window shows while the batch runs.
         window_ = std::make_unique<QDialog>();
         window_->setObjectName(QStringLiteral("batchExportWindow"));
-        window_->setWindowTitle(kExportAllTitle);
+        window_->setWindowTitle(QCoreApplication::translate("BatchExportController", kExportAllTitle));
         auto* layout = new QVBoxLayout(window_.get());
         status_ = new QLabel(window_.get());
         status_->setObjectName(QStringLiteral("batchStatus"));
@@ -96,7 +97,7 @@ void BatchExportController::showProgressWindow(int total)
         failures_->setWordWrap(true);
         failures_->setTextInteractionFlags(Qt::TextSelectableByMouse);
         auto* buttons = new QDialogButtonBox(window_.get());
-        button_ = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+        button_ = buttons->addButton(QCoreApplication::translate("BatchExportController", "Cancel"), QDialogButtonBox::RejectRole);
         button_->setObjectName(QStringLiteral("batchCancel"));
         layout->addWidget(status_);
         layout->addWidget(bar_);
@@ -111,18 +112,18 @@ void BatchExportController::showProgressWindow(int total)
             if (run_.isRunning()) {
                 run_.cancel();
                 button_->setEnabled(false);
-                button_->setText(QStringLiteral("Cancelling..."));
-                status_->setText(QStringLiteral("Stopping after the photos under way..."));
+                button_->setText(QCoreApplication::translate("BatchExportController", "Cancelling..."));
+                status_->setText(QCoreApplication::translate("BatchExportController", "Stopping after the photos under way..."));
                 window_->show();
             }
         });
     }
     bar_->setRange(0, total);
     bar_->setValue(0);
-    status_->setText(QStringLiteral("Exporting %1 photos to %2...").arg(total).arg(QFileInfo(folder_).fileName()));
+    status_->setText(QCoreApplication::translate("BatchExportController", "Exporting %1 photos to %2...").arg(total).arg(QFileInfo(folder_).fileName()));
     failures_->clear();
     failures_->hide();
-    button_->setText(QStringLiteral("Cancel"));
+    button_->setText(QCoreApplication::translate("BatchExportController", "Cancel"));
     button_->setEnabled(true);
     if (!window_->isVisible()) {
         window_->adjustSize();
@@ -135,7 +136,7 @@ void BatchExportController::showProgressWindow(int total)
 void BatchExportController::photoStarted(int index, const QString& input)
 {
     if (!run_.isCancelling())
-        status_->setText(QStringLiteral("Exporting photo %1 of %2: %3")
+        status_->setText(QCoreApplication::translate("BatchExportController", "Exporting photo %1 of %2: %3")
                              .arg(index + 1)
                              .arg(bar_->maximum())
                              .arg(QFileInfo(input).fileName()));
@@ -155,8 +156,8 @@ void BatchExportController::photoEnded(const BatchPhotoOutcome& outcome)
 
 void BatchExportController::finish(const BatchSummary& summary)
 {
-    status_->setText(summary.text() + QStringLiteral(" The photos are in %1.").arg(folder_));
-    button_->setText(QStringLiteral("Close"));
+    status_->setText(summary.text() + QCoreApplication::translate("BatchExportController", " The photos are in %1.").arg(folder_));
+    button_->setText(QCoreApplication::translate("BatchExportController", "Close"));
     button_->setEnabled(true);
     window_->adjustSize();
     window_->show();

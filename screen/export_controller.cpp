@@ -9,6 +9,7 @@
 #include "flow/temporary_folder.h"
 #include "platform/dialogs.h"
 
+#include <QCoreApplication>
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QDebug>
@@ -298,7 +299,7 @@ bool ExportController::writeResult(const QString& path, const Picture& picture)
     if (exportSource_)
         saved = ::saveEnhancedImageInDirectoryPath(path, picture, *exportSource_, *format, choices);
     else
-        saved.error = QStringLiteral("the opened photo is not at hand");
+        saved.error = QCoreApplication::translate("ExportController", "the opened photo is not at hand");
     for (const QString& warning : saved.warnings)
         qWarning().noquote() << warning;
 

@@ -88,12 +88,12 @@ void LookClosely::makeActions()
         bool separatorBefore;
     };
     const Entry entries[] = {
-        {"actionZoomToFit", "Zoom to &Fit", {QKeySequence(Qt::CTRL | Qt::Key_0)}, &LookClosely::zoomToFit, true},
-        {"actionZoom100", "Zoom &100 %", {QKeySequence(Qt::CTRL | Qt::Key_1)}, nullptr, false},
-        {"actionZoom200", "Zoom &200 %", {QKeySequence(Qt::CTRL | Qt::Key_2)}, nullptr, false},
-        {"actionZoomIn", "Zoom &In", {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+        {"actionZoomToFit", QT_TR_NOOP("Zoom to &Fit"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, &LookClosely::zoomToFit, true},
+        {"actionZoom100", QT_TR_NOOP("Zoom &100 %"), {QKeySequence(Qt::CTRL | Qt::Key_1)}, nullptr, false},
+        {"actionZoom200", QT_TR_NOOP("Zoom &200 %"), {QKeySequence(Qt::CTRL | Qt::Key_2)}, nullptr, false},
+        {"actionZoomIn", QT_TR_NOOP("Zoom &In"), {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
          &LookClosely::zoomIn, false},
-        {"actionZoomOut", "Zoom &Out", {QKeySequence::ZoomOut}, &LookClosely::zoomOut, false},
+        {"actionZoomOut", QT_TR_NOOP("Zoom &Out"), {QKeySequence::ZoomOut}, &LookClosely::zoomOut, false},
     };
     for (const Entry& entry : entries) {
         auto* action = new QAction(tr(entry.title), this);
@@ -115,9 +115,9 @@ void LookClosely::makeActions()
         bool on;
     };
     const Switch switches[] = {
-        {"actionHistogram", "&Histogram", QKeySequence(), &LookClosely::setHistogramShown, true},
-        {"actionShowClipping", "Show &Clipping", QKeySequence(Qt::Key_J), &LookClosely::setClippingShown, false},
-        {"actionSplitView", "&Split Before/After", QKeySequence(Qt::Key_Y), &LookClosely::setSplit, false},
+        {"actionHistogram", QT_TR_NOOP("&Histogram"), QKeySequence(), &LookClosely::setHistogramShown, true},
+        {"actionShowClipping", QT_TR_NOOP("Show &Clipping"), QKeySequence(Qt::Key_J), &LookClosely::setClippingShown, false},
+        {"actionSplitView", QT_TR_NOOP("&Split Before/After"), QKeySequence(Qt::Key_Y), &LookClosely::setSplit, false},
     };
     for (const Switch& entry : switches) {
         auto* action = new QAction(tr(entry.title), this);

@@ -137,6 +137,10 @@
         <source>%1 is no longer there; it was removed from Open Recent.</source>
         <translation>%1 ist nicht mehr vorhanden und wurde aus „Zuletzt geöffnet“ entfernt.</translation>
     </message>
+    <message>
+        <source>&amp;Export All With These Settings…</source>
+        <translation>Alle mit diesen Einstellungen &amp;exportieren …</translation>
+    </message>
 </context>
 <context>
     <name>AtomicFileWrite</name>
@@ -167,6 +171,84 @@
     <message>
         <source>cannot write &apos;%1&apos;: %2</source>
         <translation>„%1“ kann nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>BatchExport</name>
+    <message>
+        <source>cannot write %1: it is one of the inputs</source>
+        <translation>%1 kann nicht geschrieben werden: Es ist eine der Eingaben</translation>
+    </message>
+    <message>
+        <source>cannot write %1: an earlier input of this batch was written there</source>
+        <translation>%1 kann nicht geschrieben werden: Eine frühere Eingabe dieses Stapels wurde dorthin geschrieben</translation>
+    </message>
+    <message>
+        <source>%1 of 1 photo saved</source>
+        <translation>%1 von 1 Foto gespeichert</translation>
+    </message>
+    <message>
+        <source>%1 of %2 photos saved</source>
+        <translation>%1 von %2 Fotos gespeichert</translation>
+    </message>
+    <message>
+        <source>; %1 failed</source>
+        <translation>; %1 fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>; %1 not started (cancelled)</source>
+        <translation>; %1 nicht begonnen (abgebrochen)</translation>
+    </message>
+    <message>
+        <source>unknown picture type &apos;%1&apos;</source>
+        <translation>unbekannter Bildtyp „%1“</translation>
+    </message>
+    <message>
+        <source>cannot write into %1: no such folder</source>
+        <translation>in %1 kann nicht geschrieben werden: Diesen Ordner gibt es nicht</translation>
+    </message>
+</context>
+<context>
+    <name>BatchExportController</name>
+    <message>
+        <source>Export All With These Settings</source>
+        <translation>Alle mit diesen Einstellungen exportieren</translation>
+    </message>
+    <message>
+        <source>%1 photos were chosen. Edit the first and apply its settings to all?</source>
+        <translation>%1 Fotos wurden gewählt. Das erste bearbeiten und seine Einstellungen auf alle anwenden?</translation>
+    </message>
+    <message>
+        <source>Can&apos;t export the photos</source>
+        <translation>Die Fotos können nicht exportiert werden</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Cancelling...</source>
+        <translation>Wird abgebrochen …</translation>
+    </message>
+    <message>
+        <source>Stopping after the photos under way...</source>
+        <translation>Hält nach den Fotos an, die gerade bearbeitet werden …</translation>
+    </message>
+    <message>
+        <source>Exporting %1 photos to %2...</source>
+        <translation>%1 Fotos werden nach %2 exportiert …</translation>
+    </message>
+    <message>
+        <source>Exporting photo %1 of %2: %3</source>
+        <translation>Foto %1 von %2 wird exportiert: %3</translation>
+    </message>
+    <message>
+        <source> The photos are in %1.</source>
+        <translation> Die Fotos liegen in %1.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>
@@ -268,6 +350,10 @@
         <source>Show in Folder</source>
         <translation>Im Ordner anzeigen</translation>
     </message>
+    <message>
+        <source>the opened photo is not at hand</source>
+        <translation>das geöffnete Foto ist nicht verfügbar</translation>
+    </message>
 </context>
 <context>
     <name>ExportFlow</name>
@@ -278,10 +364,6 @@
     <message>
         <source>the mask gave no picture for %1</source>
         <translation>die Maske ergab kein Bild für %1</translation>
-    </message>
-    <message>
-        <source>cannot write %1: unknown picture type (use .jpg, .jpeg, .tif, .tiff, .bmp, .gif or .png)</source>
-        <translation>%1 kann nicht geschrieben werden: unbekannter Bildtyp (verwenden Sie .jpg, .jpeg, .tif, .tiff, .bmp, .gif oder .png)</translation>
     </message>
     <message>
         <source>cannot write %1: it is the picture being read</source>
@@ -306,6 +388,68 @@
     <message>
         <source>the enhancement gave no picture for %1: %2</source>
         <translation>die Verbesserung ergab kein Bild für %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot write %1: unknown picture type (use %2)</source>
+        <translation>%1 kann nicht geschrieben werden: unbekannter Bildtyp (verwenden Sie %2)</translation>
+    </message>
+</context>
+<context>
+    <name>HistogramView</name>
+    <message>
+        <source>Shadows clipped %1 · Highlights clipped %2</source>
+        <translation>Beschnittene Tiefen %1 · Beschnittene Lichter %2</translation>
+    </message>
+    <message>
+        <source>Shadows %1</source>
+        <translation>Tiefen %1</translation>
+    </message>
+    <message>
+        <source>Highlights %1</source>
+        <translation>Lichter %1</translation>
+    </message>
+</context>
+<context>
+    <name>LookClosely</name>
+    <message>
+        <source>Zoom to &amp;Fit</source>
+        <translation>&amp;Einpassen</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;100 %</source>
+        <translation>Zoom &amp;100 %</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;200 %</source>
+        <translation>Zoom &amp;200 %</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation>&amp;Vergrößern</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>Ver&amp;kleinern</translation>
+    </message>
+    <message>
+        <source>&amp;Histogram</source>
+        <translation>&amp;Histogramm</translation>
+    </message>
+    <message>
+        <source>Show &amp;Clipping</source>
+        <translation>&amp;Beschnitt zeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Split Before/After</source>
+        <translation>&amp;Geteilt vorher/nachher</translation>
+    </message>
+    <message>
+        <source> |  Fit (%1 %)</source>
+        <translation> |  Eingepasst (%1 %)</translation>
+    </message>
+    <message>
+        <source> |  %1 %</source>
+        <translation> |  %1 %</translation>
     </message>
 </context>
 <context>
@@ -823,6 +967,42 @@
         <source>the RAW data cannot be developed (%1)</source>
         <translation>die RAW-Daten können nicht entwickelt werden (%1)</translation>
     </message>
+    <message>
+        <source>the picture has 8 bits per channel</source>
+        <translation>das Bild hat 8 Bit pro Kanal</translation>
+    </message>
+    <message>
+        <source>the HEIF encoder refused the picture</source>
+        <translation>der HEIF-Encoder hat das Bild abgelehnt</translation>
+    </message>
+    <message>
+        <source>there is no picture to write</source>
+        <translation>es gibt kein Bild zum Schreiben</translation>
+    </message>
+    <message>
+        <source>the colour profile could not be copied</source>
+        <translation>das Farbprofil konnte nicht übernommen werden</translation>
+    </message>
+    <message>
+        <source>the Exif metadata could not be copied</source>
+        <translation>die Exif-Metadaten konnten nicht übernommen werden</translation>
+    </message>
+    <message>
+        <source>the XMP metadata could not be copied</source>
+        <translation>die XMP-Metadaten konnten nicht übernommen werden</translation>
+    </message>
+    <message>
+        <source>the WebP encoder gave no file</source>
+        <translation>der WebP-Encoder hat keine Datei geliefert</translation>
+    </message>
+    <message>
+        <source>written at 8 bits: the 16-bit picture could not be made%1</source>
+        <translation>mit 8 Bit geschrieben: Das 16-Bit-Bild konnte nicht erstellt werden%1</translation>
+    </message>
+    <message>
+        <source>not enough memory to scale the picture</source>
+        <translation>nicht genug Arbeitsspeicher, um das Bild zu skalieren</translation>
+    </message>
 </context>
 <context>
     <name>PictureWriter</name>
@@ -939,10 +1119,6 @@
 <context>
     <name>QtDialogs</name>
     <message>
-        <source>JPEG quality:</source>
-        <translation>JPEG-Qualität:</translation>
-    </message>
-    <message>
         <source>OK</source>
         <translation>OK</translation>
     </message>
@@ -961,6 +1137,54 @@
     <message>
         <source>Save</source>
         <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Quality:</source>
+        <translation>Qualität:</translation>
+    </message>
+    <message>
+        <source>Lossless</source>
+        <translation>Verlustfrei</translation>
+    </message>
+    <message>
+        <source>16 bits per channel</source>
+        <translation>16 Bit pro Kanal</translation>
+    </message>
+    <message>
+        <source>Full size</source>
+        <translation>Volle Größe</translation>
+    </message>
+    <message>
+        <source>Longer side</source>
+        <translation>Längere Seite</translation>
+    </message>
+    <message>
+        <source>Percentage</source>
+        <translation>Prozent</translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation>Größe:</translation>
+    </message>
+    <message>
+        <source>Choose</source>
+        <translation>Auswählen</translation>
+    </message>
+    <message>
+        <source>Several Photos</source>
+        <translation>Mehrere Fotos</translation>
+    </message>
+    <message>
+        <source>Edit the first photo, then choose File &gt; Export All With These Settings to render every photo with its settings into a folder.</source>
+        <translation>Bearbeiten Sie das erste Foto und wählen Sie dann Datei &gt; Alle mit diesen Einstellungen exportieren, um jedes Foto mit diesen Einstellungen in einen Ordner zu rendern.</translation>
+    </message>
+    <message>
+        <source>Open One by One</source>
+        <translation>Einzeln öffnen</translation>
+    </message>
+    <message>
+        <source>Edit the First, Apply to All</source>
+        <translation>Erstes bearbeiten, auf alle anwenden</translation>
     </message>
 </context>
 <context>
@@ -1011,6 +1235,21 @@
     <message>
         <source>Luminance</source>
         <translation>Luminanz</translation>
+    </message>
+</context>
+<context>
+    <name>ZoomedPreview</name>
+    <message>
+        <source>Before</source>
+        <translation>Vorher</translation>
+    </message>
+    <message>
+        <source>After</source>
+        <translation>Nachher</translation>
+    </message>
+    <message>
+        <source>Rendering full size…</source>
+        <translation>Volle Größe wird berechnet …</translation>
     </message>
 </context>
 </TS>

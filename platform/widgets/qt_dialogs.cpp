@@ -182,11 +182,11 @@ SavePanelResult QtDialogs::savePanel(const QString& title, const QStringList& na
     row->addWidget(slider, 1);
     row->addWidget(value);
 
-    auto* lossless = new QCheckBox(QStringLiteral("Lossless"), &dialog);
+    auto* lossless = new QCheckBox(QCoreApplication::translate("QtDialogs", "Lossless"), &dialog);
     lossless->setObjectName(QStringLiteral("checkExportLossless"));
     lossless->setChecked(choices.lossless);
 
-    auto* sixteenBits = new QCheckBox(QStringLiteral("16 bits per channel"), &dialog);
+    auto* sixteenBits = new QCheckBox(QCoreApplication::translate("QtDialogs", "16 bits per channel"), &dialog);
     sixteenBits->setObjectName(QStringLiteral("checkExportSixteenBits"));
     sixteenBits->setChecked(choices.sixteenBits);
 
@@ -196,7 +196,7 @@ SavePanelResult QtDialogs::savePanel(const QString& title, const QStringList& na
     sizeRow->setContentsMargins(0, 0, 0, 0);
     auto* sizeMode = new QComboBox(size);
     sizeMode->setObjectName(QStringLiteral("comboExportSize"));
-    sizeMode->addItems({QStringLiteral("Full size"), QStringLiteral("Longer side"), QStringLiteral("Percentage")});
+    sizeMode->addItems({QCoreApplication::translate("QtDialogs", "Full size"), QCoreApplication::translate("QtDialogs", "Longer side"), QCoreApplication::translate("QtDialogs", "Percentage")});
     auto* longEdge = new QSpinBox(size);
     longEdge->setObjectName(QStringLiteral("spinExportLongEdge"));
     longEdge->setRange(1, 65535);
@@ -215,7 +215,7 @@ SavePanelResult QtDialogs::savePanel(const QString& title, const QStringList& na
     };
     showSize(sizeMode->currentIndex());
     QObject::connect(sizeMode, &QComboBox::currentIndexChanged, size, showSize);
-    sizeRow->addWidget(new QLabel(QStringLiteral("Size:"), size));
+    sizeRow->addWidget(new QLabel(QCoreApplication::translate("QtDialogs", "Size:"), size));
     sizeRow->addWidget(sizeMode);
     sizeRow->addWidget(longEdge);
     sizeRow->addWidget(percent);
@@ -373,7 +373,7 @@ QString QtDialogs::folderPanelIn(const QString& title, const QString& folder)
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
+    dialog.setLabelText(QFileDialog::Accept, QCoreApplication::translate("QtDialogs", "Choose"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
@@ -381,13 +381,13 @@ QString QtDialogs::folderPanelIn(const QString& title, const QString& folder)
 
 SeveralPhotosAnswer QtDialogs::severalPhotosSheet(const QString& message)
 {
-    QMessageBox sheet(QMessageBox::Question, QStringLiteral("Several Photos"), message, QMessageBox::NoButton, window_);
+    QMessageBox sheet(QMessageBox::Question, QCoreApplication::translate("QtDialogs", "Several Photos"), message, QMessageBox::NoButton, window_);
     sheet.setObjectName(QStringLiteral("severalPhotosSheet"));
-    sheet.setInformativeText(QStringLiteral("Edit the first photo, then choose File > Export All With These Settings "
+    sheet.setInformativeText(QCoreApplication::translate("QtDialogs", "Edit the first photo, then choose File > Export All With These Settings "
                                             "to render every photo with its settings into a folder."));
-    QPushButton* oneByOne = sheet.addButton(QStringLiteral("Open One by One"), QMessageBox::ActionRole);
-    QPushButton* cancel = sheet.addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
-    QPushButton* applyToAll = sheet.addButton(QStringLiteral("Edit the First, Apply to All"), QMessageBox::ActionRole);
+    QPushButton* oneByOne = sheet.addButton(QCoreApplication::translate("QtDialogs", "Open One by One"), QMessageBox::ActionRole);
+    QPushButton* cancel = sheet.addButton(QCoreApplication::translate("QtDialogs", "Cancel"), QMessageBox::ActionRole);
+    QPushButton* applyToAll = sheet.addButton(QCoreApplication::translate("QtDialogs", "Edit the First, Apply to All"), QMessageBox::ActionRole);
     prepareBox(sheet, window_);
     sheet.setDefaultButton(applyToAll);
     sheet.setEscapeButton(cancel);
