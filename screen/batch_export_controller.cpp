@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "screen/main_screen_view_controller.h"
 #include "screen/panel_controller.h"
+#include "screen/screen_style.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -85,6 +86,7 @@ void BatchExportController::showProgressWindow(int total)
         window_ = std::make_unique<QDialog>();
         window_->setObjectName(QStringLiteral("batchExportWindow"));
         window_->setWindowTitle(QCoreApplication::translate("BatchExportController", kExportAllTitle));
+        window_->setStyleSheet(mainScreenStyleSheet());
         auto* layout = new QVBoxLayout(window_.get());
         status_ = new QLabel(window_.get());
         status_->setObjectName(QStringLiteral("batchStatus"));

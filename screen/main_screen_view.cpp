@@ -211,7 +211,9 @@ void buildSidebar(MainScreenView& v)
     v.vwSidebarBackdrop->setObjectName("vwSidebarBackdrop");
     v.vwSidebarBackdrop->setAttribute(Qt::WA_StyledBackground, true);
     auto* backdropLayout = new QVBoxLayout(v.vwSidebarBackdrop);
-    QLabel* hint = makeLabel("lblSidebarHint", "Adjustments appear here\nonce a photo is open", v.vwSidebarBackdrop);
+    QLabel* hint = makeLabel("lblSidebarHint",
+                              QCoreApplication::translate("MainScreenView", "Adjustments appear here\nonce a photo is open"),
+                              v.vwSidebarBackdrop);
     hint->setAlignment(Qt::AlignCenter);
     backdropLayout->addWidget(hint);
 
@@ -251,7 +253,8 @@ void buildSheets(MainScreenView& v)
     auto* progressLayout = new QVBoxLayout(v.winNewImageProgress);
     progressLayout->setContentsMargins(24, 20, 24, 22);
     progressLayout->setSpacing(14);
-    v.lblNewImgProgressbar = makeLabel("lblNewImgProgressbar", "Processing...", v.winNewImageProgress);
+    v.lblNewImgProgressbar = makeLabel("lblNewImgProgressbar", QCoreApplication::translate("MainScreenView", "Processing..."),
+                                       v.winNewImageProgress);
     v.nwImgProgressBar = new QProgressBar(v.winNewImageProgress);
     v.nwImgProgressBar->setObjectName("nwImgProgressBar");
     v.nwImgProgressBar->setRange(0, int(NewImageProgress::kFull));

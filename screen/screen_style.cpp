@@ -71,5 +71,16 @@ QMessageBox QPushButton {
 QMessageBox QPushButton:hover { background: #404040; }
 QMessageBox QPushButton:default { background: rgb(190,126,6); border-color: rgb(190,126,6); color: #ffffff; }
 QDialog QToolButton#btnSaveChanges { background: rgb(190,126,6); border-color: rgb(190,126,6); color: #ffffff; }
+QDialog#batchExportWindow { background: #262626; }
+QDialog#batchExportWindow QLabel { color: rgba(255,255,255,210); font-size: 13px; }
+QProgressBar#batchProgress {
+    background: #3a3a3a; border: none; border-radius: 3px; color: #ffffff; text-align: center; max-height: 14px;
+}
+QProgressBar#batchProgress::chunk { background: rgb(190,126,6); border-radius: 3px; }
+QDialog#batchExportWindow QPushButton {
+    color: #e8e8e8; background: #353535; border: 1px solid #444444; border-radius: 4px; padding: 5px 16px;
+    min-width: 64px;
+}
+QDialog#batchExportWindow QPushButton:hover { background: #404040; }
 )");
 }

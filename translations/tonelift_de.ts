@@ -692,6 +692,16 @@
         <source>No photo open</source>
         <translation>Kein Foto geöffnet</translation>
     </message>
+    <message>
+        <source>Adjustments appear here
+once a photo is open</source>
+        <translation>Die Einstellungen erscheinen hier,
+sobald ein Foto geöffnet ist</translation>
+    </message>
+    <message>
+        <source>Processing...</source>
+        <translation>Wird bearbeitet …</translation>
+    </message>
 </context>
 <context>
     <name>MainScreenViewController</name>

@@ -119,8 +119,16 @@ void prepareBox(QMessageBox& box, QWidget* window)
     constexpr int kTextWidth = 420;
     const QFontMetrics metrics(box.font());
     const int titleWidth = metrics.horizontalAdvance(box.windowTitle()) + kTitleBarExtra;
+    // Wide enough for the buttons side by side, or a longer translation is cut.
+    constexpr int kButtonGap = 12;
+    int buttonsWidth = 0;
+    for (QAbstractButton* button : box.buttons()) {
+        button->ensurePolished();
+        buttonsWidth += button->sizeHint().width() + kButtonGap;
+    }
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(std::max(titleWidth, kTextWidth), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+        grid->addItem(new QSpacerItem(std::max({titleWidth, kTextWidth, buttonsWidth}), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
     new CentredOnWindow(box, window);
 }
