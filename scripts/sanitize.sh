@@ -54,9 +54,10 @@ fi
 if [ -n "${TONELIFT_SANITIZE_TARGETS:-}" ]; then
     # Test programs left unbuilt stand in ctest as failing placeholders
     # (NAME_NOT_BUILT), or under their own name when they run as one test.
-    # The install, package, manual-page and desktop-file checks need the whole
-    # build; the plain suite runs them.
-    skip='_NOT_BUILT$|^install_file_list$|^package_file_list$|^man_pages$|^desktop_files_validate$'
+    # The install, package, manual-page and desktop-file checks and the screen
+    # reader's walk through the window need the whole build; the plain suite
+    # runs them.
+    skip='_NOT_BUILT$|^install_file_list$|^package_file_list$|^man_pages$|^desktop_files_validate$|^atspi_walk$'
     for program in $(ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: \([A-Za-z0-9_]*_tests\)$/\1/p'); do
         [[ " $TONELIFT_SANITIZE_TARGETS " == *" $program "* ]] || skip="$skip|^$program\$"
     done
