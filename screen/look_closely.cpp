@@ -26,6 +26,7 @@ LookClosely::LookClosely(MainScreenViewController& screen, MainScreenView& view)
     // Beside the preview container, not in it: the container's drop shadow
     // would render the whole container again for every frame drawn inside.
     zoomed_ = new ZoomedPreview(v_.vwMainContainer);
+    zoomedWidget_ = zoomed_.data();
     zoomed_->hide();
     zoomed_->setPaintTarget(screen_.maskController().paintViewWidget(), [this] {
         const MaskController& mask = screen_.maskController();
@@ -319,7 +320,7 @@ QString LookClosely::zoomText() const
 
 bool LookClosely::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!zoomed_)
+    if (!qobject_cast<ZoomedPreview*>(zoomedWidget_.data()))
         return QObject::eventFilter(watched, event);
     const QEvent::Type type = event->type();
     if (watched == v_.vwPreviewContainer) {

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <memory>
 
@@ -67,6 +68,10 @@ private:
     MainScreenViewController& screen_;
     MainScreenView& v_;
     QPointer<ZoomedPreview> zoomed_;
+    // The same widget as a plain QWidget: while the window's widgets are torn
+    // down it is, for a moment, no longer a ZoomedPreview, and must not be
+    // taken for one.
+    QPointer<QWidget> zoomedWidget_;
     QPointer<HistogramView> histogram_;
     std::vector<QAction*> actions_;
     const OpenedPhoto* photo_ = nullptr;
