@@ -525,6 +525,29 @@ class Soak:
         self.check_responsive()
         self.key(self.rng.choice(["F11", "Escape"]))
 
+    def act_look_closely(self):
+        # Zoom, pan, the histogram's clipping overlay and the split view.
+        g = self.frame()
+        preview = (self.rng.randint(g[0] + 40, g[0] + g[2] - PANEL_WIDTH - 40),
+                   self.rng.randint(g[1] + TOOLBAR_HEIGHT + 20, g[1] + g[3] - MODE_BAR_HEIGHT - 20))
+        what = self.rng.choice(["keys", "keys", "double click", "ctrl wheel", "wheel", "pan", "clipping", "split"])
+        self.note(f"look closely: {what}")
+        if what == "keys":
+            self.key(self.rng.choice(["ctrl+1", "ctrl+2", "ctrl+0", "ctrl+plus", "ctrl+minus", "ctrl+equal"]))
+        elif what == "double click":
+            xdo("mousemove", "--sync", *preview, "click", "--repeat", "2", "--delay", "60", "1")
+        elif what == "ctrl wheel":
+            xdo("mousemove", "--sync", *preview, "keydown", "ctrl", "click", self.rng.choice(["4", "5"]), "keyup", "ctrl")
+        elif what == "wheel":
+            xdo("mousemove", "--sync", *preview, "click", "--repeat", str(self.rng.randint(1, 4)), self.rng.choice(["4", "5", "6", "7"]))
+        elif what == "pan":
+            self.drag([preview] + [(preview[0] + self.rng.randint(-300, 300), preview[1] + self.rng.randint(-200, 200))
+                                   for _ in range(self.rng.randint(2, 6))])
+        elif what == "clipping":
+            self.key("j")
+        else:
+            self.key("y")
+
     def act_looks(self):
         self.note("looks drawer: pick a look")
         self.key("l")
@@ -577,7 +600,7 @@ class Soak:
         ("act_slider", 20), ("act_field", 10), ("act_scroll_panel", 4), ("act_switch", 3), ("act_undo", 8),
         ("act_redo", 6), ("act_toolbar", 6), ("act_section_reset", 3), ("act_mode", 5), ("act_paint", 10),
         ("act_resize", 4), ("act_full_screen", 2), ("act_looks", 2), ("act_save", 4), ("act_open", 5),
-        ("act_close_and_reopen", 2),
+        ("act_close_and_reopen", 2), ("act_look_closely", 6),
     ]
 
     def run(self):
