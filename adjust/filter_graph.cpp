@@ -84,7 +84,52 @@ inline uint8_t encodeByte(const SrgbTables& t, float linear)
 
 // ---- rows in and out ---------------------------------------------------------
 
+#if defined(__x86_64__)
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Opaque 8-bit pixels through a table of 256 levels, two at a time with AVX2:
+// red, green and blue each its level's entry, alpha 1. Stops at the first pair
+// that is not opaque; gives how many pixels it did.
+__attribute__((target("avx2"))) int opaqueLevelsAvx2(const uint8_t* in, float* out, int width, const float* levels)
+{
+    const __m256 alphaOne = _mm256_setr_ps(0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    const __m256 colour = _mm256_castsi256_ps(_mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0));
+    int x = 0;
+    for (; x + 2 <= width; x += 2, in += 8, out += 8) {
+        if ((in[3] & in[7]) != 255)
+            break;
+        const __m256i index = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)));
+        _mm256_storeu_ps(out, _mm256_mask_i32gather_ps(alphaOne, levels, index, colour, 4));
+    }
+    return x;
+}
+#endif
+
+void decodeRowPlain(const SrgbTables& t, const uint8_t* in, float* out, int width);
+
 void decodeRow(const SrgbTables& t, const uint8_t* in, float* out, int width)
+{
+#if defined(__x86_64__)
+    if (hasAvx2()) {
+        int x = 0;
+        while (x < width) {
+            x += opaqueLevelsAvx2(in + 4 * x, out + 4 * x, width - x, t.decode);
+            if (x >= width)
+                break;
+            decodeRowPlain(t, in + 4 * x, out + 4 * x, 1);
+            ++x;
+        }
+        return;
+    }
+#endif
+    decodeRowPlain(t, in, out, width);
+}
+
+void decodeRowPlain(const SrgbTables& t, const uint8_t* in, float* out, int width)
 {
     for (int x = 0; x < width; ++x, in += 4, out += 4) {
         const int a = in[3];
@@ -151,17 +196,12 @@ __attribute__((target("avx2"))) int encodeOpaqueAvx2(const SrgbTables& t, const 
     return x;
 }
 
-bool hasAvx2Encoding()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 void encodeRow(const SrgbTables& t, const float* in, uint8_t* out, int width)
 {
 #if defined(__x86_64__)
-    if (hasAvx2Encoding()) {
+    if (hasAvx2()) {
         // Long opaque stretches go two pixels at a time, the rest one at a time.
         int x = 0;
         while (x < width) {
@@ -388,11 +428,22 @@ void curvedRows(const QImage& in8, const std::vector<PointOp>& ops, int first, i
     packedStorage.resize(size_t(width) * 4);
     valueStorage.resize(size_t(width) * 4);
     columnStorage.resize(width);
+#if defined(__x86_64__)
+    const bool avx2 = hasAvx2();
+#endif
     for (int y = first; y < last; ++y) {
         const uchar* in = in8.constScanLine(y);
         float* out = outRows + size_t(y - first) * step;
         int count = 0;
         for (int x = 0; x < width; ++x) {
+#if defined(__x86_64__)
+            if (avx2) {
+                // An opaque stretch at once; the pixel it stopped at goes below.
+                x += opaqueLevelsAvx2(in + 4 * x, out + 4 * x, width - x, levels);
+                if (x >= width)
+                    break;
+            }
+#endif
             const uchar* p = in + 4 * x;
             float* q = out + 4 * x;
             if (p[3] == 255) {
@@ -729,12 +780,6 @@ __attribute__((target("avx2"))) int toneGainsAvx2(float* px, const float* s, int
     }
     return x;
 }
-
-bool hasAvx2ToneGains()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 } // namespace
 
@@ -742,7 +787,7 @@ void applyToneGains(float* px, const float* s, int width, const std::vector<floa
 {
     int x = 0;
 #if defined(__x86_64__)
-    if (hasAvx2ToneGains())
+    if (hasAvx2())
         x = toneGainsAvx2(px, s, width, gains.data());
 #endif
     for (; x < width; ++x) {
