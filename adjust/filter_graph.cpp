@@ -242,11 +242,37 @@ void encodeRowPlain(const SrgbTables& t, const float* in, uint8_t* out, int widt
 
 // ---- point operations ----------------------------------------------------------
 
+#if defined(__x86_64__)
+// Whether a row of float pixels is opaque from pixel 0 on: alpha at 1 or
+// above everywhere. Gives how many pixels from the start are, in pairs.
+__attribute__((target("avx2"))) int opaquePairsAvx2(const float* row, int width)
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    constexpr int kAlphaLanes = 0x88;
+    int x = 0;
+    for (; x + 2 <= width; x += 2)
+        if ((_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(row + 4 * x), one, _CMP_GE_OQ)) & kAlphaLanes) !=
+            kAlphaLanes)
+            break;
+    return x;
+}
+#endif
+
 // Applies the fused operations to one row of premultiplied pixels, in place.
 void applyOps(float* row, int width, int y, const std::vector<PointOp>& ops)
 {
+    int opaque = 0;
+#if defined(__x86_64__)
+    if (hasAvx2())
+        opaque = opaquePairsAvx2(row, width);
+#endif
+    if (opaque == width) {
+        for (const PointOp& op : ops)
+            op.apply(row, width, y, op);
+        return;
+    }
     bool translucent = false;
-    for (int x = 0; x < width; ++x) {
+    for (int x = opaque; x < width; ++x) {
         float* px = row + 4 * x;
         if (px[3] < 1.0f) {
             translucent = true;
