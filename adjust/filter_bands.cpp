@@ -217,13 +217,13 @@ bool planBands(const FilterNode& top, BandPlan& plan)
     if (blurs == 1) {
         bool opaque = true;
         if (plan.evaluated.empty()) {
+            // A row is opaque when the bits its pixels all share hold a whole alpha byte.
             for (int y = 0; y < plan.source->height() && opaque; ++y) {
                 const uchar* p = plan.source->constScanLine(y);
+                uint32_t shared = 0xFF000000u;
                 for (int x = 0; x < plan.width; ++x)
-                    if (p[4 * x + 3] != 255) {
-                        opaque = false;
-                        break;
-                    }
+                    shared &= uint32_t(p[4 * x + 3]) << 24;
+                opaque = shared == 0xFF000000u;
             }
         } else {
             opaque = isOpaque(plan.evaluated);

@@ -658,11 +658,14 @@ void gaussian(const cv::Mat& in, cv::Mat& out, double sigma, int border)
 
 bool isOpaque(const cv::Mat& img)
 {
+    // A row at a time without an early way out, which the compiler vectorises.
     for (int row = 0; row < img.rows; ++row) {
         const float* px = img.ptr<float>(row);
+        bool translucent = false;
         for (int x = 3; x < img.cols * 4; x += 4)
-            if (px[x] < 1.0f)
-                return false;
+            translucent |= px[x] < 1.0f;
+        if (translucent)
+            return false;
     }
     return true;
 }
