@@ -48,10 +48,11 @@ Picture withGlow(const Picture& picture, float amount)
 
     // The glow layer: the brightened picture's pixels, boosted, where they glow.
     // The exposure filter runs on those pixels only (same bytes as a full render).
+    // Transparent where nothing glows: the boost's pass below clears those
+    // pixels, so the layer is not cleared first.
     QImage layer = newPictureImage(source.size());
     if (layer.isNull())
         return {};
-    layer.fill(Qt::transparent);
     auto exposure = Filter::filterWithName(QStringLiteral("exposureAdjust"));
     exposure->setImage(kInputImageKey, FilterImage::fromPicture(picture));
     exposure->setValue(kInputEVKey, amount / 10.0f);
@@ -65,8 +66,10 @@ Picture withGlow(const Picture& picture, float amount)
             uchar* g = layer.scanLine(y);
             const uint8_t* b = boostOf.data() + size_t(y) * width;
             for (int x = 0; x < width; ++x, g += 4) {
-                if (!b[x])
+                if (!b[x]) {
+                    g[0] = g[1] = g[2] = g[3] = 0;
                     continue;
+                }
                 for (int c = 0; c < 3; ++c)
                     g[c] = uchar(std::min(255.0f, g[c] * boosts[b[x]]));
                 g[3] = 255;

@@ -76,7 +76,10 @@ void bottomRows(const BandPlan& plan, Rows rows, cv::Mat& image)
     }
 }
 
-void lumaRows(const cv::Mat& image, cv::Mat& y)
+// The loops below are built for AVX2 as well, picked where the processor has
+// it: the same operations in the same order, more pixels at a time (no fused
+// multiply-add, so the same bits).
+__attribute__((target_clones("avx2", "default"))) void lumaRows(const cv::Mat& image, cv::Mat& y)
 {
     for (int row = 0; row < image.rows; ++row) {
         const float* px = image.ptr<float>(row);
@@ -214,13 +217,13 @@ bool planBands(const FilterNode& top, BandPlan& plan)
     if (blurs == 1) {
         bool opaque = true;
         if (plan.evaluated.empty()) {
+            // A row is opaque when the bits its pixels all share hold a whole alpha byte.
             for (int y = 0; y < plan.source->height() && opaque; ++y) {
                 const uchar* p = plan.source->constScanLine(y);
+                uint32_t shared = 0xFF000000u;
                 for (int x = 0; x < plan.width; ++x)
-                    if (p[4 * x + 3] != 255) {
-                        opaque = false;
-                        break;
-                    }
+                    shared &= uint32_t(p[4 * x + 3]) << 24;
+                opaque = shared == 0xFF000000u;
             }
         } else {
             opaque = isOpaque(plan.evaluated);
@@ -257,6 +260,35 @@ struct BandBuffers {
     }
 };
 
+// One row of the sharpening: the luminance `a` sharpened against its blur `b`,
+// the change added to red, green and blue.
+__attribute__((target_clones("avx2", "default"))) void addSharpenedLuma(float* __restrict px,
+                                                                        const float* __restrict a,
+                                                                        const float* __restrict b, float amount,
+                                                                        int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const float sharpened = a[x] + amount * (a[x] - b[x]);
+        const float d = sharpened - a[x];
+        px[4 * x] += d;
+        px[4 * x + 1] += d;
+        px[4 * x + 2] += d;
+    }
+}
+
+// One row of a luminance change: new - old added to red, green and blue.
+__attribute__((target_clones("avx2", "default"))) void addLumaChange(float* __restrict px,
+                                                                     const float* __restrict o,
+                                                                     const float* __restrict n, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const float d = n[x] - o[x];
+        px[4 * x] += d;
+        px[4 * x + 1] += d;
+        px[4 * x + 2] += d;
+    }
+}
+
 // `image` holds rows `in`; rows `out` of it are sharpened in place.
 void sharpenRows(const BandStep& step, cv::Mat& image, Rows in, Rows out, BandBuffers& buffers)
 {
@@ -267,18 +299,9 @@ void sharpenRows(const BandStep& step, cv::Mat& image, Rows in, Rows out, BandBu
     cv::GaussianBlur(y.rowRange(out.first - in.first, out.last - in.first), blurred, cv::Size(), step.sigma,
                      step.sigma, cv::BORDER_REPLICATE);
     const float amount = step.node->k[0];
-    for (int row = out.first; row < out.last; ++row) {
-        float* px = image.ptr<float>(row - in.first);
-        const float* a = y.ptr<float>(row - in.first);
-        const float* b = blurred.ptr<float>(row - out.first);
-        for (int x = 0; x < width; ++x) {
-            const float sharpened = a[x] + amount * (a[x] - b[x]);
-            const float d = sharpened - a[x];
-            px[4 * x] += d;
-            px[4 * x + 1] += d;
-            px[4 * x + 2] += d;
-        }
-    }
+    for (int row = out.first; row < out.last; ++row)
+        addSharpenedLuma(image.ptr<float>(row - in.first), y.ptr<float>(row - in.first),
+                         blurred.ptr<float>(row - out.first), amount, width);
 }
 
 // The same for the noise reduction: smoothing, then sharpening of the smoothed luminance.
@@ -333,17 +356,9 @@ void reduceNoiseRows(const BandStep& step, cv::Mat& image, Rows in, Rows out, in
         }
         sharpened = result;
     }
-    for (int row = out.first; row < out.last; ++row) {
-        float* px = image.ptr<float>(row - in.first);
-        const float* o = y.ptr<float>(row - in.first);
-        const float* n = sharpened.ptr<float>(row - out.first);
-        for (int x = 0; x < width; ++x) {
-            const float d = n[x] - o[x];
-            px[4 * x] += d;
-            px[4 * x + 1] += d;
-            px[4 * x + 2] += d;
-        }
-    }
+    for (int row = out.first; row < out.last; ++row)
+        addLumaChange(image.ptr<float>(row - in.first), y.ptr<float>(row - in.first),
+                      sharpened.ptr<float>(row - out.first), width);
 }
 
 // Renders rows [first, last) of the plan's top into `out`.

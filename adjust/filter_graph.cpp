@@ -4,6 +4,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -81,7 +84,52 @@ inline uint8_t encodeByte(const SrgbTables& t, float linear)
 
 // ---- rows in and out ---------------------------------------------------------
 
+#if defined(__x86_64__)
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Opaque 8-bit pixels through a table of 256 levels, two at a time with AVX2:
+// red, green and blue each its level's entry, alpha 1. Stops at the first pair
+// that is not opaque; gives how many pixels it did.
+__attribute__((target("avx2"))) int opaqueLevelsAvx2(const uint8_t* in, float* out, int width, const float* levels)
+{
+    const __m256 alphaOne = _mm256_setr_ps(0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    const __m256 colour = _mm256_castsi256_ps(_mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0));
+    int x = 0;
+    for (; x + 2 <= width; x += 2, in += 8, out += 8) {
+        if ((in[3] & in[7]) != 255)
+            break;
+        const __m256i index = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)));
+        _mm256_storeu_ps(out, _mm256_mask_i32gather_ps(alphaOne, levels, index, colour, 4));
+    }
+    return x;
+}
+#endif
+
+void decodeRowPlain(const SrgbTables& t, const uint8_t* in, float* out, int width);
+
 void decodeRow(const SrgbTables& t, const uint8_t* in, float* out, int width)
+{
+#if defined(__x86_64__)
+    if (hasAvx2()) {
+        int x = 0;
+        while (x < width) {
+            x += opaqueLevelsAvx2(in + 4 * x, out + 4 * x, width - x, t.decode);
+            if (x >= width)
+                break;
+            decodeRowPlain(t, in + 4 * x, out + 4 * x, 1);
+            ++x;
+        }
+        return;
+    }
+#endif
+    decodeRowPlain(t, in, out, width);
+}
+
+void decodeRowPlain(const SrgbTables& t, const uint8_t* in, float* out, int width)
 {
     for (int x = 0; x < width; ++x, in += 4, out += 4) {
         const int a = in[3];
@@ -103,7 +151,74 @@ void decodeRow(const SrgbTables& t, const uint8_t* in, float* out, int width)
     }
 }
 
+void encodeRowPlain(const SrgbTables& t, const float* in, uint8_t* out, int width);
+
+#if defined(__x86_64__)
+// encodeRow()'s opaque pixels two at a time with AVX2: the same comparisons,
+// the same product for the fine step and the same two table reads, so the same
+// levels. Pixels that are not opaque, and the row's last odd pixel, are left
+// to the plain loop; gives how many pixels it did.
+__attribute__((target("avx2"))) int encodeOpaqueAvx2(const SrgbTables& t, const float* in, uint8_t* out, int width)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 fine = _mm256_set1_ps(float(SrgbTables::kFine));
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i top = _mm256_set1_epi32(255);
+    const __m256i ones = _mm256_set1_epi32(1);
+    // Alpha sits in lanes 3 and 7; opaque means both at 1 or above.
+    constexpr int kAlphaLanes = 0x88;
+    alignas(32) int32_t levels[8];
+    int x = 0;
+    for (; x + 2 <= width; x += 2, in += 8, out += 8) {
+        const __m256 v = _mm256_loadu_ps(in);
+        const __m256 atLeastOne = _mm256_cmp_ps(v, one, _CMP_GE_OQ);
+        if ((_mm256_movemask_ps(atLeastOne) & kAlphaLanes) != kAlphaLanes)
+            break;
+        const __m256 positive = _mm256_cmp_ps(v, zero, _CMP_GT_OQ);
+        const __m256 inside = _mm256_andnot_ps(atLeastOne, positive);
+        const __m256i step = _mm256_cvttps_epi32(_mm256_mul_ps(v, fine));
+        // One byte of levelAt per lane: four bytes read from its place (the
+        // table is followed by `rise`, so the read stays inside the tables).
+        __m256i level = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(t.levelAt),
+                                                     step, _mm256_castps_si256(inside), 1);
+        level = _mm256_and_si256(level, byteMask);
+        const __m256 rise = _mm256_mask_i32gather_ps(one, t.rise, level, inside, 4);
+        const __m256i up = _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(v, rise, _CMP_GE_OQ)), ones);
+        __m256i result = _mm256_add_epi32(level, up);
+        result = _mm256_blendv_epi8(result, top, _mm256_castps_si256(atLeastOne));
+        result = _mm256_and_si256(result, _mm256_castps_si256(_mm256_or_ps(inside, atLeastOne)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(levels), result);
+        for (int i = 0; i < 8; ++i)
+            out[i] = uint8_t(levels[i]);
+        out[3] = out[7] = 255;
+    }
+    return x;
+}
+
+#endif
+
 void encodeRow(const SrgbTables& t, const float* in, uint8_t* out, int width)
+{
+#if defined(__x86_64__)
+    if (hasAvx2()) {
+        // Long opaque stretches go two pixels at a time, the rest one at a time.
+        int x = 0;
+        while (x < width) {
+            const int done = encodeOpaqueAvx2(t, in + 4 * x, out + 4 * x, width - x);
+            x += done;
+            if (x >= width)
+                break;
+            encodeRowPlain(t, in + 4 * x, out + 4 * x, 1);
+            ++x;
+        }
+        return;
+    }
+#endif
+    encodeRowPlain(t, in, out, width);
+}
+
+void encodeRowPlain(const SrgbTables& t, const float* in, uint8_t* out, int width)
 {
     for (int x = 0; x < width; ++x, in += 4, out += 4) {
         const float alpha = in[3];
@@ -127,11 +242,37 @@ void encodeRow(const SrgbTables& t, const float* in, uint8_t* out, int width)
 
 // ---- point operations ----------------------------------------------------------
 
+#if defined(__x86_64__)
+// Whether a row of float pixels is opaque from pixel 0 on: alpha at 1 or
+// above everywhere. Gives how many pixels from the start are, in pairs.
+__attribute__((target("avx2"))) int opaquePairsAvx2(const float* row, int width)
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    constexpr int kAlphaLanes = 0x88;
+    int x = 0;
+    for (; x + 2 <= width; x += 2)
+        if ((_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(row + 4 * x), one, _CMP_GE_OQ)) & kAlphaLanes) !=
+            kAlphaLanes)
+            break;
+    return x;
+}
+#endif
+
 // Applies the fused operations to one row of premultiplied pixels, in place.
 void applyOps(float* row, int width, int y, const std::vector<PointOp>& ops)
 {
+    int opaque = 0;
+#if defined(__x86_64__)
+    if (hasAvx2())
+        opaque = opaquePairsAvx2(row, width);
+#endif
+    if (opaque == width) {
+        for (const PointOp& op : ops)
+            op.apply(row, width, y, op);
+        return;
+    }
     bool translucent = false;
-    for (int x = 0; x < width; ++x) {
+    for (int x = opaque; x < width; ++x) {
         float* px = row + 4 * x;
         if (px[3] < 1.0f) {
             translucent = true;
@@ -313,11 +454,22 @@ void curvedRows(const QImage& in8, const std::vector<PointOp>& ops, int first, i
     packedStorage.resize(size_t(width) * 4);
     valueStorage.resize(size_t(width) * 4);
     columnStorage.resize(width);
+#if defined(__x86_64__)
+    const bool avx2 = hasAvx2();
+#endif
     for (int y = first; y < last; ++y) {
         const uchar* in = in8.constScanLine(y);
         float* out = outRows + size_t(y - first) * step;
         int count = 0;
         for (int x = 0; x < width; ++x) {
+#if defined(__x86_64__)
+            if (avx2) {
+                // An opaque stretch at once; the pixel it stopped at goes below.
+                x += opaqueLevelsAvx2(in + 4 * x, out + 4 * x, width - x, levels);
+                if (x >= width)
+                    break;
+            }
+#endif
             const uchar* p = in + 4 * x;
             float* q = out + 4 * x;
             if (p[3] == 255) {
@@ -506,11 +658,14 @@ void gaussian(const cv::Mat& in, cv::Mat& out, double sigma, int border)
 
 bool isOpaque(const cv::Mat& img)
 {
+    // A row at a time without an early way out, which the compiler vectorises.
     for (int row = 0; row < img.rows; ++row) {
         const float* px = img.ptr<float>(row);
+        bool translucent = false;
         for (int x = 3; x < img.cols * 4; x += 4)
-            if (px[x] < 1.0f)
-                return false;
+            translucent |= px[x] < 1.0f;
+        if (translucent)
+            return false;
     }
     return true;
 }
@@ -625,9 +780,46 @@ std::vector<float> highlightShadowGains(float highlight, float shadow)
     return gains;
 }
 
+namespace {
+#if defined(__x86_64__)
+// applyToneGains() eight pixels at a time with AVX2: the same clamp, product
+// and rounding for the entry, each pixel's gain spread over its colour lanes.
+__attribute__((target("avx2"))) int toneGainsAvx2(float* px, const float* s, int width, const float* gains)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 steps = _mm256_set1_ps(float(kToneSteps));
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256i pairs[4] = {_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3),
+                              _mm256_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5), _mm256_setr_epi32(6, 6, 6, 6, 7, 7, 7, 7)};
+    constexpr int kAlphaLanes = 0x88;
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256 smooth = _mm256_loadu_ps(s + x);
+        // s > 0 ? min(s, 1) : 0; NaN reads as 0.
+        const __m256 ys = _mm256_and_ps(_mm256_min_ps(one, smooth), _mm256_cmp_ps(smooth, zero, _CMP_GT_OQ));
+        const __m256i entry = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(ys, steps), half));
+        const __m256 gain = _mm256_i32gather_ps(gains, entry, 4);
+        for (int k = 0; k < 4; ++k) {
+            float* p = px + 4 * (x + 2 * k);
+            const __m256 v = _mm256_loadu_ps(p);
+            const __m256 g = _mm256_permutevar8x32_ps(gain, pairs[k]);
+            _mm256_storeu_ps(p, _mm256_blend_ps(_mm256_mul_ps(v, g), v, kAlphaLanes));
+        }
+    }
+    return x;
+}
+#endif
+} // namespace
+
 void applyToneGains(float* px, const float* s, int width, const std::vector<float>& gains)
 {
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+#if defined(__x86_64__)
+    if (hasAvx2())
+        x = toneGainsAvx2(px, s, width, gains.data());
+#endif
+    for (; x < width; ++x) {
         // NaN (from overflowing steps before) reads as black, not as an index.
         const float ys = s[x] > 0.0f ? std::min(s[x], 1.0f) : 0.0f;
         const float gain = gains[int(ys * kToneSteps + 0.5f)];

@@ -5,6 +5,10 @@
 #include <opencv2/core/matx.hpp>
 #include <opencv2/imgproc.hpp>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -29,10 +33,43 @@ std::shared_ptr<FilterNode> derived(const NodePtr& input, cv::Mat (*pass)(const 
     return node;
 }
 
+#if defined(__x86_64__)
+// matrixRow() two pixels at a time with AVX2: each output channel is
+// (p[3c] r + p[3c + 1] g) + p[3c + 2] b, as in the plain loop; alpha stays.
+__attribute__((target("avx2"))) int matrixPairsAvx2(float* row, int width, const std::array<float, 9>& p)
+{
+    const __m256 red = _mm256_setr_ps(p[0], p[3], p[6], 0.0f, p[0], p[3], p[6], 0.0f);
+    const __m256 green = _mm256_setr_ps(p[1], p[4], p[7], 0.0f, p[1], p[4], p[7], 0.0f);
+    const __m256 blue = _mm256_setr_ps(p[2], p[5], p[8], 0.0f, p[2], p[5], p[8], 0.0f);
+    constexpr int kAlphaLanes = 0x88;
+    int x = 0;
+    for (; x + 2 <= width; x += 2) {
+        float* px = row + 4 * x;
+        const __m256 v = _mm256_loadu_ps(px);
+        const __m256 r = _mm256_permute_ps(v, 0x00), g = _mm256_permute_ps(v, 0x55), b = _mm256_permute_ps(v, 0xAA);
+        const __m256 mixed =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(red, r), _mm256_mul_ps(green, g)), _mm256_mul_ps(blue, b));
+        _mm256_storeu_ps(px, _mm256_blend_ps(mixed, v, kAlphaLanes));
+    }
+    return x;
+}
+
+bool hasAvx2Matrix()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 void matrixRow(float* row, int width, int, const PointOp& op)
 {
     const auto& p = op.p;
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+#if defined(__x86_64__)
+    if (hasAvx2Matrix())
+        x = matrixPairsAvx2(row, width, p);
+#endif
+    for (; x < width; ++x) {
         float* px = row + 4 * x;
         const float r = px[0], g = px[1], b = px[2];
         px[0] = p[0] * r + p[1] * g + p[2] * b;
@@ -52,7 +89,65 @@ float curveChannel(float v, const PointOp& op)
     return v;
 }
 
+#if defined(__x86_64__)
+// curveRow() two pixels at a time with AVX2: the same product and rounding for
+// the level, the same table entry. A pair with a channel the table does not
+// decide is left to the plain loop; gives how many pixels it did.
+__attribute__((target("avx2"))) int curvePairsAvx2(float* row, int width, const float* table, int first)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 steps = _mm256_set1_ps(float(kCurveSteps));
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256i lowest = _mm256_set1_epi32(first - 1);
+    // Red, green and blue of both pixels; alpha stays.
+    const __m256i colour = _mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0);
+    constexpr int kColourLanes = 0x77;
+    int x = 0;
+    for (; x + 2 <= width; x += 2) {
+        float* px = row + 4 * x;
+        const __m256 v = _mm256_loadu_ps(px);
+        const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(v, zero, _CMP_GE_OQ), _mm256_cmp_ps(v, one, _CMP_LE_OQ));
+        const __m256i level = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, steps), half));
+        const __m256 decided = _mm256_and_ps(
+            _mm256_and_ps(inside, _mm256_castsi256_ps(_mm256_cmpgt_epi32(level, lowest))), _mm256_castsi256_ps(colour));
+        if ((_mm256_movemask_ps(decided) & kColourLanes) != kColourLanes)
+            break;
+        _mm256_storeu_ps(px, _mm256_mask_i32gather_ps(v, table, level, decided, 4));
+    }
+    return x;
+}
+
+bool hasAvx2Curves()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+void curveRowPlain(float* row, int width, const PointOp& op);
+
 void curveRow(float* row, int width, int, const PointOp& op)
+{
+#if defined(__x86_64__)
+    if (hasAvx2Curves()) {
+        const float* table = op.table->data();
+        const int first = int(op.p[0]);
+        int x = 0;
+        while (x < width) {
+            x += curvePairsAvx2(row + 4 * x, width - x, table, first);
+            if (x >= width)
+                break;
+            curveRowPlain(row + 4 * x, 1, op);
+            ++x;
+        }
+        return;
+    }
+#endif
+    curveRowPlain(row, width, op);
+}
+
+void curveRowPlain(float* row, int width, const PointOp& op)
 {
     const float* table = op.table->data();
     const int first = int(op.p[0]);
@@ -405,10 +500,55 @@ FilterImage temperatureAndTint(const Filter& f, const FilterImage& input)
 }
 
 // vibrance: p0 amount.
+#if defined(__x86_64__)
+// vibranceRow() two pixels at a time with AVX2: each pixel's red, green and
+// blue spread over its four lanes, then the plain loop's operations in its
+// order (std::max(a, b) is max_ps(b, a), std::min(a, b) min_ps(b, a), so ties
+// and NaN go the same way). Gives how many pixels it did.
+__attribute__((target("avx2"))) int vibrancePairsAvx2(float* row, int width, float amount)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 amountV = _mm256_set1_ps(amount);
+    const __m256 kr = _mm256_set1_ps(0.2126f), kg = _mm256_set1_ps(0.7152f), kb = _mm256_set1_ps(0.0722f);
+    const __m256 colour = _mm256_castsi256_ps(_mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0));
+    int x = 0;
+    for (; x + 2 <= width; x += 2) {
+        float* px = row + 4 * x;
+        const __m256 v = _mm256_loadu_ps(px);
+        const __m256 r = _mm256_permute_ps(v, 0x00), g = _mm256_permute_ps(v, 0x55), b = _mm256_permute_ps(v, 0xAA);
+        const __m256 mx = _mm256_max_ps(b, _mm256_max_ps(g, r));
+        const __m256 mn = _mm256_min_ps(b, _mm256_min_ps(g, r));
+        const __m256 changes = _mm256_and_ps(_mm256_cmp_ps(mx, mn, _CMP_GT_OQ), colour);
+        if (_mm256_movemask_ps(changes) == 0)
+            continue;
+        const __m256 ratio = _mm256_min_ps(_mm256_div_ps(_mm256_sub_ps(mx, mn), mx), one);
+        const __m256 saturation = _mm256_and_ps(ratio, _mm256_cmp_ps(mx, zero, _CMP_GT_OQ));
+        const __m256 factor =
+            _mm256_max_ps(_mm256_add_ps(one, _mm256_mul_ps(amountV, _mm256_sub_ps(one, saturation))), zero);
+        const __m256 grey = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(kr, r), _mm256_mul_ps(kg, g)), _mm256_mul_ps(kb, b));
+        const __m256 moved = _mm256_add_ps(grey, _mm256_mul_ps(_mm256_sub_ps(v, grey), factor));
+        _mm256_storeu_ps(px, _mm256_blendv_ps(v, moved, changes));
+    }
+    return x;
+}
+
+bool hasAvx2Vibrance()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 void vibranceRow(float* row, int width, int, const PointOp& op)
 {
     const float amount = op.p[0];
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+#if defined(__x86_64__)
+    if (hasAvx2Vibrance())
+        x = vibrancePairsAvx2(row, width, amount);
+#endif
+    for (; x < width; ++x) {
         float* px = row + 4 * x;
         const float mx = std::max({px[0], px[1], px[2]});
         const float mn = std::min({px[0], px[1], px[2]});

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 
 using namespace tonelift;
 using namespace testpics;
@@ -418,6 +420,49 @@ TEST(FilterLayer, EncodesToTheNearestLevelAtEveryBoundary)
     EXPECT_EQ(linearToByte(-0.5f), 0);
     EXPECT_EQ(linearToByte(1.0f), 255);
     EXPECT_EQ(linearToByte(7.0f), 255);
+}
+
+TEST(FilterLayer, RowsEncodeAndDecodeAsSinglePixelsDo)
+{
+    // Rows go through opaque pixels several at a time where the processor
+    // allows: every value a single pixel can meet, an odd count, and a
+    // translucent pixel part-way along must give the single pixels' bytes.
+    std::vector<float> values = {std::nanf(""), -0.5f, -0.0f, 0.0f, 1e-9f, 0.5f, std::nextafter(1.0f, 0.0f), 1.0f,
+                                 7.0f, std::numeric_limits<float>::infinity()};
+    for (int level = 0; level < 255; ++level) {
+        const double half = (level + 0.5) / 255.0;
+        const float boundary = float(half <= 0.04045 ? half / 12.92 : std::pow((half + 0.055) / 1.055, 2.4));
+        values.push_back(std::nextafter(boundary, 0.0f));
+        values.push_back(boundary);
+        values.push_back(std::nextafter(boundary, 2.0f));
+    }
+    const int count = int(values.size()); // 775 pixels, one value each in red, green and blue (rotated)
+    std::vector<float> row(size_t(count) * 4);
+    for (int x = 0; x < count; ++x) {
+        for (int c = 0; c < 3; ++c)
+            row[4 * x + c] = values[(x + 97 * c) % count];
+        row[4 * x + 3] = x == 301 ? 0.5f : 1.0f;
+    }
+    std::vector<uint8_t> encoded(row.size()), single(4);
+    encodePixels(row.data(), encoded.data(), count);
+    for (int x = 0; x < count; ++x) {
+        encodePixels(row.data() + 4 * x, single.data(), 1);
+        for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(encoded[4 * x + c], single[c]) << "pixel " << x << " channel " << c;
+        if (x != 301) {
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(encoded[4 * x + c], linearToByte(row[4 * x + c])) << "pixel " << x << " channel " << c;
+        }
+    }
+
+    std::vector<float> decoded(row.size()), one(4);
+    encoded[4 * 500 + 3] = 128; // translucent, premultiplied levels above its alpha included
+    decodePixels(encoded.data(), decoded.data(), count);
+    for (int x = 0; x < count; ++x) {
+        decodePixels(encoded.data() + 4 * x, one.data(), 1);
+        for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(std::memcmp(&decoded[4 * x + c], &one[c], sizeof(float)), 0) << "pixel " << x << " channel " << c;
+    }
 }
 
 TEST(FilterLayer, DarkLevelsThroughTheGraphMatchTheFormula)
