@@ -86,10 +86,13 @@ void FullSizeRender::start(const Key& key, const ExportPictureHook& mask)
     // The old result goes before the new one is made: one full-size picture at a time.
     kept_.reset();
     result_ = Picture();
-    // The engine's output stays only when this render starts from it.
+    // The engine's output stays only when this render starts from it (live
+    // frames keep using it meanwhile).
     Picture engineKept = engineOutputFor(key.photo, key.settings);
-    engineOutput_ = Picture();
-    enginePhoto_.reset();
+    if (!engineKept) {
+        engineOutput_ = Picture();
+        enginePhoto_.reset();
+    }
     running_ = key;
     runningInvalidated_ = false;
     ++renders_;

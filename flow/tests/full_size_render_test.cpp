@@ -116,6 +116,7 @@ TEST_F(FullSizeRenderTest, KeepsTheEngineOutputForRendersAndLiveFramesThatLeaveT
     // Another exposure reaches only the chain: the engine output serves it and the next render.
     EXPECT_EQ(render.engineOutputFor(photo, keyWith(2.0f).settings).image().cacheKey(), engine.image().cacheKey());
     render.request(keyWith(2.0f), {});
+    EXPECT_TRUE(render.engineOutputFor(photo, keyWith(3.0f).settings));  // also while that render runs
     render.waitForCurrentRun();
     EXPECT_EQ(render.renders(), 2);
     EXPECT_EQ(engineRuns, 1);
