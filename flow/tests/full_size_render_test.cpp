@@ -1,4 +1,5 @@
 #include "flow/full_size_render.h"
+#include "flow/temporary_folder.h"
 
 #include <QImage>
 
@@ -134,6 +135,26 @@ TEST_F(FullSizeRenderTest, KeepsTheEngineOutputForRendersAndLiveFramesThatLeaveT
     EXPECT_EQ(engineRuns, 2);
     render.forget();
     EXPECT_FALSE(render.engineOutputFor(photo, stronger));
+}
+
+TEST(FullSizeRender, ItsResultIsTheExportsRenderAlsoWhenItStartsFromTheKeptEngineOutput)
+{
+    std::optional<OpenedPhoto> opened = OpenedPhoto::open(QStringLiteral(TONELIFT_TESTDATA_DIR "/leuven-small.jpg"));
+    ASSERT_TRUE(opened);
+    const auto photo = std::make_shared<const OpenedPhoto>(std::move(*opened));
+    FullSizeRender render;
+    SettingObject settings = SettingObject::panelDefaults();
+    for (float contrast : {0.0f, 40.0f}) {
+        settings.setContrast(contrast);
+        render.request({photo, settings, 0}, {});
+        render.waitForCurrentRun();
+        const Picture kept = render.resultFor({photo, settings, 0});
+        ASSERT_TRUE(kept);
+        const RunResult exported = runExport(*photo, settings, privateTemporaryFolder());
+        ASSERT_TRUE(exported.ok());
+        EXPECT_EQ(kept.image(), exported.picture.image()) << "contrast " << contrast;
+    }
+    EXPECT_EQ(render.renders(), 2);
 }
 
 } // namespace
