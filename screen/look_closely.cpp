@@ -234,6 +234,7 @@ void LookClosely::followFit()
         zoomed_->setPictures(Picture(), Picture(), photo ? photo->shownPicture() : Picture());
         screen_.exportController().fullSizeRender().forget();
         liveRegion_ = Picture();
+        zoomed_->setLiveRegion(Picture(), QRect());
         histogram_->setCounts(HistogramCounts());
         mapping = ViewMapping();
     }
