@@ -10,8 +10,10 @@
 // the zoomed view: the chain's values are worked out for the whole picture
 // (the width that sharpening, softness and the tone map's neighbourhood
 // follow), its steps run on the region and a margin around it, and the margin
-// is cut off again. Point operations give the region's pixels exactly; the
-// neighbourhood filters read the margin in place of the pixels beyond it.
+// is cut off again. The region's pixels are the whole's own where the
+// neighbourhoods are a few pixels wide; blurs wide enough to run on a reduced
+// copy (the tone map's, a strong softness) come within a few levels, as that
+// copy's grid follows the picture's size.
 
 // Whether the chain of `settings` can run on a region: glow and vignette
 // follow the whole picture's extent, so a record with either needs the whole.

@@ -72,6 +72,22 @@ TEST(RegionChainTest, TheRegionIsTheCropOfTheWholePicturesChain)
     }
 }
 
+TEST(RegionChainTest, WideBlursOnTheirReducedCopyComeWithinAFewLevels)
+{
+    // Blurs wider than a few pixels (the tone map's at this width, a strong
+    // softness) run on a reduced copy whose grid follows the picture's size,
+    // so the region's pixels come close to the whole's, not to the byte.
+    const Picture whole = detailedPicture(2400, 1500);
+    SettingObject settings = SettingObject::panelDefaults();
+    settings.setShadows(40);
+    settings.setSoftness(100);
+    const QRect region(700, 500, 900, 600);
+    const Picture part = adjustedRegion(whole, region, settings);
+    ASSERT_TRUE(part);
+    const QImage expected = tonelift::adjustedPicture(whole, settings).image().copy(region);
+    EXPECT_LE(largestDifference(part.image().convertToFormat(expected.format()), expected), 3);
+}
+
 TEST(RegionChainTest, GlowAndVignetteNeedTheWholePictureAndOddRegionsGiveNothing)
 {
     const Picture whole = detailedPicture(64, 48);
