@@ -6,8 +6,17 @@
 // draws the whole view once, as the screen does for one frame; the goal is a
 // frame at the screen's refresh rate, under 16 ms. With `clipping` the
 // clipping overlay is drawn too.
+//
+// BM_LiveFrame: one live frame while a slider moves (the contrast, a step each
+// time), from the request to the frame drawn: at 100 % and 200 % the chain on
+// the visible region of the full-size engine output, at fit (zoom 0) on the
+// preview's half-size proxy; `local` adds sharpening, noise reduction and the
+// tone map, whose neighbourhoods widen the region's margin.
+// BM_FullSizeAfterDrag: the exact full-size render that follows a release,
+// starting from the kept engine output (`reuse` 1) or running the engine again.
 #include "bench/bench_screen.h"
 #include "flow/full_size_render.h"
+#include "screen/panel_controller.h"
 #include "screen/export_controller.h"
 #include "screen/look_closely.h"
 #include "screen/zoomed_preview.h"
@@ -68,8 +77,84 @@ void BM_ZoomStep(benchmark::State& state)
     }
 }
 
+SettingObject dragSettings(bool local)
+{
+    SettingObject settings = screen->controller->panel().currentSettings();
+    if (local) {
+        settings.setSharpness(40);
+        settings.setDenoise(30);
+        settings.setShadows(30);
+    }
+    return settings;
+}
+
+void BM_LiveFrame(benchmark::State& state)
+{
+    MainScreenViewController& c = *screen->controller;
+    const double zoom = double(state.range(0)) / 100.0;
+    if (zoom > 0)
+        zoomedTo(zoom, false);
+    else
+        c.lookClosely().zoomToFit();
+    SettingObject settings = dragSettings(state.range(1) != 0);
+    // The full-size render of these settings' engine inputs.
+    FullSizeRender& render = c.exportController().fullSizeRender();
+    if (zoom > 0 && !render.engineOutputFor(c.session().photo(), settings)) {
+        state.SkipWithError("no full-size engine output");
+        return;
+    }
+    int regionFrames = 0, wholeFrames = 0;
+    QSize regionPixels;
+    const auto region = QObject::connect(&c.session(), &PreviewSession::liveRegionReady,
+                                         [&](const Picture& frame, QRect, const SettingObject&) {
+                                             ++regionFrames;
+                                             regionPixels = frame.image().size();
+                                         });
+    const auto whole = QObject::connect(&c.session(), &PreviewSession::liveFrameReady, [&] { ++wholeFrames; });
+    float contrast = 0;
+    for (auto _ : state) {
+        contrast = contrast >= 60 ? 0 : contrast + 5;
+        settings.setContrast(contrast);
+        if (!c.lookClosely().requestLiveRegion(settings))
+            c.session().requestLiveFrame(settings);
+        c.session().waitForLiveFrames();
+        QCoreApplication::processEvents();
+        c.lookClosely().zoomedPreview().drawNow();
+    }
+    QObject::disconnect(region);
+    QObject::disconnect(whole);
+    c.session().cancelLiveFrames();
+    state.counters["region_frames"] = regionFrames;
+    state.counters["whole_frames"] = wholeFrames;
+    state.counters["region_mp"] = double(regionPixels.width()) * regionPixels.height() / 1e6;
+}
+
+void BM_FullSizeAfterDrag(benchmark::State& state)
+{
+    MainScreenViewController& c = *screen->controller;
+    zoomedTo(1.0, false);
+    FullSizeRender& render = c.exportController().fullSizeRender();
+    FullSizeRender::Key key = c.exportController().keyFor({c.panel().currentSettings(), {}, 0});
+    float contrast = 0;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            state.PauseTiming();
+            render.forget();
+            state.ResumeTiming();
+        }
+        contrast = contrast >= 60 ? 5 : contrast + 5;
+        key.settings.setContrast(contrast);
+        render.request(key, {});
+        render.waitForCurrentRun();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_LiveFrame)->ArgNames({"zoom", "local"})->Args({0, 0})->Args({100, 0})->Args({200, 0})
+    ->Args({0, 1})->Args({100, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_FullSizeAfterDrag)->ArgNames({"reuse"})->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->Iterations(4);
 BENCHMARK(BM_PanStep)->ArgNames({"zoom", "clipping"})->Args({100, 0})->Args({200, 0})->Args({67, 0})
     ->Args({100, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 BENCHMARK(BM_ZoomStep)->ArgNames({"zoom", "clipping"})->Args({100, 0})->Args({200, 0})->Args({67, 0})

@@ -1,7 +1,10 @@
 #include "flow/full_size_render.h"
 
+#include "adjust/chain.h"
 #include "flow/preview_session.h"
 #include "flow/temporary_folder.h"
+
+#include <QCoreApplication>
 
 bool FullSizeRender::Key::operator==(const Key& other) const
 {
@@ -11,11 +14,32 @@ bool FullSizeRender::Key::operator==(const Key& other) const
 
 FullSizeRender::FullSizeRender(QObject* parent)
     : QObject(parent),
-      work_([](const OpenedPhoto& photo, const SettingObject& settings, const ExportPictureHook& mask) {
-          const QString folder = privateTemporaryFolder();
-          if (folder.isEmpty())
-              return RunResult::failure(QStringLiteral("no private temporary folder"));
-          return runExport(photo, settings, folder, mask);
+      work_([](const OpenedPhoto& photo, const SettingObject& settings, const ExportPictureHook& mask,
+               Picture& engineOutput) {
+          if (!engineOutput) {
+              const QString folder = privateTemporaryFolder();
+              if (folder.isEmpty())
+                  return RunResult::failure(QStringLiteral("no private temporary folder"));
+              // runExport's steps, the engine's output kept on the way.
+              const EngineSwitches switches = engineSwitchesFromSettings(settings);
+              const RunResult engine =
+                  runEngineInMemory(photo.picture(), photo.file().fileName(), switches.strength, switches.hdrOn,
+                                    switches.colorCorrectionOn, switches.contrastEnhanceOn, folder);
+              if (!engine.ok())
+                  return engine;
+              engineOutput = engine.picture;
+          }
+          RunResult result{tonelift::adjustedPicture(engineOutput, settings), QString()};
+          if (result.picture.isNull())
+              return RunResult::failure(
+                  QStringLiteral("the adjustments gave no picture for %1").arg(photo.file().fileName()));
+          if (!mask)
+              return result;
+          result.picture = mask(result.picture, photo);
+          if (result.picture.isNull())
+              result.error = QCoreApplication::translate("ExportFlow", "the mask gave no picture for %1")
+                                 .arg(photo.file().fileName());
+          return result;
       })
 {
 }
@@ -25,6 +49,15 @@ FullSizeRender::~FullSizeRender() = default;
 Picture FullSizeRender::resultFor(const Key& key) const
 {
     return kept_ && *kept_ == key ? result_ : Picture();
+}
+
+Picture FullSizeRender::engineOutputFor(const std::shared_ptr<const OpenedPhoto>& photo,
+                                        const SettingObject& settings) const
+{
+    if (!engineOutput_ || !photo || photo != enginePhoto_
+        || refreshStageFor(engineSettings_, settings) == RefreshStage::EngineAndAdjustments)
+        return Picture();
+    return engineOutput_;
 }
 
 bool FullSizeRender::isRenderingFor(const Key& key) const
@@ -53,20 +86,34 @@ void FullSizeRender::start(const Key& key, const ExportPictureHook& mask)
     // The old result goes before the new one is made: one full-size picture at a time.
     kept_.reset();
     result_ = Picture();
+    // The engine's output stays only when this render starts from it (live
+    // frames keep using it meanwhile).
+    Picture engineKept = engineOutputFor(key.photo, key.settings);
+    if (!engineKept) {
+        engineOutput_ = Picture();
+        enginePhoto_.reset();
+    }
     running_ = key;
     runningInvalidated_ = false;
     ++renders_;
     std::shared_ptr<const OpenedPhoto> photo = key.photo;
     const SettingObject settings = key.settings;
     Work work = work_;
-    queue_.start([photo, settings, mask, work] { return work(*photo, settings, mask); },
-                 [this](const RunResult& result) {
+    auto engineOutput = std::make_shared<Picture>(std::move(engineKept));
+    queue_.start([photo, settings, mask, work, engineOutput] { return work(*photo, settings, mask, *engineOutput); },
+                 [this, engineOutput](const RunResult& result) {
                      const Key key = *running_;
                      running_.reset();
                      // Kept unless it went stale while it ran or a newer request waits.
                      if (result.ok() && !runningInvalidated_ && !waiting_) {
                          kept_ = key;
                          result_ = result.picture;
+                     }
+                     // The engine's output of a render that went stale is not kept either.
+                     if (*engineOutput && !runningInvalidated_) {
+                         engineOutput_ = *engineOutput;
+                         enginePhoto_ = key.photo;
+                         engineSettings_ = key.settings;
                      }
                      emit finished(key, result);
                      if (kept_ && *kept_ == key)
@@ -85,6 +132,13 @@ void FullSizeRender::invalidate()
     result_ = Picture();
     if (running_)
         runningInvalidated_ = true;
+}
+
+void FullSizeRender::forget()
+{
+    invalidate();
+    engineOutput_ = Picture();
+    enginePhoto_.reset();
 }
 
 void FullSizeRender::keep(const Key& key, const Picture& picture)

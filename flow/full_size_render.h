@@ -17,7 +17,10 @@
 // the zoomed view share one render. One render at a time; a request for other
 // settings while one runs waits for it (its result is dropped then) and only
 // the newest request waits. Holds one full-size picture at most: a render for
-// new settings lets the old result go first.
+// new settings lets the old result go first. Beside the result it keeps the
+// engine's output of that render (the picture before the chain), which a
+// render whose settings leave the engine's inputs alone starts from, and
+// which live frames of the zoomed view run the chain on.
 class FullSizeRender : public QObject {
     Q_OBJECT
 public:
@@ -31,15 +34,20 @@ public:
         // at most in what changes no pixel (a snapshot's name and time).
         bool operator==(const Key& other) const;
     };
-    // The render itself; tests count or slow it.
+    // The render itself; tests count or slow it. `engineOutput` comes in as
+    // the kept engine output for these settings' engine inputs (null: the
+    // engine runs) and goes out as the engine output the result was made of.
     using Work = std::function<RunResult(const OpenedPhoto& photo, const SettingObject& settings,
-                                         const ExportPictureHook& mask)>;
+                                         const ExportPictureHook& mask, Picture& engineOutput)>;
 
     explicit FullSizeRender(QObject* parent = nullptr);
     ~FullSizeRender() override;
 
     // The kept result when it was made for `key`; null otherwise.
     Picture resultFor(const Key& key) const;
+    // The kept engine output when it was made of the photo with the engine
+    // inputs of `settings` (whatever the chain's settings); null otherwise.
+    Picture engineOutputFor(const std::shared_ptr<const OpenedPhoto>& photo, const SettingObject& settings) const;
     // A result for `key` is kept, or on its way.
     bool isRenderingFor(const Key& key) const;
     // Starts the render for `key` unless its result is kept or on its way.
@@ -48,6 +56,8 @@ public:
     // under way, and one waiting, are still delivered to whoever waits for
     // them, but the one under way is not kept.
     void invalidate();
+    // As invalidate(), and the engine's output goes too (another photo).
+    void forget();
     // A result made elsewhere for `key` (a Save's own render) is kept.
     void keep(const Key& key, const Picture& picture);
 
@@ -72,6 +82,10 @@ private:
     std::optional<Key> running_;
     std::optional<Key> kept_;
     Picture result_;
+    // The engine's output of the last render, for the photo and settings below.
+    Picture engineOutput_;
+    std::shared_ptr<const OpenedPhoto> enginePhoto_;
+    SettingObject engineSettings_ = SettingObject::panelDefaults();
     // The newest request that waits for the render under way.
     std::optional<std::pair<Key, ExportPictureHook>> waiting_;
     bool runningInvalidated_ = false;

@@ -5,6 +5,7 @@
 #include "adjust/picture_transforms.h"
 #include "document/picture_damage.h"
 #include "flow/progress_estimate.h"
+#include "flow/region_chain.h"
 #include "flow/speed_measurement.h"
 #include "flow/temporary_folder.h"
 
@@ -105,7 +106,8 @@ PreviewSession::PreviewSession(QObject* parent)
           return runEngineInMemory(input, fileName, s.strength, s.hdrOn, s.colorCorrectionOn, s.contrastEnhanceOn,
                                        folder);
       }),
-      chain_(&tonelift::adjustedPicture)
+      chain_(&tonelift::adjustedPicture),
+      regionChain_(&adjustedRegion)
 {
 }
 
@@ -191,6 +193,7 @@ bool PreviewSession::render(const SettingObject& settings)
         if (liveWaiting_)
             ++liveRequestsDropped_;
         liveWaiting_ = settings;
+        liveWaitingRegion_.reset();
         liveWaitingNumber_ = ++liveRequested_;
         renderAfterLive_ = settings;
         return true;
@@ -282,12 +285,25 @@ Picture PreviewSession::liveProxyOf(const Picture& picture, Picture& cached)
 
 bool PreviewSession::requestLiveFrame(const SettingObject& settings)
 {
+    return queueLiveRequest(settings, std::nullopt);
+}
+
+bool PreviewSession::requestLiveFrame(const SettingObject& settings, const LiveRegion& region)
+{
+    if (!region.engineOutput || region.region.isEmpty())
+        return false;
+    return queueLiveRequest(settings, region);
+}
+
+bool PreviewSession::queueLiveRequest(const SettingObject& settings, const std::optional<LiveRegion>& region)
+{
     if (!photo_ || previewInput_.isNull() || !engineOutput_ || !lastSettings_ || queue_.isRunning()
         || renderAfterLive_)
         return false;
     if (liveWaiting_)
         ++liveRequestsDropped_;
     liveWaiting_ = settings;
+    liveWaitingRegion_ = region;
     liveWaitingNumber_ = ++liveRequested_;
     if (!liveQueue_.isRunning())
         startLiveFrame();
@@ -299,6 +315,7 @@ void PreviewSession::cancelLiveFrames()
     if (liveWaiting_)
         ++liveRequestsDropped_;
     liveWaiting_.reset();
+    liveWaitingRegion_.reset();
     liveShownOrCancelled_ = liveRequested_;
 }
 
@@ -314,11 +331,17 @@ bool PreviewSession::startLiveFrame()
         return false;
     if (!liveWaiting_ || !lastSettings_ || !engineOutput_ || previewInput_.isNull() || !photo_) {
         liveWaiting_.reset();
+        liveWaitingRegion_.reset();
         return false;
     }
     const SettingObject settings = *liveWaiting_;
     const quint64 number = liveWaitingNumber_;
     liveWaiting_.reset();
+    if (liveWaitingRegion_) {
+        const LiveRegion region = *liveWaitingRegion_;
+        liveWaitingRegion_.reset();
+        return startLiveRegion(settings, region, number);
+    }
 
     const bool engineRuns = refreshStageFor(*lastSettings_, settings) == RefreshStage::EngineAndAdjustments;
     if (engineOutput_.image().cacheKey() != engineProxySource_) {
@@ -352,11 +375,35 @@ bool PreviewSession::startLiveFrame()
             ++liveFramesShown_;
             emit liveFrameReady(result.picture);
         }
-        if (!startLiveFrame() && renderAfterLive_) {
-            const SettingObject settings = *renderAfterLive_;
-            renderAfterLive_.reset();
-            render(settings);
-        }
+        liveFrameEnded();
     };
     return liveQueue_.start(std::move(work), std::move(receiver));
+}
+
+bool PreviewSession::startLiveRegion(const SettingObject& settings, const LiveRegion& region, quint64 number)
+{
+    auto work = [chain = regionChain_, region, settings]() -> RunResult {
+        const Picture frame = chain(region.engineOutput, region.region, settings);
+        if (frame.isNull())
+            return RunResult::failure(QStringLiteral("the adjustments gave no picture"));
+        return RunResult{frame, QString()};
+    };
+    auto receiver = [this, number, area = region.region, settings](const RunResult& result) {
+        if (result.ok() && result.picture && number > liveShownOrCancelled_) {
+            liveShownOrCancelled_ = number;
+            ++liveFramesShown_;
+            emit liveRegionReady(result.picture, area, settings);
+        }
+        liveFrameEnded();
+    };
+    return liveQueue_.start(std::move(work), std::move(receiver));
+}
+
+void PreviewSession::liveFrameEnded()
+{
+    if (!startLiveFrame() && renderAfterLive_) {
+        const SettingObject settings = *renderAfterLive_;
+        renderAfterLive_.reset();
+        render(settings);
+    }
 }

@@ -7,6 +7,7 @@
 #include "platform/picture.h"
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -111,6 +112,19 @@ public:
     // settings. Nothing of a live frame is kept for the exact render.
     // False when there is nothing to work on yet (no photo, input or result).
     bool requestLiveFrame(const SettingObject& settings);
+    // A live frame of one region of the full-size result (the zoomed view):
+    // the chain runs on `region` (photo pixels) of the full-size engine output
+    // made with these settings' engine inputs, and the frame comes back
+    // through liveRegionReady at the region's pixels. It takes its turn with
+    // the other live frames (one computes, the newest waits).
+    struct LiveRegion {
+        Picture engineOutput;
+        QRect region;
+    };
+    bool requestLiveFrame(const SettingObject& settings, const LiveRegion& region);
+    // The chain on a region of a larger picture; tests put a slow one in.
+    using RegionChain = std::function<Picture(const Picture& whole, QRect region, const SettingObject& settings)>;
+    void setRegionChain(RegionChain chain) { regionChain_ = std::move(chain); }
     // Drops the waiting request and the frame under way (an exact render or a
     // new input supersedes them).
     void cancelLiveFrames();
@@ -132,6 +146,8 @@ public:
 signals:
     // A live frame: proxy pixels, the preview input's size in points.
     void liveFrameReady(const Picture& frame);
+    // A live frame of `region` (photo pixels) at the region's pixels, and the settings it shows.
+    void liveRegionReady(const Picture& frame, QRect region, const SettingObject& settings);
     // A run starts, expected to take that long.
     void runStarted(double estimateSeconds);
     // A run has delivered on the main thread; ok false with lastError() set when it failed.
@@ -140,7 +156,11 @@ signals:
 private:
     void clearResults();
     // Starts the waiting request; false when none could start.
+    bool queueLiveRequest(const SettingObject& settings, const std::optional<LiveRegion>& region);
     bool startLiveFrame();
+    bool startLiveRegion(const SettingObject& settings, const LiveRegion& region, quint64 number);
+    // A live frame has been delivered: the next waiting request, or the exact render waiting for it, starts.
+    void liveFrameEnded();
     // The preview input or the engine's result at the live proxy's size, made once.
     Picture liveProxyOf(const Picture& picture, Picture& cached);
 
@@ -158,6 +178,8 @@ private:
     Engine engine_;
     Chain chain_;
     std::optional<SettingObject> liveWaiting_;
+    std::optional<LiveRegion> liveWaitingRegion_;
+    RegionChain regionChain_;
     // Each request takes the next number; a frame older than the one on show, or
     // than the last cancel, is dropped.
     quint64 liveRequested_ = 0;

@@ -2,6 +2,7 @@
 
 #include "flow/export_flow.h"
 #include "flow/preview_session.h"
+#include "screen/look_closely.h"
 #include "screen/main_screen_view_controller.h"
 #include "screen/mask_controller.h"
 #include "screen/panel_controller.h"
@@ -32,8 +33,12 @@ bool LivePreview::isBusy() const
 
 void LivePreview::requestFrame()
 {
-    if (!isBusy() && !session_.isRunning())
-        session_.requestLiveFrame(panel_.currentSettings());
+    if (isBusy() || session_.isRunning())
+        return;
+    // Zoomed in, the visible region of the full-size result follows; else the whole preview.
+    const SettingObject settings = panel_.currentSettings();
+    if (!screen_.lookClosely().requestLiveRegion(settings))
+        session_.requestLiveFrame(settings);
 }
 
 void LivePreview::showFrame(const Picture& frame)

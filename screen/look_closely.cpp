@@ -1,5 +1,6 @@
 #include "screen/look_closely.h"
 
+#include "flow/region_chain.h"
 #include "screen/export_controller.h"
 #include "screen/histogram_view.h"
 #include "screen/main_screen_view.h"
@@ -54,6 +55,7 @@ LookClosely::LookClosely(MainScreenViewController& screen, MainScreenView& view)
     connect(&render, &FullSizeRender::resultReady, this, &LookClosely::refresh);
     connect(&render, &FullSizeRender::finished, this, &LookClosely::refresh);
     connect(&screen_.maskController(), &MaskController::maskChanged, &render, &FullSizeRender::invalidate);
+    connect(&screen_.session(), &PreviewSession::liveRegionReady, this, &LookClosely::showLiveRegion);
 
     // Double click and Ctrl+wheel on the fitted preview, before the zoomed view shows.
     v_.vwImageContainer->installEventFilter(this);
@@ -231,7 +233,9 @@ void LookClosely::followFit()
         photo_ = photo;
         previewResult_ = Picture();
         zoomed_->setPictures(Picture(), Picture(), photo ? photo->shownPicture() : Picture());
-        screen_.exportController().fullSizeRender().invalidate();
+        screen_.exportController().fullSizeRender().forget();
+        liveRegion_ = Picture();
+        zoomed_->setLiveRegion(Picture(), QRect());
         histogram_->setCounts(HistogramCounts());
         mapping = ViewMapping();
     }
@@ -283,6 +287,7 @@ void LookClosely::refresh()
         // A kept full-size result also serves below 100 % where the preview would be stretched.
         const Picture full = render.resultFor(currentKey());
         zoomed_->setFullResult(full);
+        dropStaleLiveRegion(full);
         zoomed_->setBusy(zoomedIn() && !full && render.isRunning());
         if (zoomed_->isHidden()) {
             placeOverPreview();
@@ -294,6 +299,7 @@ void LookClosely::refresh()
     } else if (!zoomed_->isHidden()) {
         zoomed_->hide();
         zoomed_->setFullResult(Picture());
+        dropStaleLiveRegion(Picture());
     }
     screen_.preview().setZoomText(open ? zoomText() : QString());
 }
@@ -309,6 +315,43 @@ void LookClosely::requestFullSize()
         return;
     exporter.fullSizeRender().request(key, screen_.maskController().exportMaskHook());
     refresh();
+}
+
+bool LookClosely::requestLiveRegion(const SettingObject& settings)
+{
+    // With the brush's mask the frame would need the blend of the whole: the preview's frames serve.
+    PreviewSession& session = screen_.session();
+    if (!zoomedIn() || zoomed_->isHidden() || screen_.maskController().isMasking() || !chainRunsOnRegion(settings))
+        return false;
+    const Picture engine = screen_.exportController().fullSizeRender().engineOutputFor(session.photo(), settings);
+    if (!engine)
+        return false;
+    const QRect whole = engine.image().rect();
+    const QRect region = zoomed_->mapping().visibleSourceRect(whole.size()).toAlignedRect().intersected(whole);
+    return session.requestLiveFrame(settings, {engine, region});
+}
+
+void LookClosely::showLiveRegion(const Picture& frame, QRect region, const SettingObject& settings)
+{
+    if (screen_.isRunning() || screen_.isLoadingPhoto() || zoomed_->isHidden())
+        return;
+    liveRegion_ = frame;
+    liveRegionArea_ = region;
+    liveRegionSettings_ = settings;
+    zoomed_->setLiveRegion(frame, region);
+    emit liveRegionShown();
+}
+
+void LookClosely::dropStaleLiveRegion(const Picture& fullResult)
+{
+    if (!liveRegion_)
+        return;
+    // A frame of the settings on the panel stays until their full-size result is in.
+    const bool current = refreshStageFor(liveRegionSettings_, screen_.panel().currentSettings()) == RefreshStage::MaskBlendOnly;
+    if (fullResult || !current || !zoomedIn() || screen_.maskController().isMasking()) {
+        liveRegion_ = Picture();
+        zoomed_->setLiveRegion(Picture(), QRect());
+    }
 }
 
 QString LookClosely::zoomText() const

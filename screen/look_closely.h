@@ -45,10 +45,20 @@ public:
     bool isClippingShown() const { return clipping_; }
     bool isSplit() const { return split_; }
 
+    // A live frame of the visible region for settings still moving (a
+    // dragged slider), when the view is at 100 % or above and the full-size
+    // engine output of these settings' engine inputs is kept; false when the
+    // caller should ask for a frame of the whole preview instead.
+    bool requestLiveRegion(const SettingObject& settings);
+
     ZoomedPreview& zoomedPreview() const;
     HistogramView& histogram() const;
     // The information bar's zoom ("Fit (21 %)", "100 %").
     QString zoomText() const;
+
+signals:
+    // A live frame of the visible region is on screen.
+    void liveRegionShown();
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,6 +72,10 @@ private:
     void refresh();
     // The full-size render, when the view is at 100 % or above and the screen rests.
     void requestFullSize();
+    void showLiveRegion(const Picture& frame, QRect region, const SettingObject& settings);
+    // The live region goes when the full-size result of the settings it shows
+    // is in, or the settings, the photo or the zoom moved on.
+    void dropStaleLiveRegion(const Picture& fullResult);
     FullSizeRender::Key currentKey() const;
     bool zoomedIn() const;
 
@@ -76,6 +90,9 @@ private:
     std::vector<QAction*> actions_;
     const OpenedPhoto* photo_ = nullptr;
     Picture previewResult_;
+    Picture liveRegion_;
+    QRect liveRegionArea_;
+    SettingObject liveRegionSettings_ = SettingObject::panelDefaults();
     bool clipping_ = false;
     bool split_ = false;
     bool histogramShown_ = true;

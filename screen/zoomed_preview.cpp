@@ -69,6 +69,15 @@ const Picture& ZoomedPreview::shownResult() const
     return showsFullResult() ? fullResult_ : previewResult_;
 }
 
+void ZoomedPreview::setLiveRegion(const Picture& frame, QRect photoRegion)
+{
+    if (!frame && !liveRegion_)
+        return;
+    liveRegion_ = frame;
+    liveRegionArea_ = photoRegion;
+    update();
+}
+
 void ZoomedPreview::setShowsOriginal(bool original)
 {
     showsOriginal_ = original;
@@ -132,8 +141,11 @@ void ZoomedPreview::paintEvent(QPaintEvent*)
         const double x = dividerX();
         drawPicture(painter, original_, QRectF(0, 0, x, height()));
         drawPicture(painter, result, QRectF(x, 0, width() - x, height()));
+        drawLiveRegion(painter, QRectF(x, 0, width() - x, height()));
     } else {
         drawPicture(painter, result, rect());
+        if (!showsOriginal_)
+            drawLiveRegion(painter, rect());
     }
     if (clipping_ && !showsOriginal_) {
         painter.save();
@@ -167,6 +179,25 @@ void ZoomedPreview::drawPicture(QPainter& painter, const Picture& picture, const
     const bool crisp = magnified && &picture == &fullResult_;
     painter.setRenderHint(QPainter::SmoothPixmapTransform, !crisp);
     painter.drawImage(target, picture.image(), source);
+    painter.restore();
+}
+
+void ZoomedPreview::drawLiveRegion(QPainter& painter, const QRectF& clip)
+{
+    const QSize photo = mapping_.photoPixels();
+    if (!liveRegion_ || liveRegionArea_.isEmpty() || photo.isEmpty())
+        return;
+    // The region's place on screen, through the photo's rectangle.
+    const QRectF image = mapping_.imageRect();
+    const double sx = image.width() / photo.width();
+    const double sy = image.height() / photo.height();
+    const QRectF target(image.left() + liveRegionArea_.x() * sx, image.top() + liveRegionArea_.y() * sy,
+                        liveRegionArea_.width() * sx, liveRegionArea_.height() * sy);
+    painter.save();
+    painter.setClipRect(clip.intersected(mapping_.visibleViewRect()));
+    // Full-size pixels: crisp at 100 % and above, as the full-size result is drawn.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, target.width() * devicePixelRatioF() < liveRegionArea_.width() - 0.5);
+    painter.drawImage(target, liveRegion_.image());
     painter.restore();
 }
 

@@ -36,6 +36,10 @@ public:
     // at 100 % and above or wherever the preview would be stretched.
     const Picture& shownResult() const;
     bool showsFullResult() const;
+    // A live frame of `photoRegion` (photo pixels) drawn over the result at
+    // its place; a null frame takes it away.
+    void setLiveRegion(const Picture& frame, QRect photoRegion);
+    bool showsLiveRegion() const { return bool(liveRegion_); }
     void setShowsOriginal(bool original);
     void setSplit(bool split);
     bool isSplit() const { return split_; }
@@ -72,6 +76,7 @@ private:
     enum class Drag { None, Pan, Paint, Divider };
     void drawPicture(QPainter& painter, const Picture& picture, const QRectF& clip);
     void drawClipping(QPainter& painter, const Picture& picture);
+    void drawLiveRegion(QPainter& painter, const QRectF& clip);
     void drawStrokes(QPainter& painter);
     void drawDivider(QPainter& painter);
     void drawBusyMark(QPainter& painter);
@@ -87,6 +92,8 @@ private:
     Picture previewResult_;
     Picture fullResult_;
     Picture original_;
+    Picture liveRegion_;
+    QRect liveRegionArea_;
     bool showsOriginal_ = false;
     bool split_ = false;
     double divider_ = 0.5;

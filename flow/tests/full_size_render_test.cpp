@@ -1,4 +1,5 @@
 #include "flow/full_size_render.h"
+#include "flow/temporary_folder.h"
 
 #include <QImage>
 
@@ -21,8 +22,15 @@ protected:
         std::optional<OpenedPhoto> opened = OpenedPhoto::open(path);
         ASSERT_TRUE(opened);
         photo = std::make_shared<const OpenedPhoto>(std::move(*opened));
-        render.setWork([this](const OpenedPhoto& p, const SettingObject& settings, const ExportPictureHook&) {
+        render.setWork([this](const OpenedPhoto& p, const SettingObject& settings, const ExportPictureHook&,
+                              Picture& engineOutput) {
             ++worked;
+            if (!engineOutput) {
+                ++engineRuns;
+                QImage engine(p.pixelSize(), QImage::Format_RGBA8888);
+                engine.fill(QColor::fromRgbF(0.25f + settings.hdrAmount() / 1000, 0.5f, 0.5f));
+                engineOutput = Picture(engine);
+            }
             QImage result(p.pixelSize(), QImage::Format_RGBA8888);
             result.fill(QColor::fromRgbF(0.5f + settings.exposure() / 10, 0.5f, 0.5f));
             return RunResult{Picture(result), QString()};
@@ -39,6 +47,7 @@ protected:
     std::shared_ptr<const OpenedPhoto> photo;
     FullSizeRender render;
     std::atomic<int> worked{0};
+    std::atomic<int> engineRuns{0};
 };
 
 TEST_F(FullSizeRenderTest, KeepsOneResultForItsSettingsAndMaskAndRendersOnlyWhatIsNotKept)
@@ -95,6 +104,57 @@ TEST_F(FullSizeRenderTest, ARequestWhileAnotherRendersWaitsAndOnlyTheNewestIsKep
     render.waitForCurrentRun();
     EXPECT_EQ(finished.back(), 0.4f);
     EXPECT_FALSE(render.resultFor(keyWith(0.4f)));
+}
+
+TEST_F(FullSizeRenderTest, KeepsTheEngineOutputForRendersAndLiveFramesThatLeaveTheEngineAlone)
+{
+    render.request(keyWith(0.5f), {});
+    render.waitForCurrentRun();
+    EXPECT_EQ(engineRuns, 1);
+    const Picture engine = render.engineOutputFor(photo, keyWith(0.5f).settings);
+    ASSERT_TRUE(engine);
+
+    // Another exposure reaches only the chain: the engine output serves it and the next render.
+    EXPECT_EQ(render.engineOutputFor(photo, keyWith(2.0f).settings).image().cacheKey(), engine.image().cacheKey());
+    render.request(keyWith(2.0f), {});
+    EXPECT_TRUE(render.engineOutputFor(photo, keyWith(3.0f).settings));  // also while that render runs
+    render.waitForCurrentRun();
+    EXPECT_EQ(render.renders(), 2);
+    EXPECT_EQ(engineRuns, 1);
+    EXPECT_TRUE(render.engineOutputFor(photo, keyWith(2.0f).settings));
+
+    // A mask's change leaves the engine output; the HDR amount, another photo or forget() do not.
+    render.invalidate();
+    EXPECT_TRUE(render.engineOutputFor(photo, keyWith(0.0f).settings));
+    SettingObject stronger = keyWith(2.0f).settings;
+    stronger.setHdrAmount(stronger.hdrAmount() + 20);
+    EXPECT_FALSE(render.engineOutputFor(photo, stronger));
+    EXPECT_FALSE(render.engineOutputFor(std::make_shared<const OpenedPhoto>(*photo), keyWith(2.0f).settings));
+    render.request(FullSizeRender::Key{photo, stronger, 0}, {});
+    render.waitForCurrentRun();
+    EXPECT_EQ(engineRuns, 2);
+    render.forget();
+    EXPECT_FALSE(render.engineOutputFor(photo, stronger));
+}
+
+TEST(FullSizeRender, ItsResultIsTheExportsRenderAlsoWhenItStartsFromTheKeptEngineOutput)
+{
+    std::optional<OpenedPhoto> opened = OpenedPhoto::open(QStringLiteral(TONELIFT_TESTDATA_DIR "/leuven-small.jpg"));
+    ASSERT_TRUE(opened);
+    const auto photo = std::make_shared<const OpenedPhoto>(std::move(*opened));
+    FullSizeRender render;
+    SettingObject settings = SettingObject::panelDefaults();
+    for (float contrast : {0.0f, 40.0f}) {
+        settings.setContrast(contrast);
+        render.request({photo, settings, 0}, {});
+        render.waitForCurrentRun();
+        const Picture kept = render.resultFor({photo, settings, 0});
+        ASSERT_TRUE(kept);
+        const RunResult exported = runExport(*photo, settings, privateTemporaryFolder());
+        ASSERT_TRUE(exported.ok());
+        EXPECT_EQ(kept.image(), exported.picture.image()) << "contrast " << contrast;
+    }
+    EXPECT_EQ(render.renders(), 2);
 }
 
 } // namespace

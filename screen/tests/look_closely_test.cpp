@@ -1,3 +1,5 @@
+#include "adjust/chain.h"
+#include "adjust/panel/panel_slider.h"
 #include "flow/full_size_render.h"
 #include "platform/testing/scripted_dialogs.h"
 #include "screen/export_controller.h"
@@ -16,6 +18,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -228,4 +231,55 @@ TEST_F(LookingClosely, HistogramClippingAndSplitFollowTheShownResult)
     EXPECT_NEAR(zoomed().dividerPosition(), double(x + 100) / zoomed().width(), 0.01);
     closely().action("actionHistogram")->trigger();
     EXPECT_FALSE(closely().histogram().isVisible());
+}
+
+TEST_F(LookingClosely, ADragAt100PercentShowsTheVisibleRegionOfTheFullSizeResultAndItsReleaseTheExactRender)
+{
+    QSignalSpy ready(&render(), &FullSizeRender::resultReady);
+    closely().zoomTo(1.0);
+    ASSERT_TRUE(ready.wait(20000));
+    ASSERT_TRUE(render().engineOutputFor(controller.session().photo(), controller.panel().currentSettings()));
+
+    // Each region frame as it comes, with the settings it shows.
+    Picture frame;
+    QRect region;
+    SettingObject frameSettings = SettingObject::panelDefaults();
+    QObject::connect(&controller.session(), &PreviewSession::liveRegionReady,
+                     [&](const Picture& f, QRect r, const SettingObject& s) {
+                         frame = f;
+                         region = r;
+                         frameSettings = s;
+                     });
+    QSignalSpy regionShown(&closely(), &LookClosely::liveRegionShown);
+    auto* contrast = window.findChild<PanelSlider*>("sliderContrast");
+    ASSERT_NE(contrast, nullptr);
+    window.findChild<QScrollArea*>("scrollViewSetting")->ensureWidgetVisible(contrast);
+    const auto pointOf = [contrast](double value) {
+        const double f = (value - contrast->minValue()) / (contrast->maxValue() - contrast->minValue());
+        return QPoint(int(std::lround(4 + f * (contrast->width() - 8))), contrast->height() / 2);
+    };
+    QTest::mousePress(contrast, Qt::LeftButton, {}, pointOf(0));
+    QTest::mouseMove(contrast, pointOf(60));
+    ASSERT_TRUE(regionShown.wait(10000));
+
+    // The visible part of the photo, at its full-size pixels: the chain's crop of the full-size engine output.
+    EXPECT_TRUE(zoomed().showsLiveRegion());
+    const QRect visible = zoomed().mapping().visibleSourceRect(QSize(1600, 1200)).toAlignedRect() & QRect(0, 0, 1600, 1200);
+    EXPECT_EQ(region, visible);
+    ASSERT_EQ(frame.image().size(), region.size());
+    EXPECT_NE(frameSettings.contrast(), 0.0f);
+    const Picture engine = render().engineOutputFor(controller.session().photo(), frameSettings);
+    ASSERT_TRUE(engine);
+    const QImage whole = tonelift::adjustedPicture(engine, frameSettings).image().copy(region);
+    EXPECT_EQ(frame.image().convertToFormat(whole.format()), whole);
+
+    // The release: the exact full-size render takes the region's place.
+    QTest::mouseRelease(contrast, Qt::LeftButton, {}, pointOf(60));
+    QDeadlineTimer deadline(30000);
+    while ((zoomed().showsLiveRegion() || !zoomed().showsFullResult()) && !deadline.hasExpired())
+        ready.wait(int(std::max<qint64>(1, deadline.remainingTime())));
+    EXPECT_FALSE(zoomed().showsLiveRegion());
+    ASSERT_TRUE(zoomed().showsFullResult());
+    const SettingObject settings = controller.panel().currentSettings();
+    EXPECT_EQ(zoomed().shownResult().image(), tonelift::adjustedPicture(engine, settings).image());
 }
