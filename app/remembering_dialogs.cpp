@@ -52,3 +52,8 @@ QString RememberingDialogs::folderPanel(const QString& title)
         remembered.rememberSavedFile(QDir(folder).filePath(QStringLiteral("photo")));
     return folder;
 }
+
+SavePanelChoices RememberingDialogs::lastSaveChoices()
+{
+    return RememberedState(settings_).saveChoices();
+}

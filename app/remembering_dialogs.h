@@ -17,6 +17,7 @@ public:
     QStringList openPanelForPhotos(const QString& title, const QStringList& nameFilters) override;
     // Starts where files were last saved, and is remembered as that place.
     QString folderPanel(const QString& title) override;
+    SavePanelChoices lastSaveChoices() override;
 
 private:
     QSettings settings_;

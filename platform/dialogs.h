@@ -55,6 +55,9 @@ public:
     // Whether the next save panel offers 16 bits per channel for TIFF and PNG
     // (the photo has more than 8). Not offered unless said.
     virtual void offerSixteenBits(bool offered) { Q_UNUSED(offered); }
+    // The save panel's picture choices as the last accepted save left them, for
+    // an export that shows no save panel; none unless remembered.
+    virtual SavePanelChoices lastSaveChoices() { return SavePanelChoices(); }
     // A warning with the title as its text, the message below it and one "OK" button.
     virtual void showAlertWithTitle(const QString& title, const QString& message) = 0;
     // Save / Don't Save / Cancel for unsaved changes; `message` names the photo.

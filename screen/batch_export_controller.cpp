@@ -66,6 +66,13 @@ void BatchExportController::exportAll()
     request.outDir = folder;
     // The panel as it stands now; no mask: it was painted on the first photo only.
     request.each.settings = screen_.panel().currentSettings();
+    // The type, quality and size the last save chose; before any save, each
+    // photo keeps its own type at full size.
+    const SavePanelChoices last = screen_.dialogs().lastSaveChoices();
+    request.format = last.type;
+    request.each.quality = last.qualities.value(last.type, request.each.quality);
+    request.each.lossless = last.lossless;
+    request.each.size = ExportSize{last.longEdge, last.scalePercent};
     const QString problem = batchRequestProblem(request);
     if (!problem.isEmpty()) {
         screen_.dialogs().showAlertWithTitle(QCoreApplication::translate("BatchExportController", "Can't export the photos"), problem + QLatin1Char('.'));

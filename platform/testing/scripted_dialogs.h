@@ -30,6 +30,7 @@ public:
     // Several files from the open panel; when empty, openPanelAnswer alone.
     QStringList openPanelForPhotosAnswer;
     QString folderPanelAnswer;
+    SavePanelChoices lastSaveChoicesAnswer;
     SeveralPhotosAnswer severalPhotosAnswer = SeveralPhotosAnswer::OpenOneByOne;
 
     // What was asked.
@@ -79,6 +80,7 @@ public:
             return openPanelForPhotosAnswer;
         return openPanelAnswer.isEmpty() ? QStringList() : QStringList{openPanelAnswer};
     }
+    SavePanelChoices lastSaveChoices() override { return lastSaveChoicesAnswer; }
     QString folderPanel(const QString& title) override
     {
         folderPanelTitles.append(title);

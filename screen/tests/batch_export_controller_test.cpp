@@ -152,6 +152,28 @@ TEST_F(BatchFromTheWindow, DroppedPhotosEditTheFirstAndExportAllWithThePanelsSet
     }
 }
 
+// After a save, Export All writes the type, quality and size that save chose.
+TEST_F(BatchFromTheWindow, ExportAllTakesTheLastSavesTypeAndSize)
+{
+    const QStringList photos = writePhotos(files.path(), 2);
+    dialogs.severalPhotosAnswer = SeveralPhotosAnswer::EditFirstApplyToAll;
+    drop(photos);
+    ASSERT_TRUE(waitUntilShown(photos[0]));
+    dialogs.lastSaveChoicesAnswer.type = QStringLiteral("png");
+    dialogs.lastSaveChoicesAnswer.longEdge = 100;
+    dialogs.folderPanelAnswer = out.path();
+    QSignalSpy finished(&batch(), &BatchExportController::batchFinished);
+    batch().exportAll();
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(finished.first().at(0).value<BatchSummary>().saved, 2);
+    for (const QString& photo : photos) {
+        const QString written = QDir(out.path()).filePath(QFileInfo(photo).completeBaseName() + QStringLiteral(".png"));
+        const QImage image(written);
+        EXPECT_EQ(image.size(), QSize(100, 75)) << written.toStdString();
+        EXPECT_TRUE(bytesOf(written).startsWith("\x89PNG")) << written.toStdString();
+    }
+}
+
 TEST_F(BatchFromTheWindow, CancelStopsAfterThePhotosUnderWayAndShowsTheSummary)
 {
     // Large enough that the batch is still under way when Cancel is clicked.
