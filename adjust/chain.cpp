@@ -138,40 +138,19 @@ ChainResult runChain(const Picture& picture, const SettingObject& settings)
         return failed("the picture to adjust is empty");
     const ChainPlan plan = planChain(settings, extent.size());
 
-    // Steps 1 to 12: one lazy graph.
-    for (const GraphStep& step : plan.graph) {
-        auto filter = Filter::filterWithName(step.filter);
-        filter->setDefaults();
-        filter->setImage(kInputImageKey, current);
-        for (const auto& [key, value] : step.numbers)
-            filter->setValue(key, value);
-        for (const auto& [key, value] : step.vectors)
-            filter->setVector(key, value);
-        current = filter->outputImage();
-        filter->clearImages();
-        if (current.isNull())
-            return failed("an adjustment gave no picture");
-    }
-
-    // Step 13: render once. With no step the base picture comes back as it is.
-    Picture result = renderFilterImage(current, extent.size(), QPointF(0, 0), QRectF(QPointF(0, 0), extent.size()));
-
-    // Step 14: the per-colour operations, in one pass over the bitmap.
-    if (!plan.colours.empty() && !result.isNull()) {
-        std::vector<ColourBandChange> changes;
-        for (const ColourStep& step : plan.colours)
-            changes.push_back({step.kind, step.color, step.amount});
-        result = adjustColourBands(result, changes);
-    }
+    ChainResult result = applyChainSteps(plan, picture);
+    if (!result.failure.isEmpty())
+        return result;
 
     // Steps 15 and 16.
-    if (plan.glow != 0.0f && !result.isNull())
-        result = withGlow(result, plan.glow);
-    if (plan.vignette && !result.isNull())
-        result = withVignette(result, plan.vignetteCenter, plan.vignetteRadius, plan.vignetteIntensity);
-    if (result.isNull())
+    Picture& adjusted = result.picture;
+    if (plan.glow != 0.0f && !adjusted.isNull())
+        adjusted = withGlow(adjusted, plan.glow);
+    if (plan.vignette && !adjusted.isNull())
+        adjusted = withVignette(adjusted, plan.vignetteCenter, plan.vignetteRadius, plan.vignetteIntensity);
+    if (adjusted.isNull())
         return failed("not enough memory to render the adjusted picture");
-    return {result, QString()};
+    return result;
 }
 
 } // namespace
@@ -209,6 +188,43 @@ ChainPlan planChain(const SettingObject& s, QSizeF extent)
         plan.vignetteIntensity = i;
     }
     return plan;
+}
+
+ChainResult applyChainSteps(const ChainPlan& plan, const Picture& picture, double toneMapWidth)
+{
+    FilterImage current = FilterImage::fromPicture(picture);
+    const QSizeF extent = current.extent().size();
+
+    // Steps 1 to 12: one lazy graph.
+    for (const GraphStep& step : plan.graph) {
+        auto filter = Filter::filterWithName(step.filter);
+        if (!filter)
+            return failed("an adjustment gave no picture");
+        filter->setDefaults();
+        filter->setImage(kInputImageKey, current);
+        for (const auto& [key, value] : step.numbers)
+            filter->setValue(key, value);
+        for (const auto& [key, value] : step.vectors)
+            filter->setVector(key, value);
+        if (toneMapWidth > 0 && step.filter == QLatin1String("highlightShadowAdjust"))
+            filter->setValue(kInputRadiusKey, toneMapWidth / kToneMapWidthShare);
+        current = filter->outputImage();
+        filter->clearImages();
+        if (current.isNull())
+            return failed("an adjustment gave no picture");
+    }
+
+    // Step 13: render once. With no step the base picture comes back as it is.
+    Picture result = renderFilterImage(current, extent, QPointF(0, 0), QRectF(QPointF(0, 0), extent));
+
+    // Step 14: the per-colour operations, in one pass over the bitmap.
+    if (!plan.colours.empty() && !result.isNull()) {
+        std::vector<ColourBandChange> changes;
+        for (const ColourStep& step : plan.colours)
+            changes.push_back({step.kind, step.color, step.amount});
+        result = adjustColourBands(result, changes);
+    }
+    return {result, QString()};
 }
 
 ChainResult applyChain(const Picture& picture, const SettingObject& settings)

@@ -53,6 +53,13 @@ struct ChainResult {
     QString failure; // empty when the picture is there
 };
 
+// Steps 1 to 14 of a plan on a picture: the filter graph, rendered once, then
+// the per-colour pass; glow and vignette are left out. A positive
+// `toneMapWidth` is the width the tone map's neighbourhood follows, so that a
+// piece of a larger picture is toned as the whole is. May throw; a step that
+// gives no picture is the failure.
+ChainResult applyChainSteps(const ChainPlan& plan, const Picture& picture, double toneMapWidth = 0);
+
 // Runs the chain on a picture. Never throws: whatever the libraries throw
 // (a kernel they refuse, memory running out) comes back as the failure.
 ChainResult applyChain(const Picture& picture, const SettingObject& settings);

@@ -708,7 +708,7 @@ FilterImage noiseReduction(const Filter& f, const FilterImage& input)
     node->render = noiseReductionRender;
     node->k[0] = level;
     node->k[1] = sharpness;
-    node->k[2] = float(1.69 * input.node()->scale);
+    node->k[2] = float(kDetailSigma * input.node()->scale);
     return FilterImage(node);
 }
 
@@ -726,7 +726,7 @@ FilterImage highlightShadowAdjust(const Filter& f, const FilterImage& input)
     // Without a radius, the tone map looks at a neighbourhood that grows with the picture.
     double radius = f.value(kInputRadiusKey);
     if (!(radius > 0.0))
-        radius = input.node()->extent.width() / 150.0;
+        radius = input.node()->extent.width() / kToneMapWidthShare;
     auto node = derived(input.node(), highlightShadowPass);
     node->passKind = FilterNode::PassKind::HighlightShadow;
     node->k[0] = highlight;
@@ -893,7 +893,7 @@ const std::vector<FilterDefinition>& definitions()
         {"vibrance", {{"inputAmount", 0.0}}, {}, {"inputImage"}, vibrance},
         {"highlightShadowAdjust", {{"inputHighlightAmount", 1.0}, {"inputShadowAmount", 0.0}, {"inputRadius", 0.0}},
          {}, {"inputImage"}, highlightShadowAdjust},
-        {"sharpenLuminance", {{"inputSharpness", 0.4}, {"inputRadius", 1.69}}, {}, {"inputImage"},
+        {"sharpenLuminance", {{"inputSharpness", 0.4}, {"inputRadius", kDetailSigma}}, {}, {"inputImage"},
          sharpenLuminance},
         {"gaussianBlur", {{"inputRadius", 10.0}}, {}, {"inputImage"}, gaussianBlur},
         {"noiseReduction", {{"inputNoiseLevel", 0.02}, {"inputSharpness", 0.4}}, {}, {"inputImage"},

@@ -38,6 +38,13 @@ inline const QString kInputSharpnessKey = QStringLiteral("inputSharpness");
 inline const QString kInputAngleKey = QStringLiteral("inputAngle");
 inline const QString kInputRadiusKey = QStringLiteral("inputRadius");
 
+// Without a radius, the tone map looks across this share of the picture's
+// width (width / kToneMapWidthShare pixels).
+constexpr double kToneMapWidthShare = 150.0;
+// The gaussian sigma, in pixels, of the sharpening's default radius and of the
+// noise reduction's smoothing.
+constexpr double kDetailSigma = 1.69;
+
 // An image of the filter graph: a shared, immutable node plus its extent.
 class FilterImage {
 public:

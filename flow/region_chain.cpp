@@ -2,7 +2,6 @@
 
 #include "adjust/chain.h"
 #include "adjust/filters.h"
-#include "adjust/per_colour.h"
 
 #include <opencv2/core.hpp>
 
@@ -20,8 +19,6 @@ int reachOfSigma(double sigma)
     return sigma > 0.0 ? int(std::ceil(4.0 * sigma)) + 4 : 0;
 }
 
-// The default radius the chain leaves to the sharpening filters, in pixels.
-constexpr double kSharpenSigma = 1.69;
 // The noise reduction's own smoothing reads two pixels either side.
 constexpr int kDenoiseReach = 2;
 
@@ -38,35 +35,10 @@ Picture runOnRegion(const Picture& whole, QRect region, const SettingObject& set
     if (piece.isNull())
         return {};
 
-    // The whole picture's plan: its width sets the neighbourhoods.
+    // The whole picture's plan: its width sets the neighbourhoods, the tone
+    // map's included.
     const tonelift::ChainPlan plan = tonelift::planChain(settings, QSizeF(wholePixels));
-    tonelift::FilterImage current = tonelift::FilterImage::fromPicture(piece);
-    for (const tonelift::GraphStep& step : plan.graph) {
-        auto filter = tonelift::Filter::filterWithName(step.filter);
-        if (!filter)
-            return {};
-        filter->setDefaults();
-        filter->setImage(tonelift::kInputImageKey, current);
-        for (const auto& [key, value] : step.numbers)
-            filter->setValue(key, value);
-        for (const auto& [key, value] : step.vectors)
-            filter->setVector(key, value);
-        // The tone map's neighbourhood grows with the whole picture, not the piece.
-        if (step.filter == QLatin1String("highlightShadowAdjust"))
-            filter->setValue(tonelift::kInputRadiusKey, wholePixels.width() / 150.0);
-        current = filter->outputImage();
-        filter->clearImages();
-        if (current.isNull())
-            return {};
-    }
-    const QSizeF extent = current.extent().size();
-    Picture adjusted = tonelift::renderFilterImage(current, extent, QPointF(0, 0), QRectF(QPointF(0, 0), extent));
-    if (!plan.colours.empty() && adjusted) {
-        std::vector<tonelift::ColourBandChange> changes;
-        for (const tonelift::ColourStep& step : plan.colours)
-            changes.push_back({step.kind, step.color, step.amount});
-        adjusted = tonelift::adjustColourBands(adjusted, changes);
-    }
+    const Picture adjusted = tonelift::applyChainSteps(plan, piece, wholePixels.width()).picture;
     if (!adjusted)
         return {};
     return Picture(adjusted.image().copy(region.translated(-withMargin.topLeft())));
@@ -93,13 +65,13 @@ int regionChainMargin(const SettingObject& settings, QSize whole)
             return 0.0;
         };
         if (step.filter == QLatin1String("highlightShadowAdjust"))
-            margin += reachOfSigma(whole.width() / 150.0);
+            margin += reachOfSigma(whole.width() / tonelift::kToneMapWidthShare);
         else if (step.filter == QLatin1String("sharpenLuminance"))
-            margin += reachOfSigma(kSharpenSigma);
+            margin += reachOfSigma(tonelift::kDetailSigma);
         else if (step.filter == QLatin1String("gaussianBlur"))
             margin += reachOfSigma(number("inputRadius"));
         else if (step.filter == QLatin1String("noiseReduction"))
-            margin += kDenoiseReach + reachOfSigma(kSharpenSigma);
+            margin += kDenoiseReach + reachOfSigma(tonelift::kDetailSigma);
     }
     return margin;
 }
