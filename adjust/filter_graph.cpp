@@ -1342,9 +1342,9 @@ QImage renderNode(const FilterNode& node)
     if (node.kind == Kind::Source)
         return node.source;
     if (node.kind == Kind::Pass || node.in0->kind != Kind::Source) {
-        QImage banded = renderInBands(node);
-        if (!banded.isNull())
-            return banded;
+        QImage streamed = renderAsStream(node);
+        if (!streamed.isNull())
+            return streamed;
     }
     if (node.kind == Kind::Point) {
         QImage out = newPictureImage(node.pixels);

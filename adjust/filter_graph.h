@@ -159,9 +159,10 @@ cv::Mat evaluateNode(const FilterNode& node);
 QImage renderNode(const FilterNode& node);
 // renderNode() for a run of passes that look only a few rows around each pixel
 // (sharpening, small blurs, noise reduction, the tone map's gains) and point
-// operations: each band of rows goes through all of them while it is in the
-// cache, with the same bytes. Null when the node is not such a run.
-QImage renderInBands(const FilterNode& node);
+// operations: the rows go through all of them as one stream, each row kept
+// only while a later step reads it, with the same bytes. Null when the node is
+// not such a run.
+QImage renderAsStream(const FilterNode& node);
 
 // ---- sRGB transfer -------------------------------------------------------------
 

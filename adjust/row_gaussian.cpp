@@ -262,6 +262,15 @@ void rowsThroughKernel(const float* const* rows, const float* middleTaps, int re
 
 // The widest kernel blur() takes: its row pointers live on the stack.
 constexpr int kMostTaps = 63;
+// The most rows the vertical kernel reads for one go of output rows.
+constexpr int kMostRows = kMostTaps + kRowsAtOnce - 1;
+
+// Short kernels read few rows for each output row: there several at once only
+// add streams of memory to follow (measured).
+int rowsAtOnce(int reach)
+{
+    return reach >= 4 ? kRowsAtOnce : 1;
+}
 
 } // namespace
 
@@ -278,6 +287,131 @@ RowGaussian::RowGaussian(double sigma, int channels) : sigma_(sigma), channels_(
     usable_ = true;
 }
 
+void RowGaussian::Stream::start(const RowGaussian& blur, int width, int height, int border, int first, int most,
+                                int ahead, bool vector)
+{
+    CV_Assert(border == cv::BORDER_REPLICATE || border == cv::BORDER_CONSTANT);
+    blur_ = &blur;
+    width_ = width;
+    height_ = height;
+    count_ = width * blur.channels_;
+    border_ = border;
+    replicate_ = border == cv::BORDER_REPLICATE;
+    vector_ = vector;
+    first_ = next_ = first;
+    const int reach = blur.reach_;
+    // One column has a way of its own in OpenCV.
+    own_ = blur.usable_ && width >= 2;
+    if (!own_) {
+        // Room for as many rows again as a take() reads: moving them down
+        // to the start is rare.
+        rowsKept_ = 2 * reach + most + ahead;
+        rowsFirst_ = first;
+        if (rows_.size() < size_t(2 * rowsKept_) * count_)
+            rows_.resize(size_t(2 * rowsKept_) * count_);
+        return;
+    }
+    ringRows_ = 2 * reach + std::max(rowsAtOnce(reach), most) + ahead;
+    // Rows stay where they are (thread-local streams live long): only growing
+    // costs fresh pages.
+    if (padded_.size() < size_t(count_ + 2 * reach * blur.channels_))
+        padded_.resize(size_t(count_ + 2 * reach * blur.channels_));
+    if (ring_.size() < size_t(ringRows_) * count_)
+        ring_.resize(size_t(ringRows_) * count_);
+    if (!replicate_)
+        zeros_.assign(size_t(count_), 0.0f);
+}
+
+void RowGaussian::Stream::push(const float* src)
+{
+    // Values whose window passes a row's end; the rows long enough read the
+    // values between straight from the picture, and only the ends are copied
+    // with their border.
+    if (!own_) {
+        if (next_ - rowsFirst_ == 2 * rowsKept_) {
+            std::memmove(rows_.data(), rows_.data() + size_t(rowsKept_) * count_,
+                         sizeof(float) * size_t(rowsKept_) * count_);
+            rowsFirst_ += rowsKept_;
+        }
+        std::memcpy(rows_.data() + size_t(next_++ - rowsFirst_) * count_, src, sizeof(float) * count_);
+        return;
+    }
+    const RowGaussian& g = *blur_;
+    const int reach = g.reach_, cn = g.channels_, taps = 2 * reach + 1, count = count_;
+    const float* kernel = g.kernel_.data();
+    float* padded = padded_.data();
+    float* out = slot(next_++);
+    const int edge = reach * cn;
+    const bool oddEnd = count % 2 == 1;
+    const bool replicate = replicate_;
+    if (count < 4 * edge) {
+        std::memcpy(padded + edge, src, sizeof(float) * count);
+        for (int i = 0; i < reach; ++i)
+            for (int c = 0; c < cn; ++c) {
+                padded[i * cn + c] = replicate ? src[c] : 0.0f;
+                padded[edge + count + i * cn + c] = replicate ? src[count - cn + c] : 0.0f;
+            }
+        rowThroughKernel(padded, kernel, taps, cn, count, out, oddEnd, vector_);
+        return;
+    }
+    // The left end: its border, then the first 2 x edge values.
+    std::memcpy(padded + edge, src, sizeof(float) * 2 * edge);
+    for (int i = 0; i < reach; ++i)
+        for (int c = 0; c < cn; ++c)
+            padded[i * cn + c] = replicate ? src[c] : 0.0f;
+    rowThroughKernel(padded, kernel, taps, cn, edge, out, false, vector_);
+    rowThroughKernel(src, kernel, taps, cn, count - 2 * edge, out + edge, false, vector_);
+    // The right end: the last 2 x edge values, then its border.
+    std::memcpy(padded, src + count - 2 * edge, sizeof(float) * 2 * edge);
+    for (int i = 0; i < reach; ++i)
+        for (int c = 0; c < cn; ++c)
+            padded[2 * edge + i * cn + c] = replicate ? src[count - cn + c] : 0.0f;
+    rowThroughKernel(padded, kernel, taps, cn, edge, out + count - edge, oddEnd, vector_);
+}
+
+void RowGaussian::Stream::take(int y, int n, float* const* out)
+{
+    // The rows read must have gone in and still be kept.
+    const int reach = blur_->reach_;
+    const int firstRead = std::max(0, y - reach), lastRead = std::min(height_, y + n + reach);
+    CV_Assert(firstRead >= first_ && lastRead <= next_ &&
+              (own_ ? next_ - firstRead <= ringRows_ : firstRead >= rowsFirst_));
+    if (!own_) {
+        takeFromOpenCv(y, n, out);
+        return;
+    }
+    const int atOnce = rowsAtOnce(reach);
+    const float* middleTaps = blur_->kernel_.data() + reach;
+    for (int done = 0; done < n; done += atOnce) {
+        const int first = y + done, outputs = std::min(atOnce, n - done);
+        const float* rows[kMostRows];
+        for (int j = 0; j < outputs + 2 * reach; ++j) {
+            const int r = first - reach + j;
+            if (r >= 0 && r < height_)
+                rows[j] = slot(r);
+            else
+                rows[j] = replicate_ ? slot(std::clamp(r, 0, height_ - 1)) : zeros_.data();
+        }
+        rowsThroughKernel(rows, middleTaps, reach, outputs, count_, out + done, vector_);
+    }
+}
+
+void RowGaussian::Stream::takeFromOpenCv(int y, int n, float* const* out)
+{
+    // OpenCV reads the rows around the output rows in the matrix they lie
+    // in, and the border beyond it: that matrix holds the rows they read, or
+    // reaches the picture's edge.
+    const int reach = blur_->reach_;
+    const int first = std::max(0, y - reach), last = std::min(height_, y + n + reach);
+    const int type = CV_MAKETYPE(CV_32F, blur_->channels_);
+    const cv::Mat kept(last - first, width_, type, rows_.data() + size_t(first - rowsFirst_) * count_);
+    cv::Mat blurred;
+    cv::GaussianBlur(kept.rowRange(y - first, y - first + n), blurred, cv::Size(), blur_->sigma_, blur_->sigma_,
+                     border_);
+    for (int j = 0; j < n; ++j)
+        std::memcpy(out[j], blurred.ptr<float>(j), sizeof(float) * count_);
+}
+
 void RowGaussian::blur(const cv::Mat& in, int first, int last, cv::Mat& out, int border, bool vector) const
 {
     if (!usable_ || in.cols < 2) {
@@ -287,78 +421,17 @@ void RowGaussian::blur(const cv::Mat& in, int first, int last, cv::Mat& out, int
     }
     CV_Assert(in.type() == CV_MAKETYPE(CV_32F, channels_) && out.type() == in.type());
     CV_Assert(out.rows == last - first && out.cols == in.cols);
-    CV_Assert(border == cv::BORDER_REPLICATE || border == cv::BORDER_CONSTANT);
-    const int width = in.cols, height = in.rows, cn = channels_, reach = reach_, taps = 2 * reach + 1;
-    const int count = width * cn;
-    const bool replicate = border == cv::BORDER_REPLICATE;
-
-    thread_local std::vector<float> padded, ring, zeros;
-    padded.resize(size_t(count + 2 * reach * cn));
-    // Short kernels read few rows for each output row: there several at once
-    // only add streams of memory to follow (measured).
-    const int atOnce = reach >= 4 ? kRowsAtOnce : 1;
-    const int ringRows = taps + atOnce - 1;
-    ring.resize(size_t(ringRows) * count);
-    if (!replicate)
-        zeros.assign(size_t(count), 0.0f);
-    std::fill(padded.begin(), padded.begin() + reach * cn, 0.0f);
-    std::fill(padded.end() - reach * cn, padded.end(), 0.0f);
-
-    // Row r of the picture through the horizontal kernel, into its ring slot.
-    auto slotOf = [&](int r) { return ring.data() + size_t(r % ringRows) * count; };
-    // Values whose window passes a row's end; the rows long enough read the
-    // values between straight from the picture, and only the ends are copied
-    // with their border.
-    const int edge = reach * cn;
-    const bool wholeRowPadded = count < 4 * edge;
-    auto filterRow = [&](int r) {
-        const float* src = in.ptr<float>(r);
-        float* slot = slotOf(r);
-        const bool oddEnd = count % 2 == 1;
-        if (wholeRowPadded) {
-            std::memcpy(padded.data() + edge, src, sizeof(float) * count);
-            if (replicate)
-                for (int i = 0; i < reach; ++i)
-                    for (int c = 0; c < cn; ++c) {
-                        padded[size_t(i * cn + c)] = src[c];
-                        padded[size_t(edge + count + i * cn + c)] = src[count - cn + c];
-                    }
-            rowThroughKernel(padded.data(), kernel_.data(), taps, cn, count, slot, oddEnd, vector);
-            return;
-        }
-        // The left end: its border, then the first 2 x edge values.
-        std::memcpy(padded.data() + edge, src, sizeof(float) * 2 * edge);
-        for (int i = 0; i < reach; ++i)
-            for (int c = 0; c < cn; ++c)
-                padded[size_t(i * cn + c)] = replicate ? src[c] : 0.0f;
-        rowThroughKernel(padded.data(), kernel_.data(), taps, cn, edge, slot, false, vector);
-        rowThroughKernel(src, kernel_.data(), taps, cn, count - 2 * edge, slot + edge, false, vector);
-        // The right end: the last 2 x edge values, then its border.
-        std::memcpy(padded.data(), src + count - 2 * edge, sizeof(float) * 2 * edge);
-        for (int i = 0; i < reach; ++i)
-            for (int c = 0; c < cn; ++c)
-                padded[size_t(2 * edge + i * cn + c)] = replicate ? src[count - cn + c] : 0.0f;
-        rowThroughKernel(padded.data(), kernel_.data(), taps, cn, edge, slot + count - edge, oddEnd, vector);
-    };
-
-    const float* middleTaps = kernel_.data() + reach;
-    int made = std::max(0, first - reach); // rows below this are in the ring
+    const int height = in.rows, atOnce = rowsAtOnce(reach_);
+    thread_local Stream stream;
+    stream.start(*this, in.cols, height, border, std::max(0, first - reach_), atOnce, 0, vector);
     for (int y = first; y < last; y += atOnce) {
         const int outputs = std::min(atOnce, last - y);
-        for (; made <= std::min(height - 1, y + outputs - 1 + reach); ++made)
-            filterRow(made);
-        const float* rows[kMostTaps + kRowsAtOnce - 1];
-        for (int j = 0; j < outputs + 2 * reach; ++j) {
-            const int r = y - reach + j;
-            if (r >= 0 && r < height)
-                rows[j] = slotOf(r);
-            else
-                rows[j] = replicate ? slotOf(std::clamp(r, 0, height - 1)) : zeros.data();
-        }
+        while (stream.next() <= std::min(height - 1, y + outputs - 1 + reach_))
+            stream.push(in.ptr<float>(stream.next()));
         float* outRows[kRowsAtOnce];
         for (int n = 0; n < outputs; ++n)
             outRows[n] = out.ptr<float>(y - first + n);
-        rowsThroughKernel(rows, middleTaps, reach, outputs, count, outRows, vector);
+        stream.take(y, outputs, outRows);
     }
 }
 

@@ -35,6 +35,39 @@ public:
     // cv::BORDER_CONSTANT). `vector` false runs the plain loops, for tests.
     void blur(const cv::Mat& in, int first, int last, cv::Mat& out, int border, bool vector = true) const;
 
+    // The same blur for a picture that comes a row at a time, from the top
+    // down. Where the blur is usable() it keeps the rows through the
+    // horizontal kernel that output rows still to come read, and no more;
+    // elsewhere it keeps those rows themselves and hands them to OpenCV.
+    class Stream {
+    public:
+        // For a picture `width` pixels wide and `height` rows high whose rows
+        // come from row `first` on (0 when an output row near the top is
+        // taken), and take() of up to `most` rows at once. Up to `ahead` rows
+        // may go in beyond the last that the next take() reads.
+        void start(const RowGaussian& blur, int width, int height, int border, int first, int most, int ahead,
+                   bool vector = true);
+        // The next row of the picture.
+        void push(const float* row);
+        // The next row to go in.
+        int next() const { return next_; }
+        // Output rows [y, y + n) into out[0], ..., out[n - 1]; the rows they
+        // read must have gone in.
+        void take(int y, int n, float* const* out);
+
+    private:
+        void takeFromOpenCv(int y, int n, float* const* out);
+
+        const RowGaussian* blur_ = nullptr;
+        int width_ = 0, height_ = 0, count_ = 0, ringRows_ = 0, first_ = 0, next_ = 0, border_ = 0;
+        bool replicate_ = true, vector_ = true, own_ = true;
+        std::vector<float> padded_, ring_, zeros_;
+        float* slot(int row) { return ring_.data() + size_t(row % ringRows_) * count_; }
+        // Where OpenCV blurs: the rows kept, side by side, from row rowsFirst_ on.
+        std::vector<float> rows_;
+        int rowsFirst_ = 0, rowsKept_ = 0;
+    };
+
 private:
     double sigma_ = 0.0;
     std::vector<float> kernel_; // ksize entries, the outermost first

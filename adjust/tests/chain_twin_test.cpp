@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QString>
+#include <opencv2/core.hpp>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -141,6 +142,16 @@ SettingObject everything()
 
 // Each slider alone at its ends, halfway and a quarter of the way; then
 // combinations that make the steps meet.
+// Every slider at its end: the widest blurs and reaches.
+SettingObject everythingAtTheEnds()
+{
+    return panelWith([](SettingObject& s) {
+        for (const PanelRow& row : panelRows())
+            (s.*row.set)((row.key && QLatin1String(row.key).contains(QLatin1String("Hue"))) ? row.minimum
+                                                                                           : row.maximum);
+    });
+}
+
 std::vector<NamedSettings> settingsTable()
 {
     std::vector<NamedSettings> table;
@@ -155,12 +166,7 @@ std::vector<NamedSettings> settingsTable()
     }
     table.push_back({"panel defaults", SettingObject::panelDefaults()});
     table.push_back({"everything", everything()});
-    table.push_back({"everything at the ends", panelWith([](SettingObject& s) {
-                         for (const PanelRow& row : panelRows())
-                             (s.*row.set)((row.key && QLatin1String(row.key).contains(QLatin1String("Hue")))
-                                              ? row.minimum
-                                              : row.maximum);
-                     })});
+    table.push_back({"everything at the ends", everythingAtTheEnds()});
     table.push_back({"every band's hue, saturation and luminance", panelWith([](SettingObject& s) {
                          int i = 0;
                          for (const PanelRow& row : panelRows())
@@ -239,6 +245,24 @@ TEST(ChainTwin, ThePhotoAtPreviewProportionsMatches)
                 << size.width() << " x " << size.height();
         }
     }
+}
+
+TEST(ChainTwin, TheStretchesOfRowsJoinWhateverTheThreadCount)
+{
+    // Each thread renders a stretch of rows; where two meet, the rows each
+    // makes for the other's side must come out as the whole picture's.
+    const QImage photo(QStringLiteral(TONELIFT_TESTDATA_DIR "/home.jpg"));
+    ASSERT_FALSE(photo.isNull());
+    const Picture picture(photo.scaled(QSize(300, 225), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const int threads = cv::getNumThreads();
+    for (const int count : {1, 3, 7})
+        for (const SettingObject& s : {everything(), everythingAtTheEnds()}) {
+            cv::setNumThreads(count);
+            const Picture actual = tonelift::adjustedPicture(picture, s);
+            cv::setNumThreads(threads);
+            EXPECT_EQ(firstDifference(actual, chain_reference::adjustedPicture(picture, s)), "")
+                << count << " threads";
+        }
 }
 
 TEST(ChainTwin, TheReferenceItselfChangesThePictures)

@@ -1,17 +1,14 @@
-// Rendering a run of passes band by band. The whole-picture passes each read
-// and write a float picture (27 MB at preview size) once or twice; here a band
-// of rows goes through every pass and is encoded while it is still in the
-// cache. A pass that looks at neighbours gets a few more rows of its input
-// above and below the band, worked out again by each band that needs them;
-// only the first pass's rows (up to the first step that looks at neighbours)
-// are handed on from a band to the next one on the same thread.
-// Inside a band, the steps that work on each pixel alone go row by row
-// together with what comes before and after them (renderBand()).
+// Rendering a run of passes as one stream of rows. The whole-picture passes
+// each read and write a float picture (27 MB at preview size) once or twice;
+// here the rows go up through every pass a few at a time and are encoded at
+// the top, each kept only while a later step still reads it (RowStream), so
+// what the passes work on stays in the second-level cache. Each thread takes
+// one stretch of rows; only the rows around a stretch's ends are made twice.
 //
 // The bytes are those of the whole-picture passes: every pixel goes through the
-// same float operations in the same order, and a band is blurred as part of
-// its input rows (RowGaussian, cv::GaussianBlur's bytes), so the blur reads the
-// real rows around the band and repeats only the picture's own edges.
+// same float operations in the same order, and the blurs take their rows as
+// they come (RowGaussian::Stream, cv::GaussianBlur's bytes), reading the real
+// rows around each row and repeating only the picture's own edges.
 #include "adjust/filter_graph.h"
 #include "adjust/row_gaussian.h"
 
@@ -33,8 +30,8 @@ namespace {
 
 using PassKind = FilterNode::PassKind;
 
-// One step of a band's way up, from the rows under it.
-struct BandStep {
+// One step of the rows' way up, from the rows under it.
+struct StreamStep {
     enum class Kind { Points, ToneGains, Sharpen, Blur, NoiseReduction };
     Kind kind;
     const FilterNode* node;
@@ -47,7 +44,7 @@ struct BandStep {
     std::vector<float> gains{};        // ToneGains
 };
 
-struct BandPlan {
+struct StreamPlan {
     // The rows at the bottom: an 8-bit picture (through point operations when
     // `sourceOps` is set) or a float picture already evaluated.
     const QImage* source = nullptr;
@@ -55,7 +52,7 @@ struct BandPlan {
     bool sourceOpsPositional = false;
     cv::Mat evaluated;
     uint64_t call = 0;
-    std::vector<BandStep> steps; // bottom first
+    std::vector<StreamStep> steps; // bottom first
     int width = 0;
     int height = 0;
 };
@@ -72,7 +69,7 @@ bool hasPositionalOp(const std::vector<PointOp>& ops)
 }
 
 // The plan's bottom rows `rows` into `image`.
-void bottomRows(const BandPlan& plan, Rows rows, cv::Mat& image)
+void bottomRows(const StreamPlan& plan, Rows rows, cv::Mat& image)
 {
     if (!plan.evaluated.empty()) {
         plan.evaluated.rowRange(rows.first, rows.last).copyTo(image);
@@ -102,8 +99,8 @@ __attribute__((target_clones("avx2", "default"))) void lumaRows(const cv::Mat& i
     }
 }
 
-// The luminance of the plan's bottom rows over the whole picture, made band by band.
-cv::Mat lumaOfBottom(BandPlan& plan, cv::Size size)
+// The luminance of the plan's bottom rows over the whole picture, made a few rows at a time.
+cv::Mat lumaOfBottom(StreamPlan& plan, cv::Size size)
 {
     plan.width = size.width;
     plan.height = size.height;
@@ -123,8 +120,8 @@ cv::Mat lumaOfBottom(BandPlan& plan, cv::Size size)
         thread_local std::vector<float> storage;
         if (storage.size() < size_t(kRows) * size.width * 4)
             storage.resize(size_t(kRows) * size.width * 4);
-        for (int band = r.start; band < r.end; ++band) {
-            const Rows rows{band * kRows, std::min(size.height, (band + 1) * kRows)};
+        for (int chunk = r.start; chunk < r.end; ++chunk) {
+            const Rows rows{chunk * kRows, std::min(size.height, (chunk + 1) * kRows)};
             cv::Mat image(rows.count(), size.width, CV_32FC4, storage.data());
             bottomRows(plan, rows, image);
             cv::Mat out = y.rowRange(rows.first, rows.last);
@@ -134,12 +131,12 @@ cv::Mat lumaOfBottom(BandPlan& plan, cv::Size size)
     return y;
 }
 
-// The steps a node asks for, bottom first; false when a node is not one a band can run.
-bool planBands(const FilterNode& top, BandPlan& plan)
+// The steps a node asks for, bottom first; false when a node is not one a stream can run.
+bool planStream(const FilterNode& top, StreamPlan& plan)
 {
     using Kind = FilterNode::Kind;
     const cv::Size size(top.pixels.width(), top.pixels.height());
-    std::vector<BandStep> topDown;
+    std::vector<StreamStep> topDown;
     const FilterNode* node = &top;
     bool passes = false;
     for (;;) {
@@ -156,26 +153,26 @@ bool planBands(const FilterNode& top, BandPlan& plan)
                 plan.sourceOpsPositional = hasPositionalOp(node->ops);
                 break;
             }
-            topDown.push_back({BandStep::Kind::Points, node});
+            topDown.push_back({StreamStep::Kind::Points, node});
             node = node->in0.get();
             continue;
         }
-        BandStep step{BandStep::Kind::Points, node};
+        StreamStep step{StreamStep::Kind::Points, node};
         switch (node->passKind) {
         case PassKind::Sharpen:
-            step.kind = BandStep::Kind::Sharpen;
+            step.kind = StreamStep::Kind::Sharpen;
             step.sigma = directGaussianSigma(node->k[1], size);
             step.reach = gaussianReach(step.sigma);
             step.gaussian = RowGaussian(step.sigma, 1);
             break;
         case PassKind::Blur:
-            step.kind = BandStep::Kind::Blur;
+            step.kind = StreamStep::Kind::Blur;
             step.sigma = directGaussianSigma(node->k[0], size);
             step.reach = gaussianReach(step.sigma);
             step.gaussian = RowGaussian(step.sigma, 4);
             break;
         case PassKind::NoiseReduction:
-            step.kind = BandStep::Kind::NoiseReduction;
+            step.kind = StreamStep::Kind::NoiseReduction;
             step.denoiseReach = node->k[0] > 0.0f ? 2 : 0;
             step.reach = step.denoiseReach;
             if (node->k[1] != 0.0f) {
@@ -185,22 +182,22 @@ bool planBands(const FilterNode& top, BandPlan& plan)
             }
             break;
         case PassKind::HighlightShadow:
-            step.kind = BandStep::Kind::ToneGains;
+            step.kind = StreamStep::Kind::ToneGains;
             break;
         case PassKind::Other:
             return false;
         }
-        const bool blurs = step.kind == BandStep::Kind::Sharpen || step.kind == BandStep::Kind::Blur ||
-                           (step.kind == BandStep::Kind::NoiseReduction && node->k[1] != 0.0f);
+        const bool blurs = step.kind == StreamStep::Kind::Sharpen || step.kind == StreamStep::Kind::Blur ||
+                           (step.kind == StreamStep::Kind::NoiseReduction && node->k[1] != 0.0f);
         // A wide blur works on a reduced copy of the whole picture.
         if (blurs && !(step.sigma > 0.0))
             return false;
         passes = true;
         topDown.push_back(std::move(step));
-        if (topDown.back().kind == BandStep::Kind::ToneGains) {
+        if (topDown.back().kind == StreamStep::Kind::ToneGains) {
             // The tone map smooths the whole luminance of its input: that input is
             // evaluated whole, and its gains are worked out once.
-            BandStep& tone = topDown.back();
+            StreamStep& tone = topDown.back();
             const FilterNode& below = *node->in0;
             if (below.pixels != top.pixels)
                 return false;
@@ -208,7 +205,7 @@ bool planBands(const FilterNode& top, BandPlan& plan)
             if (below.kind == Kind::Source ||
                 (below.kind == Kind::Point && below.in0->kind == Kind::Source && below.in0->pixels == top.pixels)) {
                 // Rows of a picture are quick to make again: only their
-                // luminance is kept, and the bands make them once more.
+                // luminance is kept, and the stream makes them once more.
                 plan.source = below.kind == Kind::Source ? &below.source : &below.in0->source;
                 if (below.kind == Kind::Point) {
                     plan.sourceOps = &below.ops;
@@ -236,8 +233,8 @@ bool planBands(const FilterNode& top, BandPlan& plan)
     // Everything under it keeps alpha as it is, so the bottom rows decide; a
     // blur changes alpha, so two of them are left to the whole passes.
     int blurs = 0;
-    for (const BandStep& s : plan.steps)
-        blurs += s.kind == BandStep::Kind::Blur;
+    for (const StreamStep& s : plan.steps)
+        blurs += s.kind == StreamStep::Kind::Blur;
     if (blurs > 1)
         return false;
     if (blurs == 1) {
@@ -264,47 +261,14 @@ bool planBands(const FilterNode& top, BandPlan& plan)
         } else {
             opaque = isOpaque(plan.evaluated);
         }
-        for (BandStep& s : plan.steps)
-            if (s.kind == BandStep::Kind::Blur)
+        for (StreamStep& s : plan.steps)
+            if (s.kind == StreamStep::Kind::Blur)
                 s.border = opaque ? cv::BORDER_REPLICATE : cv::BORDER_CONSTANT;
     }
     if (plan.call == 0)
         plan.call = ColourMemo::newCall();
     return true;
 }
-
-Rows widened(Rows rows, int reach, int height)
-{
-    return {std::max(0, rows.first - reach), std::min(height, rows.last + reach)};
-}
-
-// A band's working memory, kept by each thread between bands and renders.
-struct BandBuffers {
-    std::vector<float> pixels, blurred, smoothed, planeBlur;
-    // The luminance a step reads; two, since a row's pass can finish one
-    // step with its luminance and make the next step's.
-    std::vector<float> luma[2];
-    // The last rows of a band's first pass (its pixels and the luminance the
-    // next step reads) for the next band of the same render, whose first rows
-    // they are: rows `carried` of the render `carriedCall` (BandPlan::call).
-    std::vector<float> carriedPixels, carriedLuma;
-    Rows carried{0, 0};
-    uint64_t carriedCall = 0;
-
-    // A matrix over exactly `rows` rows of `storage`: a blur takes the
-    // matrix's rows for the whole picture (cv::GaussianBlur, where RowGaussian
-    // hands a band to it, reads what lies beyond a region of it), so nothing
-    // else may lie there.
-    static cv::Mat over(std::vector<float>& storage, int rows, int cols, int type)
-    {
-        // Bands differ by a row or two, and the buffers change places: room
-        // to spare saves growing them again and again.
-        const size_t count = size_t(rows) * cols * CV_MAT_CN(type);
-        if (storage.size() < count)
-            storage.resize(count + count / 4);
-        return cv::Mat(rows, cols, type, storage.data());
-    }
-};
 
 // One row's luminance. Built for AVX2 as well, as lumaRows().
 __attribute__((target_clones("avx2", "default"))) void lumaRowPlain(const float* __restrict px,
@@ -479,291 +443,327 @@ void addSharpenedChange(float* px, const float* o, const float* a, const float* 
 // Columns repeated past a row's edges, as denoiseLuma() pads.
 constexpr int kDenoiseReach = 2;
 
-bool isRowStep(const BandStep& step)
+bool isRowStep(const StreamStep& step)
 {
-    return step.kind == BandStep::Kind::Points || step.kind == BandStep::Kind::ToneGains;
+    return step.kind == StreamStep::Kind::Points || step.kind == StreamStep::Kind::ToneGains;
 }
 
-// The luminance a sharpening or noise reduction reads: rows `rows` of the
-// picture, `stride` floats apart, starting `column` floats into each row.
-struct LumaRows {
+// Rendering a stretch of rows as one stream. Each level of the plan (the
+// rows a step that looks at neighbours makes, then the row steps after it)
+// makes its rows a few at a time from the top down, as soon as the rows it
+// reads below are there; a row is kept only while a later step still reads
+// it, in rings of a few rows. Nothing is worked out twice but the rows around
+// a stretch's ends, and what a stretch works on stays in the second-level
+// cache.
+
+// Rows made one after another and kept while a later step reads them: row y
+// lives in slot y % capacity.
+struct RowRing {
     float* data = nullptr;
-    int stride = 0;
-    int column = 0;
-    Rows rows{0, 0};
-    float* row(int y) const { return data + size_t(y - rows.first) * stride + column; }
+    int capacity = 1;
+    int stride = 0; // floats from a slot to the next
+    int column = 0; // floats before a row's first value (its padding)
+    float* row(int y) const { return data + size_t(y % capacity) * stride + column; }
 };
 
-// What a sharpening or noise reduction leaves to do on each of its output
-// rows: add the change of luminance to red, green and blue.
-struct RowFinish {
-    enum class Kind { None, Sharpen, LumaChange, SharpenedChange };
-    Kind kind = Kind::None;
-    LumaRows luma;      // the step's input luminance
-    cv::Mat plane;      // Sharpen: the blurred luminance; LumaChange: the new luminance;
-                        // SharpenedChange: the new luminance before its sharpening
-    cv::Mat blurred;    // SharpenedChange: `plane` blurred
-    int planeFirst = 0; // the picture row of the planes' first row
-    float amount = 0.0f;
+struct StreamLevel {
+    // How the level's rows are made from the level below: null at the bottom.
+    const StreamStep* step = nullptr;
+    int rowStepsFirst = 0, rowStepsLast = 0; // the row steps then run on them
+    int group = 1;                           // rows made at a time
+    int first = 0, last = 0;                 // the rows the level makes
+    int made = 0;                            // rows [first, made) are made
+    RowRing pixels;                          // shared with the level below but after a blur
+    RowRing luma;                            // when the next level's step reads it
+    bool padLuma = false;
+    // NoiseReduction that smooths: the smoothed luminance of the level below,
+    // made up to row `smoothed`.
+    RowRing smooth;
+    int smoothed = 0;
+    bool blurs = false; // the step's blur runs on the level below (or `smooth`)
 };
 
-// The picture rows `rows` (held in `image` from its row 0) row by row, each
-// while it is in the cache: first the bottom rows made when `fillBottom`,
-// then the last step's finish, the row steps [k, j), and then the luminance
-// into `luma` when it has data, or the encoded bytes into `out` when it is set.
-void rowPass(const BandPlan& plan, int k, int j, cv::Mat& image, Rows rows, bool fillBottom, const RowFinish& finish,
-             const LumaRows& luma, bool padLuma, QImage* out)
-{
-    const int width = plan.width;
-    // Bottom rows come a few at a time: making them has a cost per call.
-    constexpr int kChunk = 16;
-    for (int chunkFirst = rows.first; chunkFirst < rows.last; chunkFirst += kChunk) {
-        const Rows chunk{chunkFirst, std::min(rows.last, chunkFirst + kChunk)};
-        if (fillBottom) {
-            cv::Mat part = image.rowRange(chunk.first - rows.first, chunk.last - rows.first);
-            bottomRows(plan, chunk, part);
+// A thread's memory for streams, kept between renders: fresh pages cost more
+// than the work done in them.
+struct StreamBuffers {
+    std::vector<float> arena;
+    std::vector<StreamLevel> levels;
+    std::vector<RowGaussian::Stream> blurs;
+    std::vector<float> taken; // a group of rows out of a blur
+};
+
+class RowStream {
+public:
+    RowStream(const StreamPlan& plan, QImage& out, StreamBuffers& buffers)
+        : plan_(plan), out_(out), levels_(buffers.levels), blurs_(buffers.blurs), buffers_(buffers)
+    {
+    }
+
+    // Renders rows [first, last) of the plan's top into the picture.
+    void render(int first, int last)
+    {
+        setUp(first, last);
+        const StreamLevel& bottom = levels_.front();
+        while (bottom.made < bottom.last) {
+            makeBottomRows();
+            if (levels_.size() > 1)
+                advance(1);
         }
-        for (int y = chunk.first; y < chunk.last; ++y) {
-            float* px = image.ptr<float>(y - rows.first);
-            if (finish.kind == RowFinish::Kind::Sharpen)
-                addSharpenedLuma(px, finish.luma.row(y), finish.plane.ptr<float>(y - finish.planeFirst),
-                                 finish.amount, width);
-            else if (finish.kind == RowFinish::Kind::LumaChange)
-                addLumaChange(px, finish.luma.row(y), finish.plane.ptr<float>(y - finish.planeFirst), width);
-            else if (finish.kind == RowFinish::Kind::SharpenedChange)
-                addSharpenedChange(px, finish.luma.row(y), finish.plane.ptr<float>(y - finish.planeFirst),
-                                   finish.blurred.ptr<float>(y - finish.planeFirst), finish.amount, width);
-            for (int s = k; s < j; ++s) {
-                const BandStep& step = plan.steps[s];
-                if (step.kind == BandStep::Kind::Points)
-                    applyPointOps(px, width, y, step.node->ops);
+    }
+
+private:
+    static constexpr int kBottomGroup = 4;
+    static constexpr int kGroup = 4;
+    static constexpr int kOpenCvGroup = 32;
+
+    // The levels, their rows and their rings for rows [first, last) at the top.
+    void setUp(int first, int last)
+    {
+        const std::vector<StreamStep>& steps = plan_.steps;
+        const int count = int(steps.size()), width = plan_.width, height = plan_.height;
+        levels_.clear();
+        levels_.emplace_back();
+        for (int k = 0; k < count; ++k) {
+            if (isRowStep(steps[k])) {
+                levels_.back().rowStepsLast = k + 1;
+                continue;
+            }
+            StreamLevel level;
+            level.step = &steps[k];
+            level.rowStepsFirst = level.rowStepsLast = k + 1;
+            // OpenCV's blur costs more a call than a row: it gets more rows at once.
+            const bool openCvBlurs = steps[k].gaussian.reach() > 0 && (!steps[k].gaussian.usable() || width < 2);
+            level.group = openCvBlurs ? kOpenCvGroup : kGroup;
+            levels_.push_back(level);
+        }
+        const int n = int(levels_.size());
+        levels_[0].group = kBottomGroup;
+        levels_[n - 1].first = first;
+        levels_[n - 1].last = last;
+        for (int i = n - 1; i > 0; --i) {
+            const int reach = levels_[i].step->reach;
+            levels_[i - 1].first = std::max(0, levels_[i].first - reach);
+            levels_[i - 1].last = std::min(height, levels_[i].last + reach);
+        }
+        for (StreamLevel& level : levels_)
+            level.made = level.first;
+
+        // How many rows of level i are kept for the level above: it reads
+        // `reach` rows beyond the group it makes, and level i goes on making
+        // groups until those are there (advance()).
+        auto lag = [&](int i) {
+            const StreamLevel& consumer = levels_[i + 1];
+            return consumer.step->reach + consumer.group + levels_[i].group + 2;
+        };
+        // Sizes first, then one arena for every ring.
+        std::vector<std::pair<RowRing*, int>> rings; // ring, rows
+        for (int i = 0; i < n; ++i) {
+            StreamLevel& level = levels_[i];
+            const StreamStep* next = i + 1 < n ? levels_[i + 1].step : nullptr;
+            const bool startsPixels = i == 0 || level.step->kind == StreamStep::Kind::Blur;
+            if (startsPixels) {
+                // Its rows live until the last level before the next blur, or the top, is done with them.
+                int rows = level.group + 2;
+                for (int j = i + 1; j < n && levels_[j].step->kind != StreamStep::Kind::Blur; ++j)
+                    rows += lag(j - 1) - 2;
+                level.pixels.capacity = rows;
+                level.pixels.stride = 4 * width;
+                rings.push_back({&level.pixels, rows});
+            } else {
+                level.pixels = levels_[i - 1].pixels;
+            }
+            if (next && next->kind != StreamStep::Kind::Blur) {
+                level.padLuma = next->kind == StreamStep::Kind::NoiseReduction && next->denoiseReach > 0;
+                level.luma.column = level.padLuma ? kDenoiseReach : 0;
+                level.luma.stride = width + 2 * level.luma.column;
+                level.luma.capacity = lag(i);
+                rings.push_back({&level.luma, lag(i)});
+            }
+            if (i > 0 && level.step->kind == StreamStep::Kind::NoiseReduction && level.step->denoiseReach > 0) {
+                level.smooth.stride = width;
+                level.smooth.capacity = lag(i - 1);
+                rings.push_back({&level.smooth, lag(i - 1)});
+                level.smoothed = std::max(0, level.first - (level.step->reach - level.step->denoiseReach));
+            }
+        }
+        size_t total = 0;
+        auto aligned = [](size_t floats) { return (floats + 15) & ~size_t(15); };
+        for (const auto& [ring, rows] : rings)
+            total += aligned(size_t(rows) * ring->stride);
+        if (buffers_.arena.size() < total + 16)
+            buffers_.arena.resize(total + total / 4 + 16);
+        float* place = buffers_.arena.data();
+        place += (16 - (reinterpret_cast<uintptr_t>(place) / sizeof(float)) % 16) % 16;
+        for (const auto& [ring, rows] : rings) {
+            ring->data = place;
+            place += aligned(size_t(rows) * ring->stride);
+        }
+        // The levels after a blur share the ring it starts.
+        for (int i = 1; i < n; ++i)
+            if (levels_[i].step->kind != StreamStep::Kind::Blur)
+                levels_[i].pixels = levels_[i - 1].pixels;
+
+        // The blurs, each fed from the first row it reads.
+        blurs_.resize(std::max(blurs_.size(), size_t(n)));
+        if (buffers_.taken.size() < size_t(kOpenCvGroup) * width)
+            buffers_.taken.resize(size_t(kOpenCvGroup) * width);
+        for (int i = 1; i < n; ++i) {
+            StreamLevel& level = levels_[i];
+            const StreamStep& step = *level.step;
+            level.blurs = step.kind != StreamStep::Kind::NoiseReduction || step.node->k[1] != 0.0f;
+            if (!level.blurs)
+                continue;
+            const int fedFrom = std::max(0, level.first - step.gaussian.reach());
+            blurs_[i].start(step.gaussian, width, height,
+                            step.kind == StreamStep::Kind::Blur ? step.border : int(cv::BORDER_REPLICATE), fedFrom,
+                            level.group, levels_[i - 1].group + 2);
+        }
+    }
+
+    // The bottom level's next group of rows, in slots side by side.
+    void makeBottomRows()
+    {
+        StreamLevel& level = levels_.front();
+        const int y = level.made;
+        const int n = std::min({level.group, level.last - y, level.pixels.capacity - y % level.pixels.capacity});
+        cv::Mat rows(n, plan_.width, CV_32FC4, level.pixels.row(y), size_t(level.pixels.stride) * sizeof(float));
+        bottomRows(plan_, {y, y + n}, rows);
+        for (int r = y; r < y + n; ++r)
+            finishRow(0, r);
+        level.made += n;
+    }
+
+    // The rows of the level below that level i's blur (or smoothing) has not had yet.
+    void feed(size_t i)
+    {
+        StreamLevel& level = levels_[i];
+        const StreamLevel& below = levels_[i - 1];
+        const StreamStep& step = *level.step;
+        RowGaussian::Stream& blur = blurs_[i];
+        if (step.kind == StreamStep::Kind::NoiseReduction && step.denoiseReach > 0) {
+            const int height = plan_.height;
+            const float inverse = 1.0f / step.node->k[0];
+            while (level.smoothed < (below.made == height ? height : below.made - kDenoiseReach)) {
+                const int y = level.smoothed++;
+                const float* rows[2 * kDenoiseReach + 1];
+                for (int j = 0; j <= 2 * kDenoiseReach; ++j)
+                    rows[j] = below.luma.row(std::clamp(y - kDenoiseReach + j, 0, height - 1));
+                denoiseRow(rows, kDenoiseReach, plan_.width, inverse, level.smooth.row(y));
+                if (level.blurs)
+                    blur.push(level.smooth.row(y));
+            }
+            return;
+        }
+        if (!level.blurs)
+            return;
+        const RowRing& from = step.kind == StreamStep::Kind::Blur ? below.pixels : below.luma;
+        while (blur.next() < below.made)
+            blur.push(from.row(blur.next()));
+    }
+
+    // Level i makes what it can from the new rows below, a group at a time,
+    // each group going up at once: no level gets more than a group ahead of
+    // what the rings hold.
+    void advance(size_t i)
+    {
+        feed(i);
+        while (canMake(i)) {
+            makeRows(i);
+            if (i + 1 < levels_.size())
+                advance(i + 1);
+        }
+    }
+
+    bool canMake(size_t i) const
+    {
+        const StreamLevel& level = levels_[i];
+        const int n = std::min(level.group, level.last - level.made);
+        return n > 0 && levels_[i - 1].made >= std::min(plan_.height, level.made + n + level.step->reach);
+    }
+
+    void makeRows(size_t i)
+    {
+        StreamLevel& level = levels_[i];
+        const StreamLevel& below = levels_[i - 1];
+        const StreamStep& step = *level.step;
+        const int y = level.made, n = std::min(level.group, level.last - y), width = plan_.width;
+        float* taken[kOpenCvGroup];
+        for (int j = 0; j < n; ++j)
+            taken[j] = step.kind == StreamStep::Kind::Blur ? level.pixels.row(y + j)
+                                                          : buffers_.taken.data() + size_t(j) * width;
+        if (level.blurs)
+            blurs_[i].take(y, n, taken);
+        for (int j = 0; j < n; ++j) {
+            const int r = y + j;
+            float* px = level.pixels.row(r);
+            if (step.kind == StreamStep::Kind::Sharpen) {
+                addSharpenedLuma(px, below.luma.row(r), taken[j], step.node->k[0], width);
+            } else if (step.kind == StreamStep::Kind::NoiseReduction) {
+                const float* smoothed = step.denoiseReach > 0 ? level.smooth.row(r) : below.luma.row(r);
+                if (level.blurs)
+                    addSharpenedChange(px, below.luma.row(r), smoothed, taken[j], step.node->k[1], width);
                 else
-                    applyToneGains(px, step.smooth.ptr<float>(y), width, step.gains);
+                    addLumaChange(px, below.luma.row(r), smoothed, width);
             }
-            if (luma.data) {
-                float* l = luma.row(y);
-                lumaRow(px, l, width);
-                if (padLuma)
-                    for (int i = 1; i <= kDenoiseReach; ++i) {
-                        l[-i] = l[0];
-                        l[width - 1 + i] = l[width - 1];
-                    }
-            }
-            if (out)
-                encodePixels(px, out->scanLine(y), width);
+            finishRow(i, r);
         }
+        level.made += n;
     }
-}
 
-// The sharpening's blurred luminance for its output rows `out`.
-RowFinish sharpenPlane(const BandStep& step, const LumaRows& luma, Rows out, BandBuffers& buffers)
-{
-    RowFinish finish;
-    finish.kind = RowFinish::Kind::Sharpen;
-    finish.luma = luma;
-    finish.amount = step.node->k[0];
-    finish.planeFirst = out.first;
-    const cv::Mat y(luma.rows.count(), luma.stride, CV_32F, luma.data);
-    finish.plane = BandBuffers::over(buffers.planeBlur, out.count(), y.cols, CV_32F);
-    step.gaussian.blur(y, out.first - luma.rows.first, out.last - luma.rows.first, finish.plane,
-                       cv::BORDER_REPLICATE);
-    return finish;
-}
-
-// The noise reduction's new luminance for its output rows `out`: smoothing,
-// then the blur its sharpening needs (the rows' pass sharpens). `luma` is
-// padded when it smooths.
-RowFinish noisePlane(const BandStep& step, const LumaRows& luma, Rows out, int height, BandBuffers& buffers)
-{
-    const FilterNode& node = *step.node;
-    const int width = luma.column > 0 ? luma.stride - 2 * luma.column : luma.stride;
-    const Rows in = luma.rows;
-    RowFinish finish;
-    finish.kind = RowFinish::Kind::LumaChange;
-    finish.luma = luma;
-
-    // The rows the sharpening reads: smoothed, or the luminance itself.
-    const Rows mid = widened(out, step.reach - step.denoiseReach, height);
-    // `smooth` holds rows `mid` of `whole`, which holds rows `wholeRows`.
-    cv::Mat smooth, whole;
-    Rows wholeRows = mid;
-    if (node.k[0] > 0.0f) {
-        smooth = BandBuffers::over(buffers.smoothed, mid.count(), width, CV_32F);
-        whole = smooth;
-        const float inverse = 1.0f / node.k[0];
-        const float* rows[2 * kDenoiseReach + 1];
-        for (int row = mid.first; row < mid.last; ++row) {
-            for (int i = 0; i <= 2 * kDenoiseReach; ++i)
-                rows[i] = luma.row(std::clamp(row - kDenoiseReach + i, 0, height - 1));
-            denoiseRow(rows, kDenoiseReach, width, inverse, smooth.ptr<float>(row - mid.first));
+    // Level i's row steps on row y, then its luminance for the next level or
+    // its bytes at the top.
+    void finishRow(size_t i, int y)
+    {
+        const StreamLevel& level = levels_[i];
+        const int width = plan_.width;
+        float* px = level.pixels.row(y);
+        for (int s = level.rowStepsFirst; s < level.rowStepsLast; ++s) {
+            const StreamStep& step = plan_.steps[s];
+            if (step.kind == StreamStep::Kind::Points)
+                applyPointOps(px, width, y, step.node->ops);
+            else
+                applyToneGains(px, step.smooth.ptr<float>(y), width, step.gains);
         }
-    } else {
-        whole = cv::Mat(in.count(), width, CV_32F, luma.data);
-        wholeRows = in;
-        smooth = whole.rowRange(mid.first - in.first, mid.last - in.first);
+        if (level.luma.data) {
+            float* l = level.luma.row(y);
+            lumaRow(px, l, width);
+            if (level.padLuma)
+                for (int k = 1; k <= kDenoiseReach; ++k) {
+                    l[-k] = l[0];
+                    l[width - 1 + k] = l[width - 1];
+                }
+        }
+        if (i + 1 == levels_.size())
+            encodePixels(px, out_.scanLine(y), width);
     }
-    const cv::Mat smoothed = smooth.rowRange(out.first - mid.first, out.last - mid.first);
-    if (node.k[1] != 0.0f) {
-        // The sharpening itself is left to the rows' pass.
-        finish.kind = RowFinish::Kind::SharpenedChange;
-        finish.blurred = BandBuffers::over(buffers.planeBlur, out.count(), width, CV_32F);
-        step.gaussian.blur(whole, out.first - wholeRows.first, out.last - wholeRows.first, finish.blurred,
-                           cv::BORDER_REPLICATE);
-        finish.amount = node.k[1];
-    }
-    finish.plane = smoothed;
-    finish.planeFirst = out.first;
-    return finish;
-}
 
-// The first pass's rows `rows` (into `image` from its row 0, their luminance
-// into `luma` when it has data) that the band before left in `buffers`: gives
-// the rows that follow them, still to make.
-Rows takeCarriedRows(const BandPlan& plan, Rows rows, cv::Mat& image, const LumaRows& luma, BandBuffers& buffers)
-{
-    const Rows carried = buffers.carried;
-    if (buffers.carriedCall != plan.call || carried.first != rows.first || carried.last > rows.last ||
-        carried.count() <= 0)
-        return rows;
-    std::memcpy(image.ptr<float>(), buffers.carriedPixels.data(),
-                size_t(carried.count()) * plan.width * 4 * sizeof(float));
-    if (luma.data)
-        std::memcpy(luma.data, buffers.carriedLuma.data(), size_t(carried.count()) * luma.stride * sizeof(float));
-    return {carried.last, rows.last};
-}
-
-// Keeps the first pass's rows from `from` on (held in `image` from rows.first,
-// their luminance in `luma` when it has data) for the next band.
-void carryRows(const BandPlan& plan, Rows rows, int from, const cv::Mat& image, const LumaRows& luma,
-               BandBuffers& buffers)
-{
-    buffers.carriedCall = 0;
-    const Rows kept{std::max(rows.first, from), rows.last};
-    if (kept.count() <= 0)
-        return;
-    const size_t pixels = size_t(kept.count()) * plan.width * 4;
-    buffers.carriedPixels.resize(pixels);
-    std::memcpy(buffers.carriedPixels.data(), image.ptr<float>(kept.first - rows.first), pixels * sizeof(float));
-    if (luma.data) {
-        const size_t values = size_t(kept.count()) * luma.stride;
-        buffers.carriedLuma.resize(values);
-        std::memcpy(buffers.carriedLuma.data(), luma.row(kept.first) - luma.column, values * sizeof(float));
-    }
-    buffers.carried = kept;
-    buffers.carriedCall = plan.call;
-}
-
-// Renders rows [first, last) of the plan's top into `out`. The steps that
-// work on each pixel alone run row by row together with what comes before
-// and after them (making the bottom rows, the last sharpening's change, the
-// next one's luminance, encoding); the steps that look at neighbours run on
-// the band's rows in between.
-void renderBand(const BandPlan& plan, int first, int last, QImage& out, BandBuffers& buffers)
-{
-    const int count = int(plan.steps.size());
-    const int width = plan.width, height = plan.height;
-    // in[k]: the rows step k reads; its output rows are in[k + 1].
-    std::vector<Rows> in(count + 1);
-    in[count] = {first, last};
-    for (int k = count - 1; k >= 0; --k)
-        in[k] = widened(in[k + 1], plan.steps[k].reach, height);
-    // The next band's first pass starts this far above its first row, `last`.
-    int reachBelow = 0;
-    for (const BandStep& step : plan.steps)
-        reachBelow += step.reach;
-    const int bandEnd = last;
-
-    // `image` holds rows in[k] when step k starts.
-    cv::Mat image = BandBuffers::over(buffers.pixels, in[0].count(), width, CV_32FC4);
-    bool fillBottom = true;
-    RowFinish finish;
-    int lumaSlot = 0;
-    int k = 0;
-    for (;;) {
-        // The row steps from k on, then what needs their rows.
-        int j = k;
-        while (j < count && isRowStep(plan.steps[j]))
-            ++j;
-        const Rows rows = in[k];
-        LumaRows luma;
-        bool padLuma = false;
-        if (j < count && (plan.steps[j].kind == BandStep::Kind::Sharpen ||
-                          plan.steps[j].kind == BandStep::Kind::NoiseReduction)) {
-            padLuma = plan.steps[j].kind == BandStep::Kind::NoiseReduction && plan.steps[j].node->k[0] > 0.0f;
-            luma.column = padLuma ? kDenoiseReach : 0;
-            luma.stride = width + 2 * luma.column;
-            luma.rows = rows;
-            luma.data = BandBuffers::over(buffers.luma[lumaSlot], rows.count(), luma.stride, CV_32F).ptr<float>();
-            lumaSlot ^= 1;
-        }
-        const bool last = j == count;
-        if (fillBottom && !last) {
-            // The first pass's rows depend on nothing but their place: those
-            // the band before made for itself are taken over, and the last
-            // ones kept for the band after.
-            const Rows left = takeCarriedRows(plan, rows, image, luma, buffers);
-            cv::Mat part = image.rowRange(left.first - rows.first, rows.count());
-            rowPass(plan, k, j, part, left, true, finish, luma, padLuma, nullptr);
-            if (bandEnd < height)
-                carryRows(plan, rows, std::max(0, bandEnd - reachBelow), image, luma, buffers);
-        } else if (fillBottom || finish.kind != RowFinish::Kind::None || j > k || luma.data || last) {
-            rowPass(plan, k, j, image, rows, fillBottom, finish, luma, padLuma, last ? &out : nullptr);
-        }
-        fillBottom = false;
-        finish = RowFinish();
-        if (last)
-            break;
-
-        const BandStep& step = plan.steps[j];
-        const Rows to = in[j + 1];
-        switch (step.kind) {
-        case BandStep::Kind::Sharpen:
-            finish = sharpenPlane(step, luma, to, buffers);
-            break;
-        case BandStep::Kind::NoiseReduction:
-            finish = noisePlane(step, luma, to, height, buffers);
-            break;
-        case BandStep::Kind::Blur: {
-            // Into the other buffer; the two change places.
-            cv::Mat blurred = BandBuffers::over(buffers.blurred, to.count(), width, CV_32FC4);
-            step.gaussian.blur(image, to.first - rows.first, to.last - rows.first, blurred, step.border);
-            std::swap(buffers.pixels, buffers.blurred);
-            image = blurred;
-            k = j + 1;
-            continue;
-        }
-        case BandStep::Kind::Points:
-        case BandStep::Kind::ToneGains:
-            break;
-        }
-        image = image.rowRange(to.first - rows.first, to.last - rows.first);
-        k = j + 1;
-    }
-}
+    const StreamPlan& plan_;
+    QImage& out_;
+    std::vector<StreamLevel>& levels_;
+    std::vector<RowGaussian::Stream>& blurs_;
+    StreamBuffers& buffers_;
+};
 
 } // namespace
 
-QImage renderInBands(const FilterNode& node)
+QImage renderAsStream(const FilterNode& node)
 {
     if (node.kind == FilterNode::Kind::Source || node.pixels.isEmpty())
         return {};
-    BandPlan plan;
-    if (!planBands(node, plan))
+    StreamPlan plan;
+    if (!planStream(node, plan))
         return {};
     QImage out = newPictureImage(node.pixels);
     if (out.isNull())
         return out;
-    // Bands of about a hundred rows: a band's float rows stay in the cache, and
-    // the rows worked out twice at the bands' edges stay few. An even number
-    // shares them out over two cores.
-    constexpr int kBandRows = 112;
-    const int bands = std::max(1, 2 * ((plan.height + 2 * kBandRows - 1) / (2 * kBandRows)));
-    const int height = plan.height;
-    cv::parallel_for_(cv::Range(0, std::min(bands, height)), [&](const cv::Range& r) {
-        thread_local BandBuffers buffers;
-        const int n = std::min(bands, height);
-        for (int band = r.start; band < r.end; ++band)
-            renderBand(plan, int(int64_t(height) * band / n), int(int64_t(height) * (band + 1) / n), out, buffers);
+    // A stretch of rows for each thread: only the rows around a stretch's
+    // ends are made twice.
+    const int stretches = std::clamp(cv::getNumThreads(), 1, plan.height);
+    cv::parallel_for_(cv::Range(0, stretches), [&](const cv::Range& r) {
+        thread_local StreamBuffers buffers;
+        RowStream stream(plan, out, buffers);
+        for (int i = r.start; i < r.end; ++i)
+            stream.render(int(int64_t(plan.height) * i / stretches), int(int64_t(plan.height) * (i + 1) / stretches));
     });
     return out;
 }
