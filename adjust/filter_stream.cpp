@@ -548,13 +548,16 @@ private:
         for (StreamLevel& level : levels_)
             level.made = level.first;
 
-        // How many rows of level i are kept for the level above: it reads
-        // `reach` rows beyond the group it makes, and level i goes on making
-        // groups until those are there (advance()).
-        auto lag = [&](int i) {
+        // How far level i may be ahead of the level above: that one reads
+        // `reach` rows beyond the group it makes next, and level i makes a
+        // group at a time until those are there (advance()).
+        auto ahead = [&](int i) {
             const StreamLevel& consumer = levels_[i + 1];
-            return consumer.step->reach + consumer.group + levels_[i].group + 2;
+            return consumer.step->reach + consumer.group + levels_[i].group;
         };
+        // The rows of level i kept for the level above; the noise reduction
+        // also smooths rows two either side of those it reads.
+        auto lag = [&](int i) { return ahead(i) + kDenoiseReach; };
         // Sizes first, then one arena for every ring.
         std::vector<std::pair<RowRing*, int>> rings; // ring, rows
         for (int i = 0; i < n; ++i) {
@@ -562,10 +565,12 @@ private:
             const StreamStep* next = i + 1 < n ? levels_[i + 1].step : nullptr;
             const bool startsPixels = i == 0 || level.step->kind == StreamStep::Kind::Blur;
             if (startsPixels) {
-                // Its rows live until the last level before the next blur, or the top, is done with them.
-                int rows = level.group + 2;
+                // Its rows live until the last level before the next blur (which
+                // takes each row as soon as it is made), or the top, is done with them.
+                int rows = 0;
                 for (int j = i + 1; j < n && levels_[j].step->kind != StreamStep::Kind::Blur; ++j)
-                    rows += lag(j - 1) - 2;
+                    rows += ahead(j - 1);
+                rows = std::max(rows, level.group);
                 level.pixels.capacity = rows;
                 level.pixels.stride = 4 * width;
                 rings.push_back({&level.pixels, rows});
@@ -616,7 +621,7 @@ private:
             const int fedFrom = std::max(0, level.first - step.gaussian.reach());
             blurs_[i].start(step.gaussian, width, height,
                             step.kind == StreamStep::Kind::Blur ? step.border : int(cv::BORDER_REPLICATE), fedFrom,
-                            level.group, levels_[i - 1].group + 2);
+                            level.group, levels_[i - 1].group);
         }
     }
 
