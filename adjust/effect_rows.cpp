@@ -151,12 +151,19 @@ __attribute__((target("avx2"))) int vignetteAvx2(const uint8_t* in, uint8_t* out
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
     const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
     const bool ramped = s.ramp > 0.0f;
+    const bool keepInside = t.roundTripKeepsLevels;
     __m256i column = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     int x = 0;
     for (; x + 8 <= width; x += 8, column = _mm256_add_epi32(column, _mm256_set1_epi32(8))) {
         const __m256 dx = _mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(column), half), centreX);
         const __m256 d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), dySquared));
         const __m256 inside = _mm256_cmp_ps(d, radius, _CMP_LE_OQ);
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * x));
+        if (keepInside && _mm256_movemask_ps(inside) == 0xFF) {
+            // Inside the radius a level comes back as it went in.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x), pixels);
+            continue;
+        }
         __m256 m = one;
         if (ramped) {
             __m256 r = _mm256_div_ps(_mm256_sub_ps(d, radius), ramp);
@@ -167,7 +174,6 @@ __attribute__((target("avx2"))) int vignetteAvx2(const uint8_t* in, uint8_t* out
         }
         // std::max(0, g) is g when 0 < g, else 0: max_ps(g, 0).
         const __m256 gain = _mm256_max_ps(_mm256_sub_ps(one, _mm256_mul_ps(intensity, m)), zero);
-        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * x));
         __m256i result = opaque;
         for (int c = 0; c < 3; ++c) {
             const __m256i index = _mm256_and_si256(_mm256_srli_epi32(pixels, 8 * c), byteMask);
