@@ -9,10 +9,10 @@
 // same float operations in the same order, and the blurs take their rows as
 // they come (RowGaussian::Stream, cv::GaussianBlur's bytes), reading the real
 // rows around each row and repeating only the picture's own edges.
+#include "adjust/effect_rows.h"
 #include "adjust/filter_graph.h"
 #include "adjust/row_gaussian.h"
 
-#include <QtEndian>
 #include <opencv2/imgproc.hpp>
 
 #if defined(__x86_64__)
@@ -21,7 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace tonelift {
@@ -51,6 +51,8 @@ struct StreamPlan {
     const std::vector<PointOp>* sourceOps = nullptr;
     bool sourceOpsPositional = false;
     cv::Mat evaluated;
+    // Whether every pixel of `source` is opaque, where a pass over it found out.
+    std::optional<bool> sourceOpaque;
     uint64_t call = 0;
     std::vector<StreamStep> steps; // bottom first
     int width = 0;
@@ -99,13 +101,25 @@ __attribute__((target_clones("avx2", "default"))) void lumaRows(const cv::Mat& i
     }
 }
 
-// The luminance of the plan's bottom rows over the whole picture, made a few rows at a time.
+// Whether rows [first, last) of an 8-bit picture are all opaque.
+bool rowsAreOpaque(const QImage& picture, int first, int last)
+{
+    for (int y = first; y < last; ++y)
+        if (!rowIsOpaque(picture.constScanLine(y), picture.width()))
+            return false;
+    return true;
+}
+
+// The luminance of the plan's bottom rows over the whole picture, made a few
+// rows at a time; notes on the way, while the rows are in the cache, whether
+// the picture is opaque.
 cv::Mat lumaOfBottom(StreamPlan& plan, cv::Size size)
 {
     plan.width = size.width;
     plan.height = size.height;
     cv::Mat y = newMat(size, CV_32F);
     constexpr int kRows = 32;
+    std::atomic<bool> translucent{false};
     if (plan.evaluated.empty() &&
         (!plan.sourceOps || std::all_of(plan.sourceOps->begin(), plan.sourceOps->end(),
                                         [](const PointOp& op) { return op.channel; }))) {
@@ -113,21 +127,27 @@ cv::Mat lumaOfBottom(StreamPlan& plan, cv::Size size)
         cv::parallel_for_(cv::Range(0, (size.height + kRows - 1) / kRows), [&](const cv::Range& r) {
             const int first = r.start * kRows, last = std::min(size.height, r.end * kRows);
             curvedLumaRows(*plan.source, plan.sourceOps, first, last, y.ptr<float>(first), y.step1());
+            if (!rowsAreOpaque(*plan.source, first, last))
+                translucent = true;
         });
-        return y;
+    } else {
+        cv::parallel_for_(cv::Range(0, (size.height + kRows - 1) / kRows), [&](const cv::Range& r) {
+            thread_local std::vector<float> storage;
+            if (storage.size() < size_t(kRows) * size.width * 4)
+                storage.resize(size_t(kRows) * size.width * 4);
+            for (int chunk = r.start; chunk < r.end; ++chunk) {
+                const Rows rows{chunk * kRows, std::min(size.height, (chunk + 1) * kRows)};
+                cv::Mat image(rows.count(), size.width, CV_32FC4, storage.data());
+                bottomRows(plan, rows, image);
+                cv::Mat out = y.rowRange(rows.first, rows.last);
+                lumaRows(image, out);
+                if (plan.evaluated.empty() && !rowsAreOpaque(*plan.source, rows.first, rows.last))
+                    translucent = true;
+            }
+        });
     }
-    cv::parallel_for_(cv::Range(0, (size.height + kRows - 1) / kRows), [&](const cv::Range& r) {
-        thread_local std::vector<float> storage;
-        if (storage.size() < size_t(kRows) * size.width * 4)
-            storage.resize(size_t(kRows) * size.width * 4);
-        for (int chunk = r.start; chunk < r.end; ++chunk) {
-            const Rows rows{chunk * kRows, std::min(size.height, (chunk + 1) * kRows)};
-            cv::Mat image(rows.count(), size.width, CV_32FC4, storage.data());
-            bottomRows(plan, rows, image);
-            cv::Mat out = y.rowRange(rows.first, rows.last);
-            lumaRows(image, out);
-        }
-    });
+    if (plan.evaluated.empty())
+        plan.sourceOpaque = !translucent;
     return y;
 }
 
@@ -239,27 +259,18 @@ bool planStream(const FilterNode& top, StreamPlan& plan)
         return false;
     if (blurs == 1) {
         bool opaque = true;
-        if (plan.evaluated.empty()) {
-            // A row is opaque when the bits its pixels all share hold a whole
-            // alpha byte; the rows are looked at on every core.
-            const QImage& source = *plan.source;
+        if (!plan.evaluated.empty()) {
+            opaque = isOpaque(plan.evaluated);
+        } else if (plan.sourceOpaque) {
+            opaque = *plan.sourceOpaque;
+        } else {
+            // The rows are looked at on every core.
             std::atomic<bool> translucent{false};
-            cv::parallel_for_(cv::Range(0, source.height()), [&](const cv::Range& r) {
-                for (int y = r.start; y < r.end && !translucent.load(std::memory_order_relaxed); ++y) {
-                    const uchar* p = source.constScanLine(y);
-                    uint32_t shared = 0xFFFFFFFFu;
-                    for (int x = 0; x < plan.width; ++x) {
-                        uint32_t pixel;
-                        std::memcpy(&pixel, p + 4 * x, sizeof(pixel));
-                        shared &= pixel;
-                    }
-                    if (qFromLittleEndian(shared) >> 24 != 0xFF)
-                        translucent = true;
-                }
+            cv::parallel_for_(cv::Range(0, plan.height), [&](const cv::Range& r) {
+                if (!translucent.load(std::memory_order_relaxed) && !rowsAreOpaque(*plan.source, r.start, r.end))
+                    translucent = true;
             });
             opaque = !translucent;
-        } else {
-            opaque = isOpaque(plan.evaluated);
         }
         for (StreamStep& s : plan.steps)
             if (s.kind == StreamStep::Kind::Blur)
