@@ -634,6 +634,11 @@ class Soak:
                 break
         if self.process:
             self.note("final quit")
+            # A stroke that starts beside the window leaves the desktop with
+            # the focus; a person clicks the window before pressing Ctrl+Q.
+            main = self.main_window()
+            if main:
+                self.activate(main)
             self.key("ctrl+q")
             deadline = time.monotonic() + self.args.hang_seconds
             while self.process.poll() is None and time.monotonic() < deadline:
