@@ -232,8 +232,9 @@ Picture withGlow(const Picture& picture, float amount)
         reduceByArea(width, height, [&layer](int y, float* row) { layer.row(y, row); }, small);
         if (!layer.glows())
             return picture;
-        cv::GaussianBlur(small, small, cv::Size(), reducedBlur.rest, reducedBlur.rest, border());
-        const LinearEnlargement enlargement(small, cv::Size(width, height));
+        cv::Mat blurred;
+        blurWhole(small, blurred, reducedBlur.rest, border());
+        const LinearEnlargement enlargement(blurred, cv::Size(width, height));
         cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& r) {
             LinearEnlargement::Rows rows;
             std::vector<float> front(size_t(width) * 4);

@@ -821,9 +821,6 @@ int gaussianReach(double sigma)
     return (cvRound(sigma * 4 * 2 + 1) | 1) / 2;
 }
 
-namespace {
-// cv::GaussianBlur(in, out, cv::Size(), sigma, sigma, border)'s bytes into
-// `out` (not `in`), a share of the rows on each core where RowGaussian takes it.
 void blurWhole(const cv::Mat& in, cv::Mat& out, double sigma, int border)
 {
     const RowGaussian blur(sigma, in.channels());
@@ -841,7 +838,6 @@ void blurWhole(const cv::Mat& in, cv::Mat& out, double sigma, int border)
         blur.blur(in, r.start, r.end, rows, border);
     });
 }
-} // namespace
 
 // Gaussian with sigma in pixels. Large sigmas run on a reduced copy: a blur that
 // wide has no detail a reduction could lose, and it keeps glow and tone mapping

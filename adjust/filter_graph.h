@@ -218,6 +218,9 @@ void gaussian(const cv::Mat& in, cv::Mat& out, double sigma, int border);
 double directGaussianSigma(double sigma, cv::Size size);
 // How many rows above and below cv::GaussianBlur reads for a float picture.
 int gaussianReach(double sigma);
+// cv::GaussianBlur(in, out, cv::Size(), sigma, sigma, border)'s bytes into
+// `out` (not `in`), a share of the rows on each core where RowGaussian takes it.
+void blurWhole(const cv::Mat& in, cv::Mat& out, double sigma, int border);
 // One row of the noise reduction: see denoiseLuma(). `rows` holds the 2 x reach
 // + 1 rows around it, each readable reach pixels either side of [0, width).
 void denoiseRow(const float* const* rows, int reach, int width, float inverse, float* out);
