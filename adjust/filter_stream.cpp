@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -510,16 +511,25 @@ public:
     {
     }
 
-    // Renders rows [first, last) of the plan's top into the picture.
+    // Renders rows [first, last) of the plan's top into the picture. Rows
+    // that follow the last ones rendered carry on the same stream, with no
+    // rows made twice.
     void render(int first, int last)
     {
-        setUp(first, last);
+        if (first == renderedTo_)
+            extendTo(last);
+        else
+            setUp(first, last);
+        // Carrying on, the levels above may have rows to make before the bottom makes any.
         const StreamLevel& bottom = levels_.front();
-        while (bottom.made < bottom.last) {
-            makeBottomRows();
+        do {
+            if (bottom.made < bottom.last)
+                makeBottomRows();
             if (levels_.size() > 1)
                 advance(1);
-        }
+        } while (bottom.made < bottom.last);
+        CV_Assert(levels_.back().made == last);
+        renderedTo_ = last;
     }
 
 private:
@@ -550,12 +560,9 @@ private:
         const int n = int(levels_.size());
         levels_[0].group = kBottomGroup;
         levels_[n - 1].first = first;
-        levels_[n - 1].last = last;
-        for (int i = n - 1; i > 0; --i) {
-            const int reach = levels_[i].step->reach;
-            levels_[i - 1].first = std::max(0, levels_[i].first - reach);
-            levels_[i - 1].last = std::min(height, levels_[i].last + reach);
-        }
+        for (int i = n - 1; i > 0; --i)
+            levels_[i - 1].first = std::max(0, levels_[i].first - levels_[i].step->reach);
+        extendTo(last);
         for (StreamLevel& level : levels_)
             level.made = level.first;
 
@@ -636,6 +643,14 @@ private:
         }
     }
 
+    // The rows each level makes for rows up to `last` at the top.
+    void extendTo(int last)
+    {
+        levels_.back().last = last;
+        for (size_t i = levels_.size() - 1; i > 0; --i)
+            levels_[i - 1].last = std::min(plan_.height, levels_[i].last + levels_[i].step->reach);
+    }
+
     // The bottom level's next group of rows, in slots side by side.
     void makeBottomRows()
     {
@@ -688,6 +703,10 @@ private:
             if (i + 1 < levels_.size())
                 advance(i + 1);
         }
+        // Carrying on into the next stretch, a level that has made all its
+        // rows may leave the levels above rows to make.
+        if (i + 1 < levels_.size())
+            advance(i + 1);
     }
 
     bool canMake(size_t i) const
@@ -755,10 +774,59 @@ private:
 
     const StreamPlan& plan_;
     QImage& out_;
+    int renderedTo_ = -1; // the row after the last one rendered
     std::vector<StreamLevel>& levels_;
     std::vector<RowGaussian::Stream>& blurs_;
     StreamBuffers& buffers_;
 };
+
+// Which stretches of rows a thread has taken, shared by the threads of one render.
+class StretchClaims {
+public:
+    explicit StretchClaims(int count) : taken_(size_t(count), false) {}
+    int count() const { return int(taken_.size()); }
+
+    // Takes stretch `wanted` when it is free; else the middle of the longest
+    // run of free stretches; -1 when none is left.
+    int claim(int wanted) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const int n = count();
+        if (wanted < n && !taken_[size_t(wanted)]) {
+            taken_[size_t(wanted)] = true;
+            return wanted;
+        }
+        int bestFirst = -1, bestLength = 0;
+        for (int first = 0; first < n;) {
+            if (taken_[size_t(first)]) {
+                ++first;
+                continue;
+            }
+            int end = first;
+            while (end < n && !taken_[size_t(end)])
+                ++end;
+            if (end - first > bestLength) {
+                bestFirst = first;
+                bestLength = end - first;
+            }
+            first = end;
+        }
+        if (bestFirst < 0)
+            return -1;
+        const int stretch = bestFirst + bestLength / 2;
+        taken_[size_t(stretch)] = true;
+        return stretch;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::vector<bool> taken_;
+};
+
+// Stretches of rows to share out for each thread: small enough that the last
+// one leaves a thread little to wait for, large enough that starting the
+// stream again in one (when a thread helps another out) stays rare.
+constexpr int kStretchesPerThread = 8;
 
 } // namespace
 
@@ -772,14 +840,28 @@ QImage renderAsStream(const FilterNode& node)
     QImage out = newPictureImage(node.pixels);
     if (out.isNull())
         return out;
-    // A stretch of rows for each thread: only the rows around a stretch's
-    // ends are made twice.
-    const int stretches = std::clamp(cv::getNumThreads(), 1, plan.height);
-    cv::parallel_for_(cv::Range(0, stretches), [&](const cv::Range& r) {
+    // Each thread streams from the top of its own share of the rows, taking
+    // them a stretch at a time and carrying on into the next stretch while no
+    // other thread has it. A thread that finds the next one taken goes on in
+    // the middle of the longest run nobody has, so a thread on a busier core
+    // is helped out at the cost of one more start (the rows around a start
+    // are made twice).
+    const int threads = std::max(1, cv::getNumThreads());
+    const StretchClaims claims(std::min(plan.height, kStretchesPerThread * threads));
+    cv::parallel_for_(cv::Range(0, threads), [&](const cv::Range& r) {
         thread_local StreamBuffers buffers;
         RowStream stream(plan, out, buffers);
-        for (int i = r.start; i < r.end; ++i)
-            stream.render(int(int64_t(plan.height) * i / stretches), int(int64_t(plan.height) * (i + 1) / stretches));
+        for (int worker = r.start; worker < r.end; ++worker) {
+            int next = claims.count() * worker / threads;
+            for (;;) {
+                const int stretch = claims.claim(next);
+                if (stretch < 0)
+                    break;
+                stream.render(int(int64_t(plan.height) * stretch / claims.count()),
+                              int(int64_t(plan.height) * (stretch + 1) / claims.count()));
+                next = stretch + 1;
+            }
+        }
     });
     return out;
 }
