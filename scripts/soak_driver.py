@@ -567,11 +567,24 @@ class Soak:
 
     def act_close_and_reopen(self):
         self.note("close and open again")
+        main = self.main_window()
+        if main:
+            self.activate(main)
         self.key(self.rng.choice(["ctrl+q", "ctrl+w"]))
-        deadline = time.monotonic() + self.args.hang_seconds
+        start = time.monotonic()
+        deadline = start + self.args.hang_seconds
+        quit_asked = False
         while self.process and self.process.poll() is None and time.monotonic() < deadline:
             time.sleep(0.3)
             main = self.main_window()
+            if not quit_asked and main and time.monotonic() - start > 1.5 and \
+                    not [w for w in self.windows() if w != main]:
+                # Ctrl+W closes the photo and leaves the window open (asking
+                # first only about unsaved changes): quit it as well.
+                quit_asked = True
+                self.activate(main)
+                self.key("ctrl+q")
+                continue
             if [w for w in self.windows() if w != main]:
                 # "Save the changes?": mostly don't, sometimes cancel (then quit again).
                 dialog = [w for w in self.windows() if w != main][-1]
