@@ -15,43 +15,28 @@ namespace tonelift {
 
 namespace {
 
-// Opaque 8-bit levels to linear light and back, with the filter layer's own
-// arithmetic: the decoded value of each level, and for encoding the level of
-// each 1/16384 step's start plus the least value that rounds to the next
-// level (so a value's level is levelAt[its step], one more from rise on: the
-// filter layer's rule with steps four times as wide, which still hold at
-// most one boundary each, and a table that stays in the first-level cache).
+// Opaque 8-bit levels to linear light and back with the filter layer's own
+// tables (SrgbTables), and what the vector loops need to know of them.
 struct EffectLevels {
-    static constexpr int kFine = 16384;
-    float decode[256];
+    static constexpr int kFine = SrgbTables::kFine;
+    const float* decode;
+    const uint8_t* levelAt;
+    const float* rise;
     uint8_t roundTrip[256]; // a level decoded and encoded again
     bool roundTripKeepsLevels = true;
-    // Padded: the vector loop reads four bytes from each step's place.
-    uint8_t levelAt[kFine + 4] = {};
-    float rise[256];
-    // Checked below; the vector loops are used only when it holds.
+    // The vector loops are used only where each step holds at most one boundary.
     bool oneBoundaryPerStep = true;
 
     EffectLevels()
     {
+        const SrgbTables& srgb = srgbTables();
+        decode = srgb.decode;
+        levelAt = srgb.levelAt;
+        rise = srgb.rise;
         for (int level = 0; level < 256; ++level) {
-            const uint8_t pixel[4] = {uint8_t(level), uint8_t(level), uint8_t(level), 255};
-            float value[4];
-            decodePixels(pixel, value, 1);
-            decode[level] = value[0];
-            roundTrip[level] = linearToByte(value[0]);
+            roundTrip[level] = linearToByte(decode[level]);
             roundTripKeepsLevels = roundTripKeepsLevels && roundTrip[level] == level;
         }
-        for (int i = 0; i <= kFine; ++i)
-            levelAt[i] = uint8_t(std::lround(std::clamp(srgbEncodeExact(double(i) / kFine), 0.0, 1.0) * 255.0));
-        for (int i = 0; i < 255; ++i) {
-            const double boundary = srgbDecodeExact((i + 0.5) / 255.0);
-            float f = float(boundary);
-            if (double(f) < boundary)
-                f = std::nextafter(f, 2.0f);
-            rise[i] = f;
-        }
-        rise[255] = 2.0f;
         for (int i = 1; i < 255; ++i)
             oneBoundaryPerStep = oneBoundaryPerStep && int(rise[i - 1] * kFine) < int(rise[i] * kFine);
     }

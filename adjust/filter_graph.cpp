@@ -20,6 +20,29 @@
 
 namespace tonelift {
 
+SrgbTables::SrgbTables()
+{
+    for (int i = 0; i < 256; ++i)
+        decode[i] = float(srgbDecodeExact(i / 255.0));
+    for (int i = 0; i <= kFine; ++i)
+        levelAt[i] = uint8_t(std::lround(std::clamp(srgbEncodeExact(double(i) / kFine), 0.0, 1.0) * 255.0));
+    for (int i = 0; i < 255; ++i) {
+        // Halfway between two levels rounds up, as lround does.
+        const double boundary = srgbDecodeExact((i + 0.5) / 255.0);
+        float f = float(boundary);
+        if (double(f) < boundary)
+            f = std::nextafter(f, 2.0f);
+        rise[i] = f;
+    }
+    rise[255] = 2.0f;
+}
+
+const SrgbTables& srgbTables()
+{
+    static const SrgbTables t;
+    return t;
+}
+
 namespace {
 
 // ---- buffers -------------------------------------------------------------------------
@@ -37,42 +60,6 @@ void releasePooled(void* info)
 
 // ---- sRGB transfer --------------------------------------------------------
 
-// Linear light to 8-bit levels without a wide table: a table over 1/16384
-// steps gives each step's first level, and one comparison with the next level's
-// lower boundary settles the rest. Steps are five times narrower than the
-// narrowest gap between two boundaries (3e-4 at black, wider above), so a step
-// holds at most one; the table (16 kB) stays in the first-level cache.
-struct SrgbTables {
-    float decode[256];              // byte -> linear
-    static constexpr int kFine = 16384;
-    // The level of linear i / kFine; padded, since the vector loops read four
-    // bytes from each step's place.
-    uint8_t levelAt[kFine + 4] = {};
-    float rise[256];                // the least float that rounds to level i + 1; above 1 for 255
-
-    SrgbTables()
-    {
-        for (int i = 0; i < 256; ++i)
-            decode[i] = float(srgbDecodeExact(i / 255.0));
-        for (int i = 0; i <= kFine; ++i)
-            levelAt[i] = uint8_t(std::lround(std::clamp(srgbEncodeExact(double(i) / kFine), 0.0, 1.0) * 255.0));
-        for (int i = 0; i < 255; ++i) {
-            // Halfway between two levels rounds up, as lround does.
-            const double boundary = srgbDecodeExact((i + 0.5) / 255.0);
-            float f = float(boundary);
-            if (double(f) < boundary)
-                f = std::nextafter(f, 2.0f);
-            rise[i] = f;
-        }
-        rise[255] = 2.0f;
-    }
-};
-
-const SrgbTables& tables()
-{
-    static const SrgbTables t;
-    return t;
-}
 
 inline uint8_t encodeByte(const SrgbTables& t, float linear)
 {
@@ -386,7 +373,7 @@ void applyOps(float* row, int width, int y, const std::vector<PointOp>& ops)
 
 cv::Mat decodeImage(const QImage& image)
 {
-    const SrgbTables& t = tables();
+    const SrgbTables& t = srgbTables();
     const int width = image.width();
     cv::Mat out = newMat(cv::Size(width, image.height()), CV_32FC4);
     cv::parallel_for_(cv::Range(0, image.height()), [&](const cv::Range& r) {
@@ -398,7 +385,7 @@ cv::Mat decodeImage(const QImage& image)
 
 QImage encodeImage(const cv::Mat& in)
 {
-    const SrgbTables& t = tables();
+    const SrgbTables& t = srgbTables();
     QImage out = newPictureImage(QSize(in.cols, in.rows));
     if (out.isNull())
         return out;
@@ -457,7 +444,7 @@ void pointPass(const QImage* in8, const cv::Mat* inF, const std::vector<PointOp>
         rememberingPointPass(*in8, ops, *out8);
         return;
     }
-    const SrgbTables& t = tables();
+    const SrgbTables& t = srgbTables();
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& r) {
         std::vector<float> scratch(out8 ? size_t(width) * 4 : 0);
         for (int y = r.start; y < r.end; ++y) {
@@ -548,7 +535,7 @@ namespace {
 void curvedRows(const QImage& in8, const std::vector<PointOp>& ops, uint64_t call, int first, int last,
                 float* outRows, size_t step)
 {
-    const SrgbTables& t = tables();
+    const SrgbTables& t = srgbTables();
     struct Levels {
         uint64_t call = 0;
         float of[256];
@@ -666,7 +653,7 @@ void rememberedFloatRows(const QImage& in8, const std::vector<PointOp>& ops, uin
         }
         if (count == 0)
             continue;
-        decodeRow(tables(), packed, values, count);
+        decodeRow(srgbTables(), packed, values, count);
         applyOps(values, count, y, ops);
         for (int i = 0; i < count; ++i) {
             const float* v = values + 4 * i;
@@ -714,7 +701,7 @@ bool curvedLumaRows(const QImage& in8, const std::vector<PointOp>* ops, int firs
 {
     if (ops && !std::all_of(ops->begin(), ops->end(), [](const PointOp& op) { return op.channel; }))
         return false;
-    const SrgbTables& t = tables();
+    const SrgbTables& t = srgbTables();
     float levels[256];
     for (int level = 0; level < 256; ++level) {
         float v = t.decode[level];
@@ -779,7 +766,7 @@ double srgbEncodeExact(double v)
 
 uint8_t linearToByte(float linear)
 {
-    return encodeByte(tables(), linear);
+    return encodeByte(srgbTables(), linear);
 }
 
 TransferTables::TransferTables() : encode(kSteps + 2), decode(kSteps + 2)
@@ -1250,12 +1237,12 @@ cv::Mat evaluateNode(const FilterNode& node)
 
 void decodePixels(const uint8_t* in, float* out, int count)
 {
-    decodeRow(tables(), in, out, count);
+    decodeRow(srgbTables(), in, out, count);
 }
 
 void encodePixels(const float* in, uint8_t* out, int count)
 {
-    encodeRow(tables(), in, out, count);
+    encodeRow(srgbTables(), in, out, count);
 }
 
 QImage encodeFloatPicture(const cv::Mat& in)
@@ -1265,7 +1252,7 @@ QImage encodeFloatPicture(const cv::Mat& in)
 
 void applyOpsToPixels(const std::vector<PointOp>& ops, uint8_t* packed, float* values, int count, int y)
 {
-    const SrgbTables& t = tables();
+    const SrgbTables& t = srgbTables();
     decodeRow(t, packed, values, count);
     applyOps(values, count, y, ops);
     encodeRow(t, values, packed, count);

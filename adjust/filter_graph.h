@@ -173,6 +173,24 @@ double srgbEncodeExact(double linear);
 // to. NaN and negatives give 0, 1 and above 255.
 uint8_t linearToByte(float linear);
 
+// 8-bit levels to linear light and back without a wide table: a table over
+// 1/16384 steps gives each step's first level, and one comparison with the
+// next level's lower boundary settles the rest. Steps are five times narrower
+// than the narrowest gap between two boundaries (3e-4 at black, wider above),
+// so a step holds at most one; the table (16 kB) stays in the first-level
+// cache. A value's level is levelAt[int(value x kFine)], one more from
+// rise[that level] on.
+struct SrgbTables {
+    SrgbTables();
+    float decode[256]; // byte -> linear
+    static constexpr int kFine = 16384;
+    // The level of linear i / kFine; padded, since the vector loops read four
+    // bytes from each step's place.
+    uint8_t levelAt[kFine + 4] = {};
+    float rise[256]; // the least float that rounds to level i + 1; above 1 for 255
+};
+const SrgbTables& srgbTables();
+
 // Float transfer functions for point operations that work on encoded values:
 // fine tables inside [0, 1] (nearest entry; 1/65536 steps are far below what
 // an 8-bit result can show), the exact curve outside.
