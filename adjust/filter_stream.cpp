@@ -788,7 +788,7 @@ public:
 
     // Takes stretch `wanted` when it is free; else the middle of the longest
     // run of free stretches; -1 when none is left.
-    int claim(int wanted) const
+    int claim(int wanted)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const int n = count();
@@ -819,8 +819,8 @@ public:
     }
 
 private:
-    mutable std::mutex mutex_;
-    mutable std::vector<bool> taken_;
+    std::mutex mutex_;
+    std::vector<bool> taken_;
 };
 
 // Stretches of rows to share out for each thread: small enough that the last
@@ -847,7 +847,7 @@ QImage renderAsStream(const FilterNode& node)
     // is helped out at the cost of one more start (the rows around a start
     // are made twice).
     const int threads = std::max(1, cv::getNumThreads());
-    const StretchClaims claims(std::min(plan.height, kStretchesPerThread * threads));
+    StretchClaims claims(std::min(plan.height, kStretchesPerThread * threads));
     cv::parallel_for_(cv::Range(0, threads), [&](const cv::Range& r) {
         thread_local StreamBuffers buffers;
         RowStream stream(plan, out, buffers);
